@@ -1,0 +1,61 @@
+// The rule data: match patterns with their scores and the list of named assets, read from
+// the SQLite file build/gameDB.db. A pattern's columns are packed one byte per box column,
+// the leftmost column in bits 32-39 of m_offsets (start rows) and m_lengths (tile counts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+typedef int PatternID;
+typedef int AssetID;
+typedef int TileTypeID;
+
+struct Pattern
+{
+    PatternID m_id;
+    uint8_t m_tiles;
+    uint32_t m_score;
+    uint64_t m_offsets;
+    uint64_t m_lengths;
+};
+
+struct Asset
+{
+    AssetID m_id;
+    std::string m_name;
+};
+
+struct TileType
+{
+    TileTypeID m_id;
+    bool m_moveable;
+    AssetID m_assetId;
+};
+
+struct GameDB
+{
+    std::vector<Pattern> m_patterns;
+    std::vector<Asset> m_assets;
+    std::vector<TileType> m_tileTypes;
+};
+
+// One open SQLite connection for the duration of a load.
+class SqlDB
+{
+public:
+    explicit SqlDB(const char* a_path);
+    ~SqlDB();
+    SqlDB(const SqlDB&) = delete;
+    SqlDB& operator=(const SqlDB&) = delete;
+
+    explicit operator bool() const { return m_isOpen; }
+    bool execute(const char* a_sql, int (*a_callback)(void*, int, char**, char**), void* a_data);
+
+    sqlite3* m_db = nullptr;
+    bool m_isOpen = false;
+};
+
+bool loadGameDB(GameDB& a_gameDB);

@@ -1,0 +1,42 @@
+// The contract between the portable framework (windowing.cpp) and a platform binding.
+// Each binding is one source file that defines every platform* operation below; the build
+// links exactly one. The binding turns its platform's events into calls of the dispatch*
+// functions, which windowing.cpp defines once for every binding: they convert the
+// arguments, flip the pointer's y and call the window's virtual operations in order.
+// A dispatch given a null back-reference does nothing.
+//
+// Bindings:
+//   sdl.cpp    SDL2 (Linux and any SDL target): one resizable window titled "swapgrid",
+//              a 20 ms timer, draws coalesced to one per display refresh, the primary
+//              button's press, drag and release only; closing the window ends the loop.
+//   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds.
+//   tests/     a fake that records each call and lets a test fire the dispatches.
+#pragma once
+
+class Application;
+class Window;
+
+// One-time set-up, from Application(). False when the platform cannot be used (for
+// instance no display); the binding has printed why, and run() then returns 1.
+bool platformSetUp();
+// Runs the event loop for a_app until it ends; the binding calls
+// dispatchAppDidFinishLaunching once from inside the loop. Returns the exit status.
+int platformRun(Application& a_app);
+// Opens the window with a content area of a_width x a_height and its content view, sets
+// m_nativeWindow and m_nativeView, stores a_window as the view's back-reference, makes the
+// window key and brings it to the front.
+void platformOpenWindow(Window& a_window, int a_width, int a_height);
+// Starts the repeating 0.02 s frame timer aimed at the window's view.
+void platformStartFrameTimer(Window& a_window);
+// Marks the view as needing display: one draw event follows later.
+void platformMarkNeedsDisplay(Window& a_window);
+// Presents the whole back buffer 1:1: bytes red, green, blue, ignored; row 0 on top.
+void platformPresent(Window& a_window);
+
+// Portable dispatch, called by the bindings.
+int dispatchAppDidFinishLaunching(Application* a_app);
+void dispatchWindowOnDraw(Window* a_window, double a_x, double a_y, double a_width, double a_height);
+void dispatchWindowOnResize(Window* a_window, double a_width, double a_height);
+// (a_px, a_py): window coordinates with the origin at the bottom-left, y upward.
+void dispatchWindowOnMouseEvent(Window* a_window, double a_px, double a_py, unsigned long a_buttons);
+void dispatchWindowOnTimerEvent(Window* a_window);
