@@ -1,6 +1,12 @@
 // The board: a rectangle of tile type identifiers, its storage, the random fill, the
 // generation of boards that start without a run of three but with a move available, and
 // the run and move analysis the rules ask about. Standard library only.
+//
+// A board holds cells only while m_board is non-null. A 0 x 0 board, a board whose
+// creation failed and a board after destroyBoard hold none: printing and analysing such a
+// board read no storage, and destroying it again does nothing. Random values come from
+// rand(), never seeded, one draw per cell in row-major order. The swap tests exchange two
+// cells of the const board and put them back before returning (single-threaded use only).
 #pragma once
 
 #include "gameDB.h"
@@ -12,17 +18,21 @@ struct Board
     TileTypeID* m_board;  // row-major, m_width * m_height cells; null when it holds none
 };
 
+// Sets the dimensions and allocates zeroed cells. Fails (false, no cells) when the storage
+// cannot be had; a negative size or a cell count beyond int also fails and leaves 0 x 0.
 bool createBoard(Board& a_board, int a_width, int a_height);
+// Releases the cells and marks the board as holding none; the dimensions stay.
 void destroyBoard(Board& a_board);
+// A number of tile types below 1 fails without drawing and leaves a board without cells.
 bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 void printBoard(const Board& a_board);
 
-bool getMatch3(const Board& a_board, int& x1, int& y1, int& x2, int& y2, int& x3, int& y3);
+bool getMatch3(const Board& a_board, int& a_x1, int& a_y1, int& a_x2, int& a_y2, int& a_x3, int& a_y3);
 bool hasAMatch3(const Board& a_board);
-bool trySwapCheck(int x1, int y1, int x2, int y2, const Board& a_board);
-int trySwapH(int x1, int y1, int x2, int y2, const Board& a_board);
-int trySwapV(int x1, int y1, int x2, int y2, const Board& a_board);
-bool canSwapTiles(const Board& a_board, int x1, int y1, int x2, int y2);
+bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
+int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
+int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
+bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2);
 bool hasMoveAvailable(const Board& a_board);
