@@ -1,1 +1,105 @@
-// placeholder: this module is being written
+#include "gameDB.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sqlite3.h>
+
+namespace
+{
+
+// Column text to a number the way atoi reads it (leading blanks, a sign, decimal digits,
+// anything else ends the number), but defined for every input: NULL and text that is not
+// a number read as 0, and a value beyond the range saturates instead of overflowing.
+long long textToInt64(const char* a_text)
+{
+    if (!a_text)
+        return 0;
+    return strtoll(a_text, nullptr, 10);
+}
+
+int textToInt(const char* a_text)
+{
+    long long value = textToInt64(a_text);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+uint64_t textToUint64(const char* a_text)
+{
+    if (!a_text)
+        return 0;
+    return strtoull(a_text, nullptr, 10);
+}
+
+bool firstColumnIsId(int a_columns, char** a_names)
+{
+    return a_columns > 0 && a_names && a_names[0] && strcmp(a_names[0], "id") == 0;
+}
+
+}  // namespace
+
+SqlDB::SqlDB(const char* a_path)
+{
+    m_isOpen = sqlite3_open(a_path, &m_db) == SQLITE_OK;
+    if (!m_isOpen)
+        fprintf(stderr, "Can't open database: %s\n", sqlite3_errmsg(m_db));
+}
+
+SqlDB::~SqlDB()
+{
+    sqlite3_close(m_db);
+}
+
+bool SqlDB::execute(const char* a_sql, int (*a_callback)(void*, int, char**, char**), void* a_data)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, a_sql, a_callback, a_data, &message) == SQLITE_OK)
+        return true;
+    fprintf(stderr, "SQL error: %s\n", message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+    return false;
+}
+
+// Row handlers of the two queries: columns by position, 0 to go on, -1 to stop the query.
+static int patternsCallback(void* a_data, int a_columns, char** a_values, char** a_names)
+{
+    if (a_columns != 5 || !firstColumnIsId(a_columns, a_names))
+        return -1;
+    Pattern pattern;
+    pattern.m_id = textToInt(a_values[0]);
+    pattern.m_tiles = uint8_t(textToInt(a_values[1]) & 0xff);
+    pattern.m_score = uint32_t(textToInt(a_values[2]));
+    pattern.m_offsets = textToUint64(a_values[3]);
+    pattern.m_lengths = textToUint64(a_values[4]);
+    static_cast<GameDB*>(a_data)->m_patterns.push_back(pattern);
+    return 0;
+}
+
+static int assetCallback(void* a_data, int a_columns, char** a_values, char** a_names)
+{
+    if (a_columns != 2 || !firstColumnIsId(a_columns, a_names))
+        return -1;
+    Asset asset;
+    asset.m_id = textToInt(a_values[0]);
+    asset.m_name = a_values[1] ? a_values[1] : "";
+    static_cast<GameDB*>(a_data)->m_assets.push_back(asset);
+    return 0;
+}
+
+bool loadGameDB(GameDB& a_gameDB)
+{
+    a_gameDB.m_patterns.clear();
+    a_gameDB.m_assets.clear();
+    SqlDB db("build/gameDB.db");
+    if (!db)
+        return false;
+    if (!db.execute("select * from patterns", patternsCallback, &a_gameDB))
+        return false;
+    return db.execute("select * from assets", assetCallback, &a_gameDB);
+}

@@ -1,6 +1,10 @@
 // The rule data: match patterns with their scores and the list of named assets, read from
 // the SQLite file build/gameDB.db. A pattern's columns are packed one byte per box column,
 // the leftmost column in bits 32-39 of m_offsets (start rows) and m_lengths (tile counts).
+//
+// Columns are read by position; a NULL cell or text that is not a number reads as 0 (an
+// empty name for an asset), and numbers beyond a field's range saturate. No table fills
+// m_tileTypes. Opening a missing file creates an empty one, so the pattern query then fails.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,7 @@ struct GameDB
     std::vector<TileType> m_tileTypes;
 };
 
-// One open SQLite connection for the duration of a load.
+// One open SQLite connection for the duration of a load. Errors go to standard error.
 class SqlDB
 {
 public:
