@@ -1,6 +1,12 @@
 // The state of one game of the rules and the board events through which every change of
 // the board is reported: new games, the tile list, the event makers, a player's swap and
 // the cascade steps (pattern search, removal, fall, refill, score, end of moves).
+//
+// Headless: diagnostics go to standard output, new tile types come from rand(), never
+// seeded. One occurrence of one pattern is handled per cascade step; the caller plays the
+// events, clears the list and asks for the next step. A pattern whose leftmost box column
+// is empty is never matched. Event fields that an event kind does not use are 0, and a
+// value read from a cell off the board (or from a board without cells) is -1.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +57,15 @@ struct Input
     int endTileX, endTileY;
 };
 
+// Starts without a board (no cells), so destroyGame and updateTiles are safe before the
+// first createNewGame.
 struct Game
 {
     GameDB m_gameDB;
-    float m_time;
-    int m_score;
-    int m_tileTypes;
-    Board m_board;
+    float m_time = 0.0f;
+    int m_score = 0;
+    int m_tileTypes = 0;
+    Board m_board = {0, 0, nullptr};
     std::vector<BoardEvent> m_events;
     std::vector<Tile> m_tiles;
     std::vector<int> m_boardTileMap;
@@ -66,15 +74,26 @@ struct Game
     int height() const { return m_board.m_height; }
 };
 
+// A size or tile count of 0 makes an empty 0 x 0 board. Does not release the previous
+// board (destroyGame first) and leaves the event list alone. False when no board could be
+// made (nothing else changes) or when the rule data failed to load.
 bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes);
 void destroyGame(Game& a_game);
 void updateTiles(Game& a_game);
+// The event makers append one event each; only addTile changes the board (it writes value
+// into the cell (x2, y2) when that cell is on the board).
 void addTile(Game& a_game, int idx, int x1, int y1, int x2, int y2, int value);
 void removeTile(Game& a_game, int idx, int x, int y, int delay);
 void moveTile(Game& a_game, int idx, int x, int y, int x2, int y2, int delay);
 void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2);
 
+// Applies a player's swap when the board rules allow it, then runs the first cascade step.
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2);
 bool processInput(Game& a_game, const Input& a_input);
+// One cascade step: true when a pattern was found and handled. Otherwise appends
+// NoMoreMoves when no move is left, and returns false.
 bool checkForMoreMatches(Game& a_game);
+// Removes the pattern's tiles at the anchor, lets the tiles above fall and refills from the
+// top. A pattern that does not lie wholly on the board there, or a game without tile
+// types, is refused with a diagnostic and changes nothing.
 void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boardY);
