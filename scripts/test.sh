@@ -9,7 +9,7 @@ jobs=$(nproc)
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DSWAPGRID_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build-asan -DSWAPGRID_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
