@@ -1,0 +1,305 @@
+// Loading the rule database, its error paths, and the builder that writes it.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gameDB.h"
+#include "testdir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char* const c_patternsTable = "create table patterns (id int primary key, tiles int, score int, "
+                                    "position int, length int);";
+const char* const c_assetsTable = "create table assets (id int primary key, name text);";
+
+// Writes build/gameDB.db in the working directory from the given SQL.
+void makeDatabase(const std::string& a_sql)
+{
+    fs::create_directories("build");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("build/gameDB.db", &db), SQLITE_OK);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, a_sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+struct LoadResult
+{
+    bool ok;
+    std::string errors;
+};
+
+LoadResult load(GameDB& a_gameDB)
+{
+    testing::internal::CaptureStderr();
+    bool ok = loadGameDB(a_gameDB);
+    return {ok, testing::internal::GetCapturedStderr()};
+}
+
+std::vector<std::vector<long long>> patternRows(const GameDB& a_gameDB)
+{
+    std::vector<std::vector<long long>> rows;
+    for (const Pattern& p : a_gameDB.m_patterns)
+        rows.push_back({p.m_id, p.m_tiles, (long long)p.m_score, (long long)p.m_offsets, (long long)p.m_lengths});
+    return rows;
+}
+
+int runStatus(const std::string& a_command)
+{
+    int status = std::system(a_command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(GameDB, LoadsTheBuiltDatabaseInFileOrder)
+{
+    TempWorkDir dir;
+    fs::create_directory("build");
+    fs::copy_file(binaryPath("gameDB.db"), "build/gameDB.db");
+
+    GameDB gameDB;
+    LoadResult result = load(gameDB);
+    ASSERT_TRUE(result.ok) << result.errors;
+    EXPECT_EQ(result.errors, "");
+
+    // The listing patterntool printed for this build, header line first.
+    std::istringstream listing(readFile(binaryPath("patterns.listing")));
+    std::string line;
+    ASSERT_TRUE(std::getline(listing, line));
+    EXPECT_EQ(line, "id int primary key, tiles int, score int, position int, length int");
+    std::vector<std::vector<long long>> expected;
+    while (std::getline(listing, line))
+    {
+        long long id, tiles, score, position, length;
+        ASSERT_EQ(sscanf(line.c_str(), "%lld, %lld, %lld, %lld, %lld", &id, &tiles, &score, &position, &length), 5)
+            << line;
+        expected.push_back({id, tiles, score, position, length});
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(patternRows(gameDB), expected);
+
+    std::vector<std::string> names;
+    for (const Asset& asset : gameDB.m_assets)
+        names.push_back(asset.m_name);
+    for (const char* file : {"data/grid.png", "data/background.png", "data/title.png", "data/splash.png",
+                             "data/sprites-32x32.txt", "data/button.txt", "data/dialog.txt"})
+        EXPECT_NE(std::find(names.begin(), names.end(), file), names.end()) << file;
+    EXPECT_TRUE(gameDB.m_tileTypes.empty());
+}
+
+TEST(GameDB, ColumnConversions)
+{
+    TempWorkDir dir;
+    makeDatabase(std::string(c_patternsTable) + c_assetsTable +
+                 "insert into patterns values (0, 3, 25, 0, 4311810048);"
+                 "insert into patterns values (7, 300, -1, 12901744640, 33685504);"  // low 8 bits, unsigned
+                 "insert into patterns values (NULL, NULL, NULL, NULL, NULL);"
+                 "insert into patterns values (-3, 'abc', '12abc', ' 42', '-1');"
+                 "insert into patterns values (99999999999, 5, 99999999999, 99999999999999999999, 2.5);"
+                 "insert into assets values (4, 'data/grid.png');"
+                 "insert into assets values (NULL, NULL);");
+    GameDB gameDB;
+    LoadResult result = load(gameDB);
+    ASSERT_TRUE(result.ok) << result.errors;
+    const std::vector<std::vector<long long>> expected = {
+        {0, 3, 25, 0, 4311810048LL},
+        {7, 44, 4294967295LL, 12901744640LL, 33685504},
+        {0, 0, 0, 0, 0},
+        {-3, 0, 12, 42, -1},  // "-1" as unsigned 64-bit is all ones
+        // Ints saturate; the too-large integer is stored as the real 1.0e+20, whose text reads as 1.
+        {2147483647, 5, 2147483647, 1, 2},
+    };
+    EXPECT_EQ(patternRows(gameDB), expected);
+    ASSERT_EQ(gameDB.m_assets.size(), 2u);
+    EXPECT_EQ(gameDB.m_assets[0].m_id, 4);
+    EXPECT_EQ(gameDB.m_assets[0].m_name, "data/grid.png");
+    EXPECT_EQ(gameDB.m_assets[1].m_id, 0);
+    EXPECT_EQ(gameDB.m_assets[1].m_name, "");
+}
+
+TEST(GameDB, LoadingTwiceKeepsOneCopy)
+{
+    TempWorkDir dir;
+    makeDatabase(std::string(c_patternsTable) + c_assetsTable +
+                 "insert into patterns values (0, 3, 25, 0, 4311810048);"
+                 "insert into patterns values (1, 4, 50, 0, 4311810304);"
+                 "insert into assets values (0, 'a');");
+    GameDB gameDB;
+    ASSERT_TRUE(load(gameDB).ok);
+    ASSERT_TRUE(load(gameDB).ok);
+    EXPECT_EQ(gameDB.m_patterns.size(), 2u);
+    EXPECT_EQ(gameDB.m_assets.size(), 1u);
+}
+
+TEST(GameDB, ErrorPaths)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sql;  // empty: no database is made
+        bool ok;
+        size_t patterns, assets;
+        std::string errors;
+    };
+    const std::string onePattern = "insert into patterns values (0, 3, 25, 0, 4311810048);";
+    const std::string abort = "SQL error: query aborted\n";
+    const Case cases[] = {
+        {"empty patterns table", std::string(c_patternsTable) + c_assetsTable, true, 0, 0, ""},
+        {"sixth column",
+         "create table patterns (id int, tiles int, score int, position int, length int, extra int);" +
+             std::string(c_assetsTable) + "insert into patterns values (0, 3, 25, 0, 4311810048, 9);",
+         false, 0, 0, abort},
+        {"four columns",
+         "create table patterns (id int, tiles int, score int, position int);" + std::string(c_assetsTable) +
+             "insert into patterns values (0, 3, 25, 0);",
+         false, 0, 0, abort},
+        {"first column not named id",
+         "create table patterns (key int, tiles int, score int, position int, length int);" +
+             std::string(c_assetsTable) + "insert into patterns values (0, 3, 25, 0, 4311810048);",
+         false, 0, 0, abort},
+        {"no patterns table", c_assetsTable, false, 0, 0, "SQL error: no such table: patterns\n"},
+        {"no assets table", c_patternsTable + onePattern, false, 1, 0, "SQL error: no such table: assets\n"},
+        {"asset with a third column",
+         std::string(c_patternsTable) + "create table assets (id int, name text, size int);" + onePattern +
+             "insert into assets values (0, 'a', 1);",
+         false, 1, 0, abort},
+        {"asset first column not named id",
+         std::string(c_patternsTable) + "create table assets (key int, name text);" + onePattern +
+             "insert into assets values (0, 'a');",
+         false, 1, 0, abort},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        makeDatabase(c.sql);
+        GameDB gameDB;
+        LoadResult result = load(gameDB);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(gameDB.m_patterns.size(), c.patterns);
+        EXPECT_EQ(gameDB.m_assets.size(), c.assets);
+        EXPECT_EQ(result.errors, c.errors);
+    }
+}
+
+TEST(GameDB, MissingFileInExistingDirectoryLeavesAnEmptyFile)
+{
+    TempWorkDir dir;
+    fs::create_directory("build");
+    GameDB gameDB;
+    gameDB.m_patterns.push_back(Pattern{9, 3, 25, 0, 0});
+    LoadResult result = load(gameDB);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errors, "SQL error: no such table: patterns\n");
+    EXPECT_TRUE(gameDB.m_patterns.empty());
+    EXPECT_TRUE(fs::exists("build/gameDB.db"));
+    EXPECT_EQ(fs::file_size("build/gameDB.db"), 0u);
+}
+
+TEST(GameDB, MissingDirectoryCannotBeOpened)
+{
+    TempWorkDir dir;
+    GameDB gameDB;
+    gameDB.m_assets.push_back(Asset{1, "stale"});
+    LoadResult result = load(gameDB);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errors, "Can't open database: unable to open database file\n");
+    EXPECT_TRUE(gameDB.m_patterns.empty());
+    EXPECT_TRUE(gameDB.m_assets.empty());
+}
+
+TEST(GameDB, RandomBytesFailCleanly)
+{
+    TempWorkDir dir;
+    fs::create_directory("build");
+    std::string bytes;
+    srand(17);
+    for (int i = 0; i < 8192; ++i)
+        bytes += char(rand() & 0xff);
+    ASSERT_TRUE(writeFile("build/gameDB.db", bytes));
+    GameDB gameDB;
+    LoadResult result = load(gameDB);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.errors, "SQL error: file is not a database\n");
+    EXPECT_TRUE(gameDB.m_patterns.empty());
+}
+
+// The builder is run as the build runs it: gamedbbuild <listing> <out.db>.
+struct BuilderRun
+{
+    int status;
+    std::string errors;
+};
+
+BuilderRun runBuilder(const std::string& a_listing)
+{
+    EXPECT_TRUE(writeFile("listing.txt", a_listing));
+    int status = runStatus("'" + binaryPath("gamedbbuild") + "' listing.txt out.db 2> errors.txt");
+    return {status, readFile("errors.txt")};
+}
+
+TEST(GameDBBuild, WritesBothTables)
+{
+    TempWorkDir dir;
+    BuilderRun run = runBuilder("id int primary key, tiles int, score int, position int, length int\n"
+                                "0, 3, 25, 0, 4311810048\n"
+                                "1, 3, 25, 0, 12884901888\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(fs::exists("out.db.partial"));
+    fs::create_directory("build");
+    fs::rename("out.db", "build/gameDB.db");
+    GameDB gameDB;
+    ASSERT_TRUE(load(gameDB).ok);
+    const std::vector<std::vector<long long>> expected = {{0, 3, 25, 0, 4311810048LL}, {1, 3, 25, 0, 12884901888LL}};
+    EXPECT_EQ(patternRows(gameDB), expected);
+    ASSERT_FALSE(gameDB.m_assets.empty());
+    EXPECT_EQ(gameDB.m_assets[0].m_name, "data/grid.png");
+}
+
+TEST(GameDBBuild, RefusesBadListingsAndKeepsTheOldDatabase)
+{
+    const std::string header = "id int primary key, tiles int, score int, position int, length int\n";
+    struct Case
+    {
+        const char* name;
+        std::string listing;
+        std::string message;  // part of what the builder prints
+    };
+    const Case cases[] = {
+        {"empty listing", "", "is empty"},
+        {"SQL in the column definitions", "id int); drop table assets; --\n", "listing.txt:1: column definitions"},
+        {"quote in the column definitions", "id int, name text default 'x'\n", "listing.txt:1: column definitions"},
+        {"empty column definition", "id int,, tiles int\n", "listing.txt:1: column definitions"},
+        {"row with too few values", header + "0, 3, 25, 0, 4311810048\n1, 3, 25\n", "listing.txt:3: malformed row"},
+        {"row with text", header + "0, 3, 25, 0, 'x'\n", "listing.txt:2: malformed row"},
+        {"patterntool error line", header + "expecting a deliminator in input\n", "listing.txt:2: malformed row"},
+        {"number beyond 64 bits", header + "0, 3, 25, 0, 99999999999999999999\n", "listing.txt:2: malformed row"},
+        {"duplicate id", header + "0, 3, 25, 0, 1\n0, 3, 25, 0, 2\n", "UNIQUE constraint failed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        ASSERT_TRUE(writeFile("out.db", "previous"));
+        BuilderRun run = runBuilder(c.listing);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(readFile("out.db"), "previous");
+        EXPECT_FALSE(fs::exists("out.db.partial"));
+    }
+}
