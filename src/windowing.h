@@ -2,10 +2,14 @@
 // platform's event loop, and Windows drawn entirely in software into a back buffer of
 // 32-bit pixels that is presented on every frame. The platform reaches a window only
 // through the dispatch functions of platform/platform.h; nothing here is platform code.
+// Limits: one thread; the whole back buffer is drawn and presented on every frame (no
+// dirty rectangles); the platform window, view and timer are never released.
 #pragma once
 
 #include "canvas.h"
 
+// Construct exactly one, before any window. If the platform's set-up fails (the binding
+// prints why), run() returns 1 at once.
 class Application
 {
 public:
@@ -19,14 +23,22 @@ class Window
 public:
     Window() = default;
 
+    // Sizes the back buffer (Window's own onResize, never an override), opens the
+    // platform window and starts the 0.02 s frame timer.
     void create(int a_width, int a_height);
+    // Asks for a redraw of the whole view; it arrives later as one draw event.
     void refresh();
+    // Presents the whole back buffer 1:1.
     void flush();
     int getWidth() const;
     int getHeight() const;
 
+    // The area to draw as two corners: (x1, y1) and (x1 + width, y1 + height).
     virtual void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) = 0;
+    // Resizes the back buffer to width x height words (a negative size counts as 0);
+    // existing words keep their linear order, new words are 0.
     virtual void onResize(int a_width, int a_height);
+    // buttons: bit 0 primary, bit 1 secondary, bit n further buttons; 0 after a release.
     virtual void onMouseEvent(int a_x, int a_y, int a_buttons);
     virtual void onTimerEvent();
 
@@ -38,6 +50,7 @@ public:
 class CanvasWindow : public Window
 {
 public:
+    // Draws m_canvas shifted by (x1, y1), over what the back buffer holds; x2, y2 unused.
     void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) override;
 
     Canvas m_canvas;

@@ -1,0 +1,37 @@
+// A headless realisation of the platform operations of platform/platform.h, linked into
+// every test program instead of a real binding. Each operation appends one line to a
+// global log (in call order) and does nothing else, except:
+//   platformSetUp       returns fakePlatform().m_setUpSucceeds (true unless a test says);
+//   platformRun         calls dispatchAppDidFinishLaunching once and returns 0, so an
+//                       Application's onStart runs without any event loop;
+//   platformOpenWindow  sets m_nativeWindow and m_nativeView to fakeNativeWindow() and
+//                       fakeNativeView(), so later dispatches find a window.
+// Log lines:
+//   "platformSetUp"   "platformRun"   "platformOpenWindow <width> <height>"
+//   "platformStartFrameTimer"   "platformMarkNeedsDisplay"
+//   "platformPresent <back buffer width> <back buffer height>"
+// Tests fire the platform's events by calling the dispatch* functions of platform.h, and
+// may add lines of their own (fakePlatformNote) to see them interleaved with the calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct FakePlatform
+{
+    std::vector<std::string> m_log;
+    bool m_setUpSucceeds = true;
+};
+
+// The one recorder of the test program.
+FakePlatform& fakePlatform();
+// Clears the log and restores the defaults.
+void resetFakePlatform();
+// Appends a line of the test's own to the log.
+void fakePlatformNote(const std::string& a_line);
+// How many log lines are exactly a_line.
+int fakePlatformCount(const std::string& a_line);
+
+// The handles platformOpenWindow stores: recognisable, non-null, never dereferenced.
+void* fakeNativeWindow();
+void* fakeNativeView();

@@ -1,0 +1,291 @@
+// The portable windowing framework against the recording fake platform: what create,
+// refresh and flush ask of the platform, and how each dispatch converts its arguments
+// and orders the window's operations.
+#include "fake_platform.h"
+#include "platform/platform.h"
+#include "windowing.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+
+std::string format(const char* a_name, int a_a, int a_b, int a_c)
+{
+    char line[96];
+    snprintf(line, sizeof line, "%s %d %d %d", a_name, a_a, a_b, a_c);
+    return line;
+}
+
+// Logs every virtual operation into the fake platform's log, so that the window's calls
+// and the platform's are seen in one order.
+class RecordingWindow : public Window
+{
+public:
+    void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) override
+    {
+        fakePlatformNote(format("onDraw", a_x1, a_y1, a_x2) + " " + std::to_string(a_y2));
+    }
+    void onMouseEvent(int a_x, int a_y, int a_buttons) override
+    {
+        fakePlatformNote(format("onMouseEvent", a_x, a_y, a_buttons));
+    }
+    void onTimerEvent() override { fakePlatformNote("onTimerEvent"); }
+};
+
+// A window whose onResize leaves the buffer alone and only logs.
+class ResizeOverridingWindow : public RecordingWindow
+{
+public:
+    void onResize(int a_width, int a_height) override
+    {
+        fakePlatformNote("onResize " + std::to_string(a_width) + " " + std::to_string(a_height));
+    }
+};
+
+class RecordingApp : public Application
+{
+public:
+    void onStart() override { fakePlatformNote("onStart"); }
+};
+
+class WindowingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { resetFakePlatform(); }
+
+    // A window already created at 480 x 650, with the log cleared.
+    void createWindow(Window& a_window)
+    {
+        a_window.create(480, 650);
+        fakePlatform().m_log.clear();
+    }
+};
+
+TEST_F(WindowingTest, NewWindowIsEmptyWithoutHandles)
+{
+    RecordingWindow window;
+    EXPECT_EQ(window.getWidth(), 0);
+    EXPECT_EQ(window.getHeight(), 0);
+    EXPECT_TRUE(window.m_backBuffer.m_pixels.empty());
+    EXPECT_EQ(window.m_nativeWindow, nullptr);
+    EXPECT_EQ(window.m_nativeView, nullptr);
+}
+
+TEST_F(WindowingTest, CreateSizesTheBufferThenOpensTheWindowAndStartsTheTimer)
+{
+    RecordingWindow window;
+    window.create(480, 650);
+    EXPECT_EQ(window.getWidth(), 480);
+    EXPECT_EQ(window.getHeight(), 650);
+    EXPECT_EQ(window.m_backBuffer.m_pixels.size(), 480u * 650u);
+    EXPECT_EQ(window.m_nativeWindow, fakeNativeWindow());
+    EXPECT_EQ(window.m_nativeView, fakeNativeView());
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformOpenWindow 480 650", "platformStartFrameTimer"));
+}
+
+TEST_F(WindowingTest, CreateBypassesAnOverriddenOnResize)
+{
+    ResizeOverridingWindow window;
+    window.create(480, 650);
+    EXPECT_EQ(window.getWidth(), 480);
+    EXPECT_EQ(window.getHeight(), 650);
+    EXPECT_EQ(window.m_backBuffer.m_pixels.size(), 480u * 650u);
+    EXPECT_EQ(fakePlatformCount("onResize 480 650"), 0);
+}
+
+TEST_F(WindowingTest, RefreshMarksAndFlushPresents)
+{
+    RecordingWindow window;
+    createWindow(window);
+    window.refresh();
+    window.flush();
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformMarkNeedsDisplay", "platformPresent 480 650"));
+}
+
+TEST_F(WindowingTest, TimerTickRunsTimerThenFullDrawThenFlush)
+{
+    RecordingWindow window;
+    createWindow(window);
+    dispatchWindowOnTimerEvent(&window);
+    EXPECT_THAT(fakePlatform().m_log,
+                ElementsAre("onTimerEvent", "onDraw 0 0 480 650", "platformPresent 480 650"));
+}
+
+TEST_F(WindowingTest, DrawTruncatesTheCornersThenFlushes)
+{
+    struct Case
+    {
+        double x, y, w, h;
+        const char* draw;
+    };
+    const Case cases[] = {
+        {10.7, 20.2, 100.6, 50.9, "onDraw 10 20 111 71"},  // x + w summed before truncating
+        {0.6, 0.6, 0.6, 0.6, "onDraw 0 0 1 1"},
+        {-0.5, -1.7, 2.0, 3.0, "onDraw 0 -1 1 1"},         // toward zero, not down
+        {0.0, 0.0, 480.0, 650.0, "onDraw 0 0 480 650"},
+    };
+    RecordingWindow window;
+    createWindow(window);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.draw);
+        fakePlatform().m_log.clear();
+        dispatchWindowOnDraw(&window, c.x, c.y, c.w, c.h);
+        EXPECT_THAT(fakePlatform().m_log, ElementsAre(c.draw, "platformPresent 480 650"));
+    }
+}
+
+TEST_F(WindowingTest, PointerIsFlippedToTopLeftOriginWithTheBufferHeight)
+{
+    struct Case
+    {
+        double px, py;
+        unsigned long buttons;
+        const char* event;
+    };
+    const Case cases[] = {
+        {12.9, 649.5, 1, "onMouseEvent 12 1 1"},
+        {0.0, 650.0, 1, "onMouseEvent 0 0 1"},
+        {33.3, 0.0, 1, "onMouseEvent 33 650 1"},
+        {100.0, 325.0, 0, "onMouseEvent 100 325 0"},  // release of the last button
+        {100.0, 325.0, 3, "onMouseEvent 100 325 3"},  // primary pressed with secondary held
+        {-2.5, 651.5, 4, "onMouseEvent -2 -1 4"},     // dragged beyond the top-left corner
+    };
+    RecordingWindow window;
+    createWindow(window);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.event);
+        fakePlatform().m_log.clear();
+        dispatchWindowOnMouseEvent(&window, c.px, c.py, c.buttons);
+        EXPECT_THAT(fakePlatform().m_log, ElementsAre(c.event));
+    }
+}
+
+TEST_F(WindowingTest, ResizeWithDefaultOnResizeRedrawsWithoutPresenting)
+{
+    RecordingWindow window;
+    createWindow(window);
+    dispatchWindowOnResize(&window, 300.5, 200.0);
+    EXPECT_EQ(window.getWidth(), 300);
+    EXPECT_EQ(window.getHeight(), 200);
+    EXPECT_EQ(window.m_backBuffer.m_pixels.size(), 60000u);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("onDraw 0 0 300 200"));
+}
+
+TEST_F(WindowingTest, ResizeCallsTheOverrideThenDrawsWhatTheBufferHolds)
+{
+    ResizeOverridingWindow window;
+    createWindow(window);
+    dispatchWindowOnResize(&window, 300.5, 200.0);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("onResize 300 200", "onDraw 0 0 480 650"));
+}
+
+TEST_F(WindowingTest, DefaultOnResizeKeepsWordsInLinearOrder)
+{
+    struct Case
+    {
+        int width, height;
+        uint32_t expectWidth, expectHeight;
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {3, 2, 3, 2, {1, 2, 3, 4, 0, 0}},  // grown: new words 0, old ones not re-laid out
+        {1, 3, 1, 3, {1, 2, 3}},           // shrunk: the leading words stay
+        {2, 2, 2, 2, {1, 2, 3, 4}},
+        {0, 5, 0, 5, {}},
+        {-3, 5, 0, 5, {}},  // a negative side counts as 0
+        {4, -1, 4, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        RecordingWindow window;
+        window.m_backBuffer.m_pixels = {1, 2, 3, 4};
+        window.m_backBuffer.m_width = 2;
+        window.m_backBuffer.m_height = 2;
+        window.Window::onResize(c.width, c.height);
+        EXPECT_EQ(window.m_backBuffer.m_width, c.expectWidth);
+        EXPECT_EQ(window.m_backBuffer.m_height, c.expectHeight);
+        EXPECT_THAT(window.m_backBuffer.m_pixels, ElementsAreArray(c.pixels));
+    }
+}
+
+TEST_F(WindowingTest, CanvasWindowDrawsItsCanvasShiftedByTheFirstCorner)
+{
+    // A 2 x 2 opaque sprite at canvas (1, 2), drawn through the mask so its pixels are
+    // copied exactly; it must land at (6, 9) whatever the second corner says.
+    Image spriteImage;
+    spriteImage.m_width = 2;
+    spriteImage.m_height = 2;
+    spriteImage.m_pixels = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xff808080u};
+    Sprite sprite;
+    sprite.m_image = &spriteImage;
+    sprite.m_width = 2;
+    sprite.m_height = 2;
+
+    const int secondCorners[][2] = {{0, 0}, {-100, 3}, {480, 650}};
+    for (const auto& corner : secondCorners)
+    {
+        SCOPED_TRACE(std::to_string(corner[0]) + ", " + std::to_string(corner[1]));
+        CanvasWindow window;
+        window.Window::onResize(12, 12);
+        std::fill(window.m_backBuffer.m_pixels.begin(), window.m_backBuffer.m_pixels.end(), 0x11223344u);
+        canvasAddSprite(window.m_canvas, 1, 2, sprite);
+        window.m_canvas.m_items[0].m_mode = 0;
+
+        window.onDraw(5, 7, corner[0], corner[1]);
+
+        std::vector<uint32_t> expected(12 * 12, 0x11223344u);
+        expected[9 * 12 + 6] = 0xff0000ffu;
+        expected[9 * 12 + 7] = 0xff00ff00u;
+        expected[10 * 12 + 6] = 0xffff0000u;
+        expected[10 * 12 + 7] = 0xff808080u;
+        EXPECT_THAT(window.m_backBuffer.m_pixels, ElementsAreArray(expected));
+    }
+}
+
+TEST_F(WindowingTest, DispatchesWithoutABackReferenceDoNothing)
+{
+    EXPECT_EQ(dispatchAppDidFinishLaunching(nullptr), 0);
+    dispatchWindowOnDraw(nullptr, 0, 0, 480, 650);
+    dispatchWindowOnResize(nullptr, 300, 200);
+    dispatchWindowOnMouseEvent(nullptr, 10, 10, 1);
+    dispatchWindowOnTimerEvent(nullptr);
+    EXPECT_THAT(fakePlatform().m_log, IsEmpty());
+}
+
+TEST_F(WindowingTest, ApplicationSetsUpThenRunsTheLoopWhichStartsTheApp)
+{
+    RecordingApp app;
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetUp", "platformRun", "onStart"));
+}
+
+TEST_F(WindowingTest, LaunchDispatchStartsTheAppAndReportsSuccess)
+{
+    RecordingApp app;
+    fakePlatform().m_log.clear();
+    EXPECT_EQ(dispatchAppDidFinishLaunching(&app), 1);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("onStart"));
+}
+
+TEST_F(WindowingTest, RunAfterAFailedSetUpReturnsOneWithoutALoop)
+{
+    fakePlatform().m_setUpSucceeds = false;
+    RecordingApp app;
+    EXPECT_EQ(app.run(), 1);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetUp"));
+}
+
+}  // namespace
