@@ -1,1 +1,166 @@
-// placeholder: this module is being written
+// Start-up of the game: the command line, the window's resources and saved state, new
+// games and the rebuild of the canvas from the board.
+#include "swapgrid.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+const int c_maxBoardDimension = 64;
+const int c_defaultBoardDimension = 10;
+}  // namespace
+
+bool parseBoardDimension(const char* a_text, int& a_value)
+{
+    // Digits only: atoi would read "", "7x" or "1e9" as some number without a word.
+    if (a_text[0] == '\0')
+        return false;
+    int value = 0;
+    for (const char* c = a_text; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9')
+            return false;
+        value = value * 10 + (*c - '0');
+        if (value > c_maxBoardDimension)
+            return false;
+    }
+    if (value < 1)
+        return false;
+    a_value = value;
+    return true;
+}
+
+void printArguments(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        printf("argv[%i]: %s\n", i, argv[i]);
+}
+
+bool checkCommandLine(int argc, char** argv)
+{
+    static const char* const s_names[] = {"width", "height"};
+    int bad[2];
+    int numBad = 0;
+    for (int i = 1; i < argc && i <= 2; ++i)
+    {
+        int value;
+        if (!parseBoardDimension(argv[i], value))
+            bad[numBad++] = i;
+    }
+    if (numBad == 0)
+        return true;
+    printArguments(argc, argv);
+    printf("usage: swapgrid [width height]\n");
+    for (int k = 0; k < numBad; ++k)
+        printf("bad %s \"%s\": expected a whole number from 1 to %i\n", s_names[bad[k] - 1], argv[bad[k]],
+               c_maxBoardDimension);
+    return false;
+}
+
+MyApp::MyApp(int argc, char** argv)
+{
+    printArguments(argc, argv);
+    int width = argc > 1 ? atoi(argv[1]) : c_defaultBoardDimension;
+    int height = argc > 2 ? atoi(argv[2]) : c_defaultBoardDimension;
+    m_window.setBoardDimensions(width, height);
+}
+
+void MyApp::onStart()
+{
+    m_window.create(480, 650);
+}
+
+MyWindow::MyWindow()
+{
+    m_savedState.m_highestScore = 0;
+    if (!loadState(m_savedState))
+        printf("error loading state\n");
+    save();
+    createNewGame(m_game, 0, 0, 0);
+
+    loadPngImage(m_gridImage, "data/grid.png");
+    loadPngImage(m_backgroundImage, "data/background.png");
+    loadPngImage(m_titleImage, "data/title.png");
+    loadPngImage(m_splashImage, "data/splash.png");
+
+    loadSpriteSheet(m_spriteSheet, "data/sprites-32x32.txt");
+    loadSpriteSheet(m_buttonSheet, "data/button.txt");
+    loadSpriteSheet(m_dialogSheet, "data/dialog.txt");
+}
+
+MyWindow::~MyWindow()
+{
+    destroyGame(m_game);
+}
+
+void MyWindow::setBoardDimensions(int width, int height)
+{
+    m_boardWidth = width;
+    m_boardHeight = height;
+    newGame();
+}
+
+void MyWindow::newGame()
+{
+    if (m_game.m_score > m_savedState.m_highestScore)
+        m_savedState.m_highestScore = m_game.m_score;
+    printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
+    destroyGame(m_game);
+    createNewGame(m_game, m_boardWidth, m_boardHeight, m_numTileTypes);
+    // Events still playing belong to the old board: they must not touch the new canvas.
+    m_game.m_events.clear();
+    populateCanvasItems();
+    m_noMoreMoves = false;
+    save();
+}
+
+void MyWindow::save()
+{
+    if (!saveState(m_savedState))
+        printf("error saving state\n");
+}
+
+void MyWindow::populateCanvasItems()
+{
+    updateTiles(m_game);
+    m_canvas.m_items.clear();
+    for (const Tile& tile : m_game.m_tiles)
+        canvasAddTile(m_canvas, m_boardX + tile.x * m_cellSize, m_boardY + tile.y * m_cellSize, m_spriteSheet,
+                      tile.tileTypeId);
+}
+
+int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet, int a_tileType)
+{
+    if (const Sprite* sprite = sheetSprite(a_sheet, a_tileType))
+    {
+        canvasAddSprite(a_canvas, a_x, a_y, *sprite);
+    }
+    else
+    {
+        canvasAddSprite(a_canvas, a_x, a_y, blankSprite());
+        a_canvas.m_items.back().m_visible = false;
+    }
+    return int(a_canvas.m_items.size()) - 1;
+}
+
+const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index)
+{
+    if (a_index < 0 || a_index >= int(a_sheet.m_sprites.size()))
+        return nullptr;
+    return &a_sheet.m_sprites[a_index];
+}
+
+CanvasItem* canvasItem(Canvas& a_canvas, int a_index)
+{
+    if (a_index < 0 || a_index >= int(a_canvas.m_items.size()))
+        return nullptr;
+    return &a_canvas.m_items[a_index];
+}
+
+const Sprite& blankSprite()
+{
+    static const Image s_blankImage;
+    static const Sprite s_blankSprite{&s_blankImage, 0, 0, 0, 0};
+    return s_blankSprite;
+}

@@ -1,0 +1,92 @@
+// The game front end: the application object, the one game window and its screens (the
+// title sequence and the play screen), the animation of the rules' board events and the
+// cascade loop, pointer input, bitmap text, nine-slice buttons and dialogs, and sparkles.
+// Depends on the rules (game), the raster (canvas), the curves, the saved state and the
+// windowing framework; it never talks to the platform itself.
+//
+// Every onDraw call is one frame: all animation is counted in frames, never in time.
+// Canvas item k stands for board cell k after every rebuild of the canvas.
+#pragma once
+
+#include "canvas.h"
+#include "game.h"
+#include "state.h"
+#include "windowing.h"
+
+class MyWindow : public CanvasWindow
+{
+public:
+    MyWindow();
+    ~MyWindow();
+    MyWindow(const MyWindow&) = delete;
+    MyWindow& operator=(const MyWindow&) = delete;
+
+    void setBoardDimensions(int width, int height);
+    void newGame();
+    void save();
+    void populateCanvasItems();
+
+    void onDraw(int x1, int y1, int x2, int y2) override;
+    void onMouseEvent(int x, int y, int buttons) override;
+
+    // The same mapping as the free letterIndex, reachable through the window too.
+    static int letterIndex(char ch);
+    void drawText(int x, int y, const char* text);
+    void drawButton(int x, int y, int w, int h, const char* label);
+    void drawDialog(int x, int y, int w, int h);
+    void drawNineSlice(int x, int y, int w, int h, const SpriteSheet& sheet);
+    void drawSparkles(int x, int y, int count, int frame, float radius);
+    int width();
+    int height();
+
+    int m_introFrame = 0;
+    int m_boardSlideFrame = -1;
+    Image m_gridImage;
+    Image m_backgroundImage;
+    Image m_splashImage;
+    Image m_titleImage;
+    SpriteSheet m_dialogSheet;
+    int m_cellSize = 35;
+    int m_numTileTypes = 12;
+    SavedState m_savedState{};
+    Game m_game{};
+    SpriteSheet m_spriteSheet;
+    SpriteSheet m_buttonSheet;
+    int m_selectedItem = -1;
+    int m_pressX = 0, m_pressY = 0;
+    int m_selectedStartX = 0, m_selectedStartY = 0;
+    int m_targetItem = -1;
+    int m_targetStartX = 0, m_targetStartY = 0;
+    int m_boardX = 57, m_boardY = 105;
+    bool m_noMoreMoves = false;
+    int m_boardWidth = 0, m_boardHeight = 0;
+};
+
+class MyApp : public Application
+{
+public:
+    MyApp(int argc, char** argv);
+    void onStart() override;
+
+    MyWindow m_window;
+};
+
+// The sprite mapped to a character of the bitmap font (0, a tile, for unmapped ones).
+int letterIndex(char ch);
+
+// Command line: the optional board width and height, each a whole number from 1 to 64.
+bool parseBoardDimension(const char* a_text, int& a_value);
+// Prints the "argv[i]: ..." echo of every argument.
+void printArguments(int argc, char** argv);
+// True when the command line's dimensions are usable. Otherwise echoes the arguments,
+// prints the usage and names each bad argument, so that main can stop before MyApp exists.
+bool checkCommandLine(int argc, char** argv);
+
+// Bounds-checked lookups: null for an index outside the sheet or the canvas.
+const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index);
+CanvasItem* canvasItem(Canvas& a_canvas, int a_index);
+// Appends the canvas item of a tile and returns its index. A tile type without a sprite
+// in the sheet gets a hidden item of an empty sprite: canvas index and board index stay
+// equal while nothing outside the sheet is read, drawn or hit.
+int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet, int a_tileType);
+const Sprite& blankSprite();

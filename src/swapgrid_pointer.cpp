@@ -1,0 +1,154 @@
+// Pointer input: leaving the title, the New button, and dragging a tile toward a
+// neighbour to ask the rules for a swap. Indices of canvas items are board indices; an
+// index that names no item of the canvas (or, for a press, no cell of the board) is ignored.
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "swapgrid.h"
+
+namespace
+{
+const int c_maxDrag = 40;
+
+void moveItem(MyWindow& a_window, int a_index, int a_x, int a_y)
+{
+    if (CanvasItem* item = canvasItem(a_window.m_canvas, a_index))
+    {
+        item->m_x = a_x;
+        item->m_y = a_y;
+    }
+}
+
+void press(MyWindow& a_window, int a_x, int a_y)
+{
+    const int hit = canvasHitTestWithAlpha(a_window.m_canvas, a_x - 3, a_y - 3);
+    // Tiles appended by running animations lie beyond the board's items.
+    if (hit < 0 || hit >= a_window.m_game.width() * a_window.m_game.height())
+        return;
+    const CanvasItem& item = a_window.m_canvas.m_items[hit];
+    a_window.m_selectedItem = hit;
+    a_window.m_pressX = a_x;
+    a_window.m_pressY = a_y;
+    a_window.m_selectedStartX = item.m_x;
+    a_window.m_selectedStartY = item.m_y;
+}
+
+void drag(MyWindow& a_window, int a_x, int a_y)
+{
+    const int bw = a_window.m_game.width();
+    const int bh = a_window.m_game.height();
+    const int selected = a_window.m_selectedItem;
+    int dx = std::clamp(a_x - a_window.m_pressX, -c_maxDrag, c_maxDrag);
+    int dy = std::clamp(a_y - a_window.m_pressY, -c_maxDrag, c_maxDrag);
+    if (bw > 0)
+    {
+        // A tile cannot be dragged off the board.
+        const int column = selected % bw;
+        const int row = selected / bw;
+        if ((column == 0 && dx < 0) || (column == bw - 1 && dx > 0))
+            dx = 0;
+        if ((row == 0 && dy < 0) || (row == bh - 1 && dy > 0))
+            dy = 0;
+    }
+
+    moveItem(a_window, selected, a_window.m_selectedStartX, a_window.m_selectedStartY);
+    const bool horizontal = dx * dx > dy * dy;
+    int target = -1;
+    if (horizontal)
+    {
+        moveItem(a_window, selected, a_window.m_selectedStartX + dx, a_window.m_selectedStartY);
+        target = dx > 0 ? selected + 1 : selected - 1;
+    }
+    else
+    {
+        moveItem(a_window, selected, a_window.m_selectedStartX, a_window.m_selectedStartY + dy);
+        if (dy != 0)
+            target = dy > 0 ? selected + bw : selected - bw;
+    }
+    if (!canvasItem(a_window.m_canvas, target))
+        target = -1;
+
+    if (a_window.m_targetItem != -1 && a_window.m_targetItem != target)
+        moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
+    // Without a new target the last one stays remembered: a release still swaps with it.
+    if (target == -1)
+        return;
+    if (target != a_window.m_targetItem)
+    {
+        const CanvasItem& item = a_window.m_canvas.m_items[target];
+        a_window.m_targetStartX = item.m_x;
+        a_window.m_targetStartY = item.m_y;
+        a_window.m_targetItem = target;
+    }
+    if (horizontal)
+        moveItem(a_window, target, a_window.m_targetStartX - dx, a_window.m_targetStartY);
+    else
+        moveItem(a_window, target, a_window.m_targetStartX, a_window.m_targetStartY - dy);
+}
+
+void release(MyWindow& a_window)
+{
+    const int bw = a_window.m_game.width();
+    if (a_window.m_selectedItem != -1 && a_window.m_targetItem != -1 && bw > 0)
+    {
+        const int x1 = a_window.m_selectedItem % bw, y1 = a_window.m_selectedItem / bw;
+        const int x2 = a_window.m_targetItem % bw, y2 = a_window.m_targetItem / bw;
+        if (swapTiles(a_window.m_game, x1, y1, x2, y2))
+        {
+            // The restore below then shows the two tiles exchanged at once.
+            std::swap(a_window.m_selectedItem, a_window.m_targetItem);
+        }
+        else
+        {
+            printf("failed swap attempt\n");
+            BoardEvent back{};
+            back.type = Moved;
+            back.itemIndex = a_window.m_selectedItem;
+            back.x = x2;
+            back.y = y2;
+            back.newX = x1;
+            back.newY = y1;
+            a_window.m_game.m_events.push_back(back);
+            back.itemIndex = a_window.m_targetItem;
+            back.x = x1;
+            back.y = y1;
+            back.newX = x2;
+            back.newY = y2;
+            a_window.m_game.m_events.push_back(back);
+        }
+    }
+    if (a_window.m_selectedItem != -1)
+        moveItem(a_window, a_window.m_selectedItem, a_window.m_selectedStartX, a_window.m_selectedStartY);
+    if (a_window.m_targetItem != -1)
+        moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
+    a_window.m_selectedItem = -1;
+    a_window.m_targetItem = -1;
+}
+}  // namespace
+
+void MyWindow::onMouseEvent(int x, int y, int buttons)
+{
+    if (buttons != 0 && m_introFrame > 75)
+    {
+        m_introFrame = -1;
+        m_boardSlideFrame = 0;
+    }
+
+    const int buttonLeft = (width() - 128) / 2;
+    if (buttons == 0 && buttonLeft < x && x < buttonLeft + 128 && height() - 50 < y && y < height() - 18)
+    {
+        newGame();
+        return;
+    }
+
+    if (buttons != 0)
+    {
+        if (m_selectedItem == -1)
+            press(*this, x, y);
+        else
+            drag(*this, x, y);
+        return;
+    }
+    release(*this);
+}
