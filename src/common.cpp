@@ -21,8 +21,9 @@ vec2f operator+(const vec2f& a_a, const vec2f& a_b)
 
 namespace
 {
-// One component of the Bezier point. The middle term is formed in double so that the
-// curve's midpoints land on the same integers everywhere; the sum truncates toward zero.
+// One component of the Bezier point: the outer terms in single precision, the middle term
+// and the sum in double. The mix decides which integer a point truncates to (toward zero),
+// so animation paths depend on it and it must stay as it is.
 int bezierComponent(int a_c0, int a_c1, int a_c2, float t)
 {
     float u = 1 - t;

@@ -5,9 +5,10 @@
 // whitespace-separated words (key, any separator word, value), so a name survives a save
 // and load only when it is one word. A save is written to save.txt.tmp beside it and
 // renamed over save.txt only once complete, so a failed or interrupted save leaves the
-// previous file whole. Limits: the file is not locked, so two processes saving at once share
-// the temporary file; nothing is synced to the disk, so a power cut right after a save may
-// lose it on file systems that do not order the rename after the data.
+// previous file whole; this relies on rename replacing its target, as POSIX systems do.
+// Limits: the file is not locked, so two processes saving at once share the temporary file;
+// nothing is synced to the disk, so a power cut right after a save may lose it on file
+// systems that do not order the rename after the data.
 #pragma once
 
 #include <fstream>
