@@ -1,1 +1,326 @@
-// placeholder: this module is being written
+// Pixel words, the row blend loops (portable, SSE2 and AVX2, all bit-identical), the
+// clipped unscaled blit with its four named forms, and the backdrop gradient.
+#include "canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SWAPGRID_CANVAS_X86 1
+#include <immintrin.h>
+#endif
+
+uint32_t pixelVal(uint8_t a_alpha, uint8_t a_red, uint8_t a_green, uint8_t a_blue)
+{
+    return uint32_t(a_alpha) << 24 | uint32_t(a_blue) << 16 | uint32_t(a_green) << 8 | uint32_t(a_red);
+}
+
+namespace
+{
+// Zero-initialised before any dynamic initialisation, so Portable is in force until the
+// processor has been asked; every path gives the same pixels, so the switch is invisible.
+details::BlendPath s_blendPath = details::bestBlendPath();
+
+// The masked modes pass a pixel when sa >= T, compared unsigned; with T above 255 none
+// passes, otherwise the test is the signed sa > T - 1 the vector compares can make.
+bool thresholdPassesNone(int a_threshold)
+{
+    return static_cast<uint32_t>(a_threshold) > 255;
+}
+
+template <int mode>
+void drawLinePortable(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold, uint8_t a_alpha)
+{
+    for (uint32_t* end = a_dst + a_count; a_dst != end; ++a_dst, ++a_src)
+        blendPixels<mode>(a_dst, a_src, a_threshold, a_alpha);
+}
+
+#ifdef SWAPGRID_CANVAS_X86
+// Four pixels at a time. Channels are widened to 16 bits as byte << 8, so that the high half
+// of the 16 x 16 product, (c << 8) * w >> 16, is exactly (c * w) >> 8 with no separate shift.
+struct Sse2Weights
+{
+    __m128i lo;  // pixels 0 and 1, one weight per 16-bit channel lane
+    __m128i hi;  // pixels 2 and 3
+};
+
+// a_perPixel holds one weight (0-255) in the low 16 bits of each 32-bit lane.
+inline Sse2Weights spreadWeightsSse2(__m128i a_perPixel)
+{
+    const __m128i pair = _mm_or_si128(a_perPixel, _mm_slli_epi32(a_perPixel, 16));
+    return {_mm_unpacklo_epi32(pair, pair), _mm_unpackhi_epi32(pair, pair)};
+}
+
+inline __m128i weightedBlendSse2(__m128i a_dst, __m128i a_src, Sse2Weights a_w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, a_dst), _mm_sub_epi16(full, a_w.lo)),
+                                     _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, a_src), a_w.lo));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, a_dst), _mm_sub_epi16(full, a_w.hi)),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, a_src), a_w.hi));
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(0xFF000000u)));
+}
+
+// a_thresholdBelow is T - 1 in every 32-bit lane; a_alpha16 the constant alpha in every 16-bit lane.
+template <int mode>
+inline __m128i blend4Sse2(__m128i a_dst, __m128i a_src, __m128i a_thresholdBelow, __m128i a_alpha16)
+{
+    const __m128i sa = _mm_srli_epi32(a_src, 24);
+    if constexpr (mode == 1)
+    {
+        const __m128i pass = _mm_cmpgt_epi32(sa, a_thresholdBelow);
+        return _mm_or_si128(_mm_and_si128(pass, a_src), _mm_andnot_si128(pass, a_dst));
+    }
+    else if constexpr (mode == 3)
+    {
+        const __m128i pass = _mm_cmpgt_epi32(sa, a_thresholdBelow);
+        const __m128i blended = weightedBlendSse2(a_dst, a_src, {a_alpha16, a_alpha16});
+        return _mm_or_si128(_mm_and_si128(pass, blended), _mm_andnot_si128(pass, a_dst));
+    }
+    else if constexpr (mode == 4)
+        return weightedBlendSse2(a_dst, a_src, spreadWeightsSse2(sa));
+    else
+        return weightedBlendSse2(a_dst, a_src, spreadWeightsSse2(_mm_srli_epi16(_mm_mullo_epi16(sa, a_alpha16), 8)));
+}
+
+template <int mode>
+void drawLineSse2(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold, uint8_t a_alpha)
+{
+    const __m128i thresholdBelow = _mm_set1_epi32(a_threshold - 1);
+    const __m128i alpha16 = _mm_set1_epi16(a_alpha);
+    for (; a_count >= 4; a_count -= 4, a_dst += 4, a_src += 4)
+    {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_dst));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a_dst), blend4Sse2<mode>(d, s, thresholdBelow, alpha16));
+    }
+    drawLinePortable<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
+}
+
+// Eight pixels at a time; byte shuffles spread each pixel's alpha over its four channel lanes.
+#define SWAPGRID_AVX2 __attribute__((target("avx2")))
+
+struct Avx2Weights
+{
+    __m256i lo;  // pixels 0, 1 of each 128-bit half
+    __m256i hi;  // pixels 2, 3 of each 128-bit half
+};
+
+SWAPGRID_AVX2 inline __m256i weightedBlendAvx2(__m256i a_dst, __m256i a_src, Avx2Weights a_w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i lo =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, a_dst), _mm256_sub_epi16(full, a_w.lo)),
+                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, a_src), a_w.lo));
+    const __m256i hi =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, a_dst), _mm256_sub_epi16(full, a_w.hi)),
+                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, a_src), a_w.hi));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+// Source alpha bytes (byte 3 of each pixel) zero-extended into the 16-bit lanes of the
+// channels of the same pixel, for the low and the high pixel pairs of each half.
+SWAPGRID_AVX2 inline Avx2Weights sourceAlphaAvx2(__m256i a_src)
+{
+    const __m256i lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                        3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                        11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+    return {_mm256_shuffle_epi8(a_src, lo), _mm256_shuffle_epi8(a_src, hi)};
+}
+
+template <int mode>
+SWAPGRID_AVX2 inline __m256i blend8Avx2(__m256i a_dst, __m256i a_src, __m256i a_thresholdBelow, __m256i a_alpha16)
+{
+    if constexpr (mode == 1)
+    {
+        const __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(a_src, 24), a_thresholdBelow);
+        return _mm256_blendv_epi8(a_dst, a_src, pass);
+    }
+    else if constexpr (mode == 3)
+    {
+        const __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(a_src, 24), a_thresholdBelow);
+        return _mm256_blendv_epi8(a_dst, weightedBlendAvx2(a_dst, a_src, {a_alpha16, a_alpha16}), pass);
+    }
+    else if constexpr (mode == 4)
+        return weightedBlendAvx2(a_dst, a_src, sourceAlphaAvx2(a_src));
+    else
+    {
+        const Avx2Weights sa = sourceAlphaAvx2(a_src);
+        return weightedBlendAvx2(a_dst, a_src,
+                                 {_mm256_srli_epi16(_mm256_mullo_epi16(sa.lo, a_alpha16), 8),
+                                  _mm256_srli_epi16(_mm256_mullo_epi16(sa.hi, a_alpha16), 8)});
+    }
+}
+
+template <int mode>
+SWAPGRID_AVX2 void drawLineAvx2(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold,
+                                uint8_t a_alpha)
+{
+    const __m256i thresholdBelow = _mm256_set1_epi32(a_threshold - 1);
+    const __m256i alpha16 = _mm256_set1_epi16(a_alpha);
+    for (; a_count >= 8; a_count -= 8, a_dst += 8, a_src += 8)
+    {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_dst));
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_src));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_dst), blend8Avx2<mode>(d, s, thresholdBelow, alpha16));
+    }
+    drawLineSse2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
+}
+#endif
+}  // namespace
+
+namespace details
+{
+BlendPath bestBlendPath()
+{
+#ifdef SWAPGRID_CANVAS_X86
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? BlendPath::Avx2 : BlendPath::Sse2;
+#else
+    return BlendPath::Portable;
+#endif
+}
+
+bool setBlendPath(BlendPath a_path)
+{
+    if (int(a_path) > int(bestBlendPath()))
+        return false;
+    s_blendPath = a_path;
+    return true;
+}
+
+BlendPath blendPath()
+{
+    return s_blendPath;
+}
+}  // namespace details
+
+template <int mode>
+void drawLine(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold, uint8_t a_alpha)
+{
+    if constexpr (mode == 0)
+    {
+        // memmove rather than memcpy only so that a careless overlap stays defined.
+        if (a_count > 0)
+            std::memmove(a_dst, a_src, a_count * sizeof(uint32_t));
+        return;
+    }
+    if constexpr (mode == 1 || mode == 3)
+    {
+        if (thresholdPassesNone(a_threshold))
+            return;
+    }
+#ifdef SWAPGRID_CANVAS_X86
+    if (s_blendPath == details::BlendPath::Avx2)
+        return drawLineAvx2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
+    if (s_blendPath == details::BlendPath::Sse2)
+        return drawLineSse2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
+#endif
+    drawLinePortable<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
+}
+
+template <int mode>
+void drawImageGeneric(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha, uint32_t a_srcX,
+                      uint32_t a_srcY, int a_srcWidth, int a_srcHeight)
+{
+    int w = a_srcWidth < 0 ? int(a_src.m_width) : a_srcWidth;
+    int h = a_srcHeight < 0 ? int(a_src.m_height) : a_srcHeight;
+    if (a_x < 0)
+    {
+        a_srcX += 0u - uint32_t(a_x);
+        w += a_x;
+        a_x = 0;
+    }
+    if (a_y < 0)
+    {
+        a_srcY += 0u - uint32_t(a_y);
+        h += a_y;
+        a_y = 0;
+    }
+    if (uint32_t(a_x) >= a_dst.m_width || uint32_t(a_y) >= a_dst.m_height || a_srcX >= a_src.m_width ||
+        a_srcY >= a_src.m_height || w <= 0 || h <= 0)
+        return;
+    const int rows = std::min({h, int(a_src.m_height - a_srcY), int(a_dst.m_height - uint32_t(a_y))});
+    const int cols = std::min({w, int(a_src.m_width - a_srcX), int(a_dst.m_width - uint32_t(a_x))});
+    if (rows <= 0 || cols <= 0)
+        return;
+    uint32_t* dst = a_dst.m_pixels.data() + (uint32_t(a_y) * a_dst.m_width + uint32_t(a_x));
+    const uint32_t* src = a_src.m_pixels.data() + (a_srcY * a_src.m_width + a_srcX);
+    for (int r = 0; r < rows; ++r, dst += a_dst.m_width, src += a_src.m_width)
+        drawLine<mode>(dst, src, uint64_t(cols), 32, a_alpha);
+}
+
+#define SWAPGRID_BLEND_MODE(mode)                                                                       \
+    template void drawLine<mode>(uint32_t*, const uint32_t*, uint64_t, int, uint8_t);                   \
+    template void drawImageGeneric<mode>(Image&, int, int, const Image&, uint8_t, uint32_t, uint32_t, int, \
+                                         int);
+SWAPGRID_BLEND_MODE(0)
+SWAPGRID_BLEND_MODE(1)
+SWAPGRID_BLEND_MODE(3)
+SWAPGRID_BLEND_MODE(4)
+SWAPGRID_BLEND_MODE(5)
+#undef SWAPGRID_BLEND_MODE
+
+void drawImage(Image& a_dst, int a_x, int a_y, const Image& a_src)
+{
+    drawImageGeneric<0>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+}
+
+void drawImageWithMask(Image& a_dst, int a_x, int a_y, const Image& a_src)
+{
+    drawImageGeneric<1>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+}
+
+void drawImageWithAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src)
+{
+    drawImageGeneric<4>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+}
+
+void drawImageWithMaskWithConstantAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha)
+{
+    drawImageGeneric<3>(a_dst, a_x, a_y, a_src, a_alpha, 0, 0, -1, -1);
+}
+
+// Pixel (x, y) is v = ((x * 400) / W + 150 + ((y * 600) / H) % 5) >> 2 in red, v + 30 green,
+// v + 50 blue. A row depends on y only through (y * 600) / H % 5, so at most five distinct
+// rows exist: each is built once, with one division per column, in the first row that needs
+// it, and every other row is copied from there.
+void drawTestGradient(Image& a_dst)
+{
+    const uint32_t width = a_dst.m_width;
+    const uint32_t height = a_dst.m_height;
+    if (width == 0 || height == 0)
+        return;
+    uint32_t* pixels = a_dst.m_pixels.data();
+    const auto band = [height](uint32_t a_y) { return (a_y * 600u) / height % 5u; };
+
+    uint32_t* bandRow[5] = {};
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const uint32_t b = band(y);
+        if (!bandRow[b])
+            bandRow[b] = pixels + size_t(y) * width;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        const uint32_t a = (x * 400u) / width + 150u;
+        for (uint32_t b = 0; b < 5; ++b)
+        {
+            if (bandRow[b])
+            {
+                const uint32_t v = (a + b) >> 2;
+                bandRow[b][x] = pixelVal(255, uint8_t(v), uint8_t(v + 30), uint8_t(v + 50));
+            }
+        }
+    }
+    uint32_t* row = pixels;
+    for (uint32_t y = 0; y < height; ++y, row += width)
+    {
+        const uint32_t* model = bandRow[band(y)];
+        if (model != row)
+            std::memcpy(row, model, size_t(width) * sizeof(uint32_t));
+    }
+}

@@ -2,6 +2,10 @@
 // byte), the compile-time blend modes, clipped and nearest-neighbour scaled blits, sprites
 // and sprite sheets loaded from PNG files, and a canvas of placed sprites with hit tests.
 // Per-pixel work is integer only; the blend mode is a template argument, never a branch.
+// Row blends run on SSE2 or AVX2 where the processor has them (chosen at run time) and on
+// portable code elsewhere; every path gives the same bits.
+// Known limits: source and destination pixels of one blit must not overlap; images are
+// trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side are refused.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +21,66 @@ struct Image
 // Packs a pixel word: alpha << 24 | blue << 16 | green << 8 | red.
 uint32_t pixelVal(uint8_t a_alpha, uint8_t a_red, uint8_t a_green, uint8_t a_blue);
 
+namespace details
+{
+// Colour bytes of a_src over a_dst with weight a_weight (0-255): each channel is
+// ((d * (256 - w)) >> 8) + ((s * w) >> 8), so an opaque source lands one below its value;
+// the result is always opaque. Red and blue share one multiply: their products fit 16 bits.
+inline uint32_t weightedBlend(uint32_t a_dst, uint32_t a_src, uint32_t a_weight)
+{
+    const uint32_t inverse = 256 - a_weight;
+    const uint32_t redBlue = ((((a_dst & 0x00FF00FFu) * inverse) >> 8) & 0x00FF00FFu) +
+                             ((((a_src & 0x00FF00FFu) * a_weight) >> 8) & 0x00FF00FFu);
+    const uint32_t green = ((((a_dst >> 8) & 0xFFu) * inverse) >> 8) + ((((a_src >> 8) & 0xFFu) * a_weight) >> 8);
+    return 0xFF000000u | redBlue | (green << 8);
+}
+
+// The row blend loops exist in portable form and, on x86-64, in SSE2 and AVX2 forms; the
+// best one this processor runs is chosen at start-up. Tests and benchmarks switch between
+// them to compare their output and speed.
+enum class BlendPath
+{
+    Portable,
+    Sse2,
+    Avx2,
+};
+bool setBlendPath(BlendPath a_path);  // false, and nothing changes, when the processor lacks it
+BlendPath blendPath();
+BlendPath bestBlendPath();
+}  // namespace details
+
 // Blend modes: 0 copy, 1 mask, 3 mask with constant alpha, 4 alpha, 5 alpha with constant alpha.
+// The threshold of the masked modes is compared unsigned: sa >= T.
 template <int mode>
-void blendPixels(uint32_t* a_dst, const uint32_t* a_src, int a_threshold, uint8_t a_alpha);
+inline void blendPixels(uint32_t* a_dst, const uint32_t* a_src, int a_threshold, uint8_t a_alpha)
+{
+    static_assert(mode == 0 || mode == 1 || mode == 3 || mode == 4 || mode == 5, "no such blend mode");
+    const uint32_t s = *a_src;
+    const uint32_t sa = s >> 24;
+    if constexpr (mode == 0)
+        *a_dst = s;
+    else if constexpr (mode == 1)
+    {
+        if (sa >= static_cast<uint32_t>(a_threshold))
+            *a_dst = s;
+    }
+    else if constexpr (mode == 3)
+    {
+        if (sa >= static_cast<uint32_t>(a_threshold))
+            *a_dst = details::weightedBlend(*a_dst, s, a_alpha);
+    }
+    else if constexpr (mode == 4)
+        *a_dst = details::weightedBlend(*a_dst, s, sa);
+    else
+        *a_dst = details::weightedBlend(*a_dst, s, (sa * a_alpha) >> 8);
+}
+
+// Blends a_count successive pixels, left to right. Instances for modes 0, 1, 3, 4 and 5.
 template <int mode>
 void drawLine(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold, uint8_t a_alpha);
+// Blits the source rectangle (a_srcX, a_srcY, a_srcWidth, a_srcHeight) with its top-left
+// corner at (a_x, a_y); a negative width or height means the source image's. Clipped against
+// both whole images. Instances for modes 0, 1, 3, 4 and 5.
 template <int mode>
 void drawImageGeneric(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha,
                       uint32_t a_srcX, uint32_t a_srcY, int a_srcWidth, int a_srcHeight);
@@ -30,6 +89,7 @@ void drawImage(Image& a_dst, int a_x, int a_y, const Image& a_src);
 void drawImageWithMask(Image& a_dst, int a_x, int a_y, const Image& a_src);
 void drawImageWithAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src);
 void drawImageWithMaskWithConstantAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha);
+// Fills the whole image with the banded blue-grey backdrop gradient.
 void drawTestGradient(Image& a_dst);
 
 struct Sprite
@@ -48,16 +108,21 @@ struct SpriteSheet
 };
 
 // Nearest-neighbour blit of the source rectangle (sx, sy, sw, sh) onto (x, y, w, h); modes 0 and 5.
+// Destination pixel (x + j, y + i) shows source pixel (sx + j * sw / w, sy + i * sh / h);
+// clipping removes pixels but never changes that mapping.
 template <int mode>
 void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Image& a_src, uint8_t a_alpha,
                       int a_sx, int a_sy, int a_sw, int a_sh);
+// Stretches the whole sprite onto (x, y, w, h), copying its pixels alpha included.
 void drawScaledSprite(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprite& a_sprite);
 // Sprite modes: 0 mask, 1 mask with constant alpha, 2 alpha, 3 alpha with constant alpha,
 // 4 alpha with constant alpha scaled about the sprite's centre.
 void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
                 float a_scaleX, float a_scaleY);
 
+// Decodes any PNG into 8-bit RGBA pixel words. On failure prints why and leaves the image as it was.
 bool loadPngImage(Image& a_image, const char* a_path);
+// Reads a sheet file (an image path, then one sprite rectangle a line) and appends its sprites.
 bool loadSpriteSheet(SpriteSheet& a_sheet, const char* a_path);
 
 struct CanvasItem
@@ -82,6 +147,9 @@ struct Canvas
 void canvasAddSprite(Canvas& a_canvas, int a_x, int a_y, const Sprite& a_sprite);
 void drawCanvas(Image& a_dst, int a_x, int a_y, const Canvas& a_canvas);
 
+// Index of the topmost item whose natural-size sprite rectangle holds the point, or -1; with
+// withAlpha the sprite pixel there must also have alpha >= a_threshold. Visibility, mode and
+// scale play no part. Instances with flag false only.
 template <bool flag, bool withAlpha>
 int canvasHitTestGeneric(const Canvas& a_canvas, int a_px, int a_py, int a_threshold);
 int canvasHitTest(const Canvas& a_canvas, int a_px, int a_py);
