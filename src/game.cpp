@@ -38,13 +38,14 @@ bool isOnBoard(const Board& a_board, int a_x, int a_y)
     return hasCells(a_board) && a_x >= 0 && a_y >= 0 && a_x < a_board.m_width && a_y < a_board.m_height;
 }
 
-TileTypeID& cellAt(Board& a_board, int a_x, int a_y)
+// The board is const for the analysis; its cells are not.
+TileTypeID& cellAt(const Board& a_board, int a_x, int a_y)
 {
     return a_board.m_board[a_y * a_board.m_width + a_x];
 }
 
 // The type an event records for a cell; -1 when there is no such cell to read.
-int cellValue(Game& a_game, int a_x, int a_y)
+int cellValue(const Game& a_game, int a_x, int a_y)
 {
     return isOnBoard(a_game.m_board, a_x, a_y) ? cellAt(a_game.m_board, a_x, a_y) : -1;
 }
@@ -62,7 +63,7 @@ BoardEvent& appendEvent(Game& a_game, BoardEventType a_type)
 // Whether the pattern shows at the anchor (a_i, a_j). Every tile must hold the value of
 // the first tile of the leftmost column; columns without tiles are not looked at, so a
 // narrow pattern fits up to the right edge.
-bool matchesAt(Board& a_board, const PatternColumns& a_columns, int a_i, int a_j)
+bool matchesAt(const Board& a_board, const PatternColumns& a_columns, int a_i, int a_j)
 {
     int w = a_board.m_width;
     int h = a_board.m_height;
@@ -132,11 +133,12 @@ void updateTiles(Game& a_game)
 {
     a_game.m_boardTileMap.clear();
     a_game.m_tiles.clear();
-    Board& board = a_game.m_board;
+    const Board& board = a_game.m_board;
     if (!hasCells(board))
         return;
-    a_game.m_tiles.reserve(size_t(board.m_width) * size_t(board.m_height));
-    a_game.m_boardTileMap.reserve(a_game.m_tiles.capacity());
+    size_t count = size_t(board.m_width) * size_t(board.m_height);
+    a_game.m_tiles.reserve(count);
+    a_game.m_boardTileMap.reserve(count);
     int index = 0;
     for (int y = 0; y < board.m_height; ++y)
     {
@@ -224,7 +226,8 @@ bool processInput(Game& a_game, const Input& a_input)
 bool checkForMoreMatches(Game& a_game)
 {
     Board& board = a_game.m_board;
-    if (hasCells(board))
+    // Without tile types nothing could refill a match, so none is looked for.
+    if (hasCells(board) && a_game.m_tileTypes >= 1)
     {
         for (const Pattern& pattern : a_game.m_gameDB.m_patterns)
         {

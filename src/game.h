@@ -91,7 +91,8 @@ void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2);
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2);
 bool processInput(Game& a_game, const Input& a_input);
 // One cascade step: true when a pattern was found and handled. Otherwise appends
-// NoMoreMoves when no move is left, and returns false.
+// NoMoreMoves when no move is left, and returns false. A game without tile types (which
+// could not refill a match) finds no pattern.
 bool checkForMoreMatches(Game& a_game);
 // Removes the pattern's tiles at the anchor, lets the tiles above fall and refills from the
 // top. A pattern that does not lie wholly on the board there, or a game without tile

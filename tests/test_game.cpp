@@ -693,6 +693,24 @@ TEST(Game, HandleMatchRefusesWhatDoesNotFit)
     }
 }
 
+TEST(Game, GameWithoutTileTypesFindsNoPattern)
+{
+    // Handling the match would be refused, so reporting it would repeat it forever.
+    TestGame t;
+    t.m_game.m_tileTypes = 0;
+    t.m_game.m_gameDB.m_patterns = {c_lineDown};
+    for (int y = 4; y <= 6; ++y)
+        t.set(2, y, 1);
+    std::vector<int> before = t.cells();
+    bool found = true;
+    std::string out = captureStdout([&] { found = checkForMoreMatches(t.m_game); });
+    EXPECT_FALSE(found);
+    EXPECT_EQ(out.find("new score"), std::string::npos);
+    EXPECT_EQ(t.m_game.m_score, 0);
+    EXPECT_TRUE(t.m_game.m_events.empty());
+    EXPECT_EQ(t.cells(), before);
+}
+
 TEST(Game, NoMoreMovesExactlyWhenNoMoveIsLeft)
 {
     // The background has no move; three 1s with a gap offer one.
