@@ -1,0 +1,372 @@
+// The nearest-neighbour scaled blit and drawSprite's modes, against a plain reference of the
+// mapping and its clipping rules, plus the messages for bad inputs.
+#include "canvas.h"
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace
+{
+Image makeImage(uint32_t a_width, uint32_t a_height, uint32_t a_fill = 0)
+{
+    Image image;
+    image.m_width = a_width;
+    image.m_height = a_height;
+    image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
+    return image;
+}
+
+Image makeCoordinateImage(uint32_t a_width, uint32_t a_height)
+{
+    Image image = makeImage(a_width, a_height);
+    for (uint32_t y = 0; y < a_height; ++y)
+        for (uint32_t x = 0; x < a_width; ++x)
+            image.m_pixels[y * a_width + x] = pixelVal(255, uint8_t(x), uint8_t(y), 7);
+    return image;
+}
+
+Image makeRandomImage(std::mt19937& a_rng, uint32_t a_width, uint32_t a_height)
+{
+    Image image = makeImage(a_width, a_height);
+    for (uint32_t& pixel : image.m_pixels)
+        pixel = a_rng();
+    return image;
+}
+
+uint32_t refWeighted(uint32_t a_dst, uint32_t a_src, uint32_t a_weight)
+{
+    uint32_t out = 255u << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const uint32_t d = (a_dst >> shift) & 255, s = (a_src >> shift) & 255;
+        out |= (((d * (256 - a_weight)) >> 8) + ((s * a_weight) >> 8)) << shift;
+    }
+    return out;
+}
+
+// The scaled blit written out pixel by pixel, exactly as its rules read.
+void refUpScale(int a_mode, Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Image& a_src, uint8_t a_alpha,
+                int a_sx, int a_sy, int a_sw, int a_sh)
+{
+    if (a_w == 0 || a_h == 0)
+        return;
+    if (a_w < 0 || a_h < 0 || a_sx < 0 || a_sy < 0 || a_sw <= 0 || a_sh <= 0)
+    {
+        printf("bad inputs to drawUpScaleImage\n");
+        return;
+    }
+    for (int i = 0; i < a_h; ++i)
+    {
+        const int dy = a_y + i;
+        if (dy < 0)
+            continue;
+        const int sy = a_sy + (i * a_sh) / a_h;
+        if (sy >= int(a_src.m_height) || dy >= int(a_dst.m_height))
+            break;
+        for (int j = 0; j < a_w; ++j)
+        {
+            const int dx = a_x + j;
+            if (dx < 0)
+                continue;
+            const int sx = a_sx + (j * a_sw) / a_w;
+            if (sx >= int(a_src.m_width) || dx >= int(a_dst.m_width))
+                break;
+            uint32_t& d = a_dst.m_pixels[dy * a_dst.m_width + dx];
+            const uint32_t s = a_src.m_pixels[sy * a_src.m_width + sx];
+            d = a_mode == 0 ? s : refWeighted(d, s, ((s >> 24) * a_alpha) >> 8);
+        }
+    }
+}
+
+struct Box
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box& a_other) const
+    {
+        return x == a_other.x && y == a_other.y && w == a_other.w && h == a_other.h;
+    }
+};
+
+std::ostream& operator<<(std::ostream& a_out, const Box& a_box)
+{
+    return a_out << a_box.w << "x" << a_box.h << " at " << a_box.x << "," << a_box.y;
+}
+
+// The bounding box of the pixels that differ from a_fill.
+Box changedBox(const Image& a_image, uint32_t a_fill)
+{
+    int left = int(a_image.m_width), top = int(a_image.m_height), right = -1, bottom = -1;
+    for (uint32_t y = 0; y < a_image.m_height; ++y)
+        for (uint32_t x = 0; x < a_image.m_width; ++x)
+            if (a_image.m_pixels[y * a_image.m_width + x] != a_fill)
+            {
+                left = std::min(left, int(x));
+                right = std::max(right, int(x));
+                top = std::min(top, int(y));
+                bottom = std::max(bottom, int(y));
+            }
+    if (right < 0)
+        return Box();
+    return Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+const uint32_t kBackground = 0x00000000;
+}  // namespace
+
+TEST(DrawUpScaleImage, NearestNeighbourMappingAndClipping)
+{
+    // Which image column and row each destination column and row shows (-1: not drawn).
+    struct Case
+    {
+        const char* what;
+        uint32_t srcW, srcH;
+        int sx, sy, sw, sh;
+        uint32_t dstW, dstH;
+        int x, y, w, h;
+        std::vector<int> cols, rows;
+    };
+    const Case cases[] = {
+        {"4x4 to 8x8: 2x2 blocks", 4, 4, 0, 0, 4, 4, 10, 10, 0, 0, 8, 8,
+         {0, 0, 1, 1, 2, 2, 3, 3, -1, -1}, {0, 0, 1, 1, 2, 2, 3, 3, -1, -1}},
+        {"3 wide to 4: columns 0 0 1 2", 3, 1, 0, 0, 3, 1, 4, 1, 0, 0, 4, 1, {0, 0, 1, 2}, {0}},
+        {"4x4 to 2x2 skips pixels", 4, 4, 0, 0, 4, 4, 2, 2, 0, 0, 2, 2, {0, 2}, {0, 2}},
+        {"sprite at (2,2) stretched at x = -2 keeps the unclipped mapping", 8, 8, 2, 2, 4, 4, 8, 8, -2, 0, 8, 8,
+         {3, 3, 4, 4, 5, 5, -1, -1}, {2, 2, 3, 3, 4, 4, 5, 5}},
+        {"clipped at the top", 4, 4, 0, 0, 4, 4, 8, 8, 0, -3, 8, 8,
+         {0, 0, 1, 1, 2, 2, 3, 3}, {1, 2, 2, 3, 3, -1, -1, -1}},
+        {"clipped at the destination's right edge", 4, 4, 0, 0, 4, 4, 8, 2, 4, 0, 8, 2,
+         {-1, -1, -1, -1, 0, 0, 1, 1}, {0, 2}},
+        {"clipped at the destination's bottom edge", 4, 4, 0, 0, 4, 4, 2, 8, 0, 5, 2, 8,
+         {0, 2}, {-1, -1, -1, -1, -1, 0, 0, 1}},
+        {"source rectangle past the image's right edge is cut there", 4, 1, 2, 0, 4, 1, 10, 1, 0, 0, 8, 1,
+         {2, 2, 3, 3, -1, -1, -1, -1, -1, -1}, {0}},
+        {"source rectangle past the image's bottom edge ends the blit", 1, 4, 0, 2, 1, 4, 1, 6, 0, 0, 1, 4,
+         {0}, {2, 3, -1, -1, -1, -1}},
+        {"source corner past the image: nothing", 4, 4, 4, 0, 2, 2, 4, 4, 0, 0, 4, 4,
+         {-1, -1, -1, -1}, {-1, -1, -1, -1}},
+        {"wholly left of the destination: nothing", 4, 4, 0, 0, 4, 4, 4, 4, -8, 0, 8, 4,
+         {-1, -1, -1, -1}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        // The pixels outside the source rectangle must never show: drawing samples only inside it.
+        Image src = makeCoordinateImage(c.srcW, c.srcH);
+        Image dst = makeImage(c.dstW, c.dstH, kBackground);
+        drawUpScaleImage<0>(dst, c.x, c.y, c.w, c.h, src, 255, c.sx, c.sy, c.sw, c.sh);
+        ASSERT_EQ(c.cols.size(), c.dstW) << c.what;
+        ASSERT_EQ(c.rows.size(), c.dstH) << c.what;
+        for (uint32_t dy = 0; dy < c.dstH; ++dy)
+            for (uint32_t dx = 0; dx < c.dstW; ++dx)
+            {
+                const int col = c.cols[dx], row = c.rows[dy];
+                const uint32_t expected =
+                    col >= 0 && row >= 0 ? src.m_pixels[uint32_t(row) * c.srcW + uint32_t(col)] : kBackground;
+                EXPECT_EQ(dst.m_pixels[dy * c.dstW + dx], expected) << c.what << ": pixel " << dx << "," << dy;
+            }
+    }
+}
+
+TEST(DrawUpScaleImage, MatchesReferenceOverRandomGeometry)
+{
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 3000; ++round)
+    {
+        const Image src = makeRandomImage(rng, rng() % 21, rng() % 21);
+        const Image start = makeRandomImage(rng, rng() % 50, rng() % 50);
+        const int x = int(rng() % 140) - 70, y = int(rng() % 140) - 70;
+        const int w = int(rng() % 62) - 2, h = int(rng() % 62) - 2;
+        const int sx = int(rng() % 26) - 1, sy = int(rng() % 26) - 1;
+        const int sw = int(rng() % 26) - 1, sh = int(rng() % 26) - 1;
+        const uint8_t alpha = uint8_t(rng());
+        for (int mode : {0, 5})
+        {
+            Image dst = start, expected = start;
+            const std::string expectedOutput =
+                captureStdout([&] { refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh); });
+            const std::string output = captureStdout([&] {
+                if (mode == 0)
+                    drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                else
+                    drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+            });
+            ASSERT_EQ(output, expectedOutput);
+            ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                << "mode " << mode << " src " << src.m_width << "x" << src.m_height << " rect " << sx << "," << sy
+                << " " << sw << "x" << sh << " onto " << dst.m_width << "x" << dst.m_height << " at " << x << ","
+                << y << " " << w << "x" << h;
+        }
+    }
+}
+
+TEST(DrawUpScaleImage, BadInputsAreReportedAfterTheZeroSizeTest)
+{
+    struct Case
+    {
+        int w, h, sx, sy, sw, sh;
+        const char* output;
+    };
+    const char* bad = "bad inputs to drawUpScaleImage\n";
+    const Case cases[] = {
+        {0, 4, -1, -1, 0, 0, ""},  // zero size first: silent even with a bad source
+        {4, 0, 0, 0, -5, 4, ""},
+        {-1, 4, 0, 0, 4, 4, bad},
+        {4, -1, 0, 0, 4, 4, bad},
+        {4, 4, -1, 0, 4, 4, bad},
+        {4, 4, 0, -1, 4, 4, bad},
+        {4, 4, 0, 0, 0, 4, bad},
+        {4, 4, 0, 0, 4, 0, bad},
+        {4, 4, 0, 0, -2, 4, bad},
+        {4, 4, 0, 0, 4, 4, ""},
+    };
+    const Image src = makeCoordinateImage(4, 4);
+    for (const Case& c : cases)
+    {
+        Image dst = makeImage(8, 8, kBackground);
+        const std::string output =
+            captureStdout([&] { drawUpScaleImage<5>(dst, 0, 0, c.w, c.h, src, 255, c.sx, c.sy, c.sw, c.sh); });
+        EXPECT_EQ(output, c.output) << c.w << " " << c.h << " " << c.sx << " " << c.sy << " " << c.sw << " " << c.sh;
+        const bool drawsNothing = *c.output || c.w == 0 || c.h == 0;
+        EXPECT_EQ(changedBox(dst, kBackground) == Box(), drawsNothing);
+    }
+}
+
+TEST(DrawSprite, NaturalSizeModesUseTheirBlendMode)
+{
+    std::mt19937 rng(11);
+    const Image sheet = makeRandomImage(rng, 16, 12);
+    const Sprite sprite{&sheet, 3, 2, 9, 7};
+    const Image start = makeRandomImage(rng, 20, 10);
+    for (int x : {-4, 0, 5, 15})
+        for (int y : {-3, 1, 6})
+        {
+            struct Case
+            {
+                int spriteMode;
+                void (*blit)(Image&, int, int, const Image&, uint8_t, uint32_t, uint32_t, int, int);
+            };
+            const Case cases[] = {{0, drawImageGeneric<1>}, {1, drawImageGeneric<3>}, {2, drawImageGeneric<4>},
+                                  {3, drawImageGeneric<5>}};
+            for (const Case& c : cases)
+            {
+                Image dst = start, expected = start;
+                c.blit(expected, x, y, sheet, 140, 3, 2, 9, 7);
+                drawSprite(dst, x, y, sprite, 140, c.spriteMode, 3.0f, 0.25f);
+                EXPECT_EQ(dst.m_pixels, expected.m_pixels) << "sprite mode " << c.spriteMode << " at " << x << ","
+                                                            << y;
+            }
+            Image scaled = start, plain = start;
+            drawSprite(scaled, x, y, sprite, 140, 4, 1.0f, 1.0f);
+            drawSprite(plain, x, y, sprite, 140, 3, 1.0f, 1.0f);
+            EXPECT_EQ(scaled.m_pixels, plain.m_pixels) << "mode 4 at scale 1 is mode 3, at " << x << "," << y;
+        }
+}
+
+TEST(DrawSprite, MaskModeLeavesAlpha31UntouchedWhateverTheConstantAlpha)
+{
+    const Image sheet = makeImage(2, 1, 31u << 24 | 0xFFFFFF);
+    const Sprite sprite{&sheet, 0, 0, 2, 1};
+    for (int alpha : {0, 128, 255})
+    {
+        Image dst = makeImage(4, 4, 0x11223344);
+        drawSprite(dst, 1, 1, sprite, uint8_t(alpha), 0, 1.0f, 1.0f);
+        EXPECT_EQ(changedBox(dst, 0x11223344), Box()) << "constant alpha " << alpha;
+    }
+}
+
+TEST(DrawSprite, Mode4ScalesAboutTheCentre)
+{
+    // Offsets are worked out in double precision and sizes in single precision; the last
+    // two rows differ by one pixel when either is done in the other precision.
+    struct Case
+    {
+        uint32_t w, h;
+        float scaleX, scaleY;
+        Box drawn;  // where the sprite drawn at (40, 40) lands
+    };
+    const Case cases[] = {
+        {32, 32, 0.5f, 0.5f, {48, 48, 16, 16}},
+        {32, 32, 2.0f, 2.0f, {24, 24, 64, 64}},
+        {32, 16, 1.5f, 0.25f, {32, 46, 48, 4}},
+        {20, 14, 0.1f, 1.0f, {48, 40, 2, 14}},              // double offset 8 (single: 9)
+        {20, 14, 1.0f, 0x1.124924p+1f, {40, 33, 20, 30}},  // single height 30 (double: 29)
+    };
+    const Image sheet = makeImage(32, 32, 0xFFFFFFFF);
+    for (const Case& c : cases)
+    {
+        const Sprite sprite{&sheet, 0, 0, c.w, c.h};
+        Image dst = makeImage(160, 160, kBackground);
+        const std::string output = captureStdout([&] { drawSprite(dst, 40, 40, sprite, 255, 4, c.scaleX, c.scaleY); });
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(changedBox(dst, kBackground), c.drawn) << c.w << "x" << c.h << " scaled " << c.scaleX << ","
+                                                         << c.scaleY;
+    }
+}
+
+TEST(DrawSprite, Mode4ZeroAndNegativeScales)
+{
+    const Image sheet = makeImage(8, 8, 0xFFFFFFFF);
+    const Sprite sprite{&sheet, 0, 0, 8, 8};
+    struct Case
+    {
+        float scaleX, scaleY;
+        const char* output;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, ""},
+        {1.0f, 0.0f, ""},
+        {-1.0f, 1.0f, "bad inputs to drawUpScaleImage\n"},
+        {1.0f, -0.5f, "bad inputs to drawUpScaleImage\n"},
+    };
+    for (const Case& c : cases)
+    {
+        Image dst = makeImage(16, 16, kBackground);
+        EXPECT_EQ(captureStdout([&] { drawSprite(dst, 4, 4, sprite, 255, 4, c.scaleX, c.scaleY); }), c.output);
+        EXPECT_EQ(changedBox(dst, kBackground), Box());
+    }
+}
+
+TEST(DrawSprite, BadModesAreReportedAndDrawNothing)
+{
+    const Image sheet = makeImage(4, 4, 0xFFFFFFFF);
+    const Sprite sprite{&sheet, 0, 0, 4, 4};
+    for (int mode : {5, -1, 100})
+    {
+        Image dst = makeImage(8, 8, kBackground);
+        EXPECT_EQ(captureStdout([&] { drawSprite(dst, 0, 0, sprite, 255, mode, 1.0f, 1.0f); }),
+                  "bad drawSprite mode\n")
+            << "mode " << mode;
+        EXPECT_EQ(changedBox(dst, kBackground), Box());
+    }
+}
+
+TEST(DrawSprite, SpriteWithoutImageDrawsNothing)
+{
+    const Image empty;
+    const Sprite sprites[] = {Sprite{}, Sprite{nullptr, 0, 0, 4, 4}, Sprite{&empty, 0, 0, 4, 4}};
+    for (const Sprite& sprite : sprites)
+    {
+        Image dst = makeImage(8, 8, kBackground);
+        const std::string output = captureStdout([&] {
+            for (int mode = 0; mode <= 4; ++mode)
+                drawSprite(dst, 1, 1, sprite, 255, mode, 2.0f, 2.0f);
+            drawScaledSprite(dst, 0, 0, 8, 8, sprite);
+        });
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(changedBox(dst, kBackground), Box());
+    }
+}
+
+TEST(DrawScaledSprite, CopiesWholeWordsTransparentOnesToo)
+{
+    Image sheet = makeImage(6, 2, 0xFFFFFFFF);
+    sheet.m_pixels[2] = 0x00123456;  // transparent, inside the sprite
+    const Sprite sprite{&sheet, 2, 0, 2, 2};
+    Image dst = makeImage(4, 4, 0xFF999999);
+    drawScaledSprite(dst, 0, 0, 4, 4, sprite);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(dst.m_pixels[y * 4 + x], x < 2 && y < 2 ? 0x00123456u : 0xFFFFFFFFu) << x << "," << y;
+}
