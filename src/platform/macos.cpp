@@ -1,0 +1,248 @@
+// The platform operations on macOS: AppKit, CoreGraphics and CoreFoundation reached through
+// the Objective-C runtime's C interface only, so this stays a plain C++ file. At set-up two
+// classes are registered at run time: AppDelegate, whose launch callback starts the
+// application, and View, the content view whose draw, resize, pointer and timer methods
+// are the entry functions below. Each entry function finds its Application or Window
+// through an instance variable and hands over to the portable dispatch of windowing.cpp.
+//
+// Every message goes through objc_msgSend cast to the exact C signature of the method sent,
+// so arguments and results travel in the registers the method expects.
+//
+// Limits: one application per process (the classes are registered once); the view binds
+// only the primary button's events and plain motion, no keyboard; setFrameSize: and
+// drawRect: replace NSView's own without calling it; the timer's presentation draws into
+// whatever graphics context is current when it fires.
+#include "platform.h"
+#include "windowing.h"
+
+#include <objc/message.h>
+#include <objc/runtime.h>
+#include <CoreFoundation/CoreFoundation.h>
+#include <CoreGraphics/CoreGraphics.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+// AppKit's headers are Objective-C; these are the few of its declarations this file needs,
+// as AppKit declares them for 64-bit targets.
+typedef CGRect NSRect;
+typedef CGSize NSSize;
+typedef CGPoint NSPoint;
+typedef unsigned long NSUInteger;
+typedef NSUInteger NSWindowStyleMask;
+typedef NSUInteger NSBackingStoreType;
+typedef double NSTimeInterval;
+extern "C" id NSApp;
+
+namespace {
+
+// Titled | closable | miniaturizable | resizable | full-size content view.
+const NSWindowStyleMask c_windowStyle = (1ul << 0) | (1ul << 1) | (1ul << 2) | (1ul << 3) | (1ul << 15);
+const NSBackingStoreType c_backingStoreBuffered = 2;
+const NSTimeInterval c_frameInterval = 0.02;
+// Bytes red, green, blue, ignored in memory order: no alpha, default byte order.
+const CGBitmapInfo c_bitmapInfo = kCGImageAlphaNoneSkipLast;
+
+// class_addIvar takes the alignment as its base-2 logarithm.
+constexpr uint8_t log2Of(size_t a_value)
+{
+    return a_value <= 1 ? 0 : static_cast<uint8_t>(1 + log2Of(a_value / 2));
+}
+
+id classNamed(const char* a_name)
+{
+    return (id)objc_getClass(a_name);
+}
+
+SEL selector(const char* a_name)
+{
+    return sel_getUid(a_name);
+}
+
+id sendId(id a_receiver, const char* a_selector)
+{
+    return ((id(*)(id, SEL))objc_msgSend)(a_receiver, selector(a_selector));
+}
+
+void sendVoid(id a_receiver, const char* a_selector)
+{
+    ((void (*)(id, SEL))objc_msgSend)(a_receiver, selector(a_selector));
+}
+
+void sendVoidId(id a_receiver, const char* a_selector, id a_argument)
+{
+    ((void (*)(id, SEL, id))objc_msgSend)(a_receiver, selector(a_selector), a_argument);
+}
+
+void* backReference(id a_object, const char* a_ivarName)
+{
+    void* pointer = nullptr;
+    object_getInstanceVariable(a_object, a_ivarName, &pointer);
+    return pointer;
+}
+
+struct MethodEntry
+{
+    const char* selector;
+    IMP implementation;
+    const char* types;
+};
+
+// Creates, fills and registers one class: methods first, then its one instance variable,
+// which must be added before registration.
+void registerClass(const char* a_superclass, const char* a_name, std::initializer_list<MethodEntry> a_methods,
+                   const char* a_ivarName, const char* a_ivarTypes)
+{
+    Class cls = objc_allocateClassPair((Class)objc_getClass(a_superclass), a_name, 0);
+    for (const MethodEntry& method : a_methods)
+        class_addMethod(cls, selector(method.selector), method.implementation, method.types);
+    class_addIvar(cls, a_ivarName, sizeof(void*), log2Of(alignof(void*)), a_ivarTypes);
+    objc_registerClassPair(cls);
+}
+
+} // namespace
+
+// Entry functions: the implementations of the registered methods, called by AppKit.
+
+int AppDidFinishLaunching(id a_self, SEL, id)
+{
+    Application* app = static_cast<Application*>(backReference(a_self, "ApplicationPtr"));
+    // Nothing started, so nothing is reported as done.
+    if (!app)
+        return 0;
+    return dispatchAppDidFinishLaunching(app);
+}
+
+void WindowOnDraw(id a_self, SEL, NSRect a_rect)
+{
+    Window* window = static_cast<Window*>(backReference(a_self, "WindowPtr"));
+    if (!window)
+        return;
+    dispatchWindowOnDraw(window, a_rect.origin.x, a_rect.origin.y, a_rect.size.width, a_rect.size.height);
+}
+
+void WindowOnResize(id a_self, SEL, NSSize a_size)
+{
+    Window* window = static_cast<Window*>(backReference(a_self, "WindowPtr"));
+    if (!window)
+        return;
+    dispatchWindowOnResize(window, a_size.width, a_size.height);
+}
+
+void WindowOnMouseEvent(id a_self, SEL, id a_event)
+{
+    Window* window = static_cast<Window*>(backReference(a_self, "WindowPtr"));
+    if (!window)
+        return;
+    NSPoint location = ((NSPoint(*)(id, SEL))objc_msgSend)(a_event, selector("locationInWindow"));
+    NSUInteger buttons =
+        ((NSUInteger(*)(id, SEL))objc_msgSend)(classNamed("NSEvent"), selector("pressedMouseButtons"));
+    dispatchWindowOnMouseEvent(window, location.x, location.y, buttons);
+}
+
+void WindowOnTimerEvent(id a_self, SEL, id)
+{
+    Window* window = static_cast<Window*>(backReference(a_self, "WindowPtr"));
+    if (!window)
+        return;
+    dispatchWindowOnTimerEvent(window);
+}
+
+bool platformSetUp()
+{
+    registerClass("NSObject", "AppDelegate",
+                  {
+                      {"applicationDidFinishLaunching:", (IMP)AppDidFinishLaunching, "i@:@"},
+                  },
+                  "ApplicationPtr", "Application*");
+
+    // One implementation serves every pointer event: the receiver tells them apart by the
+    // buttons held.
+    registerClass("NSView", "View",
+                  {
+                      {"drawRect:", (IMP)WindowOnDraw, "v@:"},
+                      {"setFrameSize:", (IMP)WindowOnResize, "v@:"},
+                      {"mouseDown:", (IMP)WindowOnMouseEvent, "v@:"},
+                      {"mouseDragged:", (IMP)WindowOnMouseEvent, "v@:"},
+                      {"mouseUp:", (IMP)WindowOnMouseEvent, "v@:"},
+                      {"mouseMoved:", (IMP)WindowOnMouseEvent, "v@:"},
+                      {"processTimerEvent:", (IMP)WindowOnTimerEvent, "v@:"},
+                  },
+                  "WindowPtr", "Window*");
+
+    // AppKit keeps the shared application in NSApp.
+    sendId(classNamed("NSApplication"), "sharedApplication");
+    return true;
+}
+
+int platformRun(Application& a_app)
+{
+    id pool = sendId(sendId(classNamed("NSAutoreleasePool"), "alloc"), "init");
+    id delegate = sendId(sendId(classNamed("AppDelegate"), "alloc"), "init");
+    object_setInstanceVariable(delegate, "ApplicationPtr", &a_app);
+    sendVoidId(NSApp, "setDelegate:", delegate);
+    sendVoid(NSApp, "run");
+    // The delegate stays: AppKit holds it only weakly, and it lives as long as the process.
+    sendVoid(pool, "release");
+    return 0;
+}
+
+void platformOpenWindow(Window& a_window, int a_width, int a_height)
+{
+    const NSRect frame = CGRectMake(0, 0, static_cast<CGFloat>(a_width), static_cast<CGFloat>(a_height));
+
+    a_window.m_nativeWindow = sendId(classNamed("NSWindow"), "alloc");
+    a_window.m_nativeWindow =
+        ((id(*)(id, SEL, NSRect, NSWindowStyleMask, NSBackingStoreType, BOOL))objc_msgSend)(
+            (id)a_window.m_nativeWindow, selector("initWithContentRect:styleMask:backing:defer:"), frame,
+            c_windowStyle, c_backingStoreBuffered, NO);
+    id nativeWindow = (id)a_window.m_nativeWindow;
+
+    id view = ((id(*)(id, SEL, NSRect))objc_msgSend)(sendId(classNamed("View"), "alloc"),
+                                                     selector("initWithFrame:"), frame);
+    a_window.m_nativeView = view;
+    object_setInstanceVariable(view, "WindowPtr", &a_window);
+
+    sendVoidId(nativeWindow, "setContentView:", view);
+    ((BOOL(*)(id, SEL))objc_msgSend)(nativeWindow, selector("becomeFirstResponder"));
+    sendVoidId(nativeWindow, "makeKeyAndOrderFront:", nativeWindow);
+}
+
+void platformStartFrameTimer(Window& a_window)
+{
+    // The run loop keeps the timer firing; nothing else needs to hold it.
+    ((id(*)(id, SEL, NSTimeInterval, id, SEL, id, BOOL))objc_msgSend)(
+        classNamed("NSTimer"), selector("scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:"),
+        c_frameInterval, (id)a_window.m_nativeView, selector("processTimerEvent:"), nil, YES);
+}
+
+void platformMarkNeedsDisplay(Window& a_window)
+{
+    ((void (*)(id, SEL, BOOL))objc_msgSend)((id)a_window.m_nativeView, selector("setNeedsDisplay:"), YES);
+}
+
+void platformPresent(Window& a_window)
+{
+    Image& buffer = a_window.m_backBuffer;
+    const size_t width = buffer.m_width;
+    const size_t height = buffer.m_height;
+
+    // The bitmap context wraps the back buffer's own words: nothing is converted or copied.
+    CGColorSpaceRef colorSpace = CGColorSpaceCreateDeviceRGB();
+    CGContextRef bitmap =
+        CGBitmapContextCreate(buffer.m_pixels.data(), width, height, 8, width * 4, colorSpace, c_bitmapInfo);
+    CFRelease(colorSpace);
+    // CoreGraphics refuses an empty buffer, and CFRelease must never see the null it returns.
+    if (!bitmap)
+        return;
+    CGImageRef image = CGBitmapContextCreateImage(bitmap);
+
+    id graphicsContext = sendId(classNamed("NSGraphicsContext"), "currentContext");
+    void* graphicsPort = ((void* (*)(id, SEL))objc_msgSend)(graphicsContext, selector("graphicsPort"));
+    CGContextRef port = static_cast<CGContextRef>(graphicsPort);
+    CGContextDrawImage(port, CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), image);
+
+    CGImageRelease(image);
+    CFRelease(bitmap);
+}
