@@ -1,0 +1,120 @@
+// PNG decoding with libpng into 8-bit RGBA pixel words. Every layout is converted with
+// libpng's own transformations (palettes and low bit depths expanded, grey widened to RGB,
+// transparency keys turned into alpha, opaque alpha added, 16-bit samples scaled to 8,
+// interlacing undone); no gamma correction is applied, so 8-bit RGBA files load byte for byte.
+// libpng reports errors by longjmp: the two functions that call it hold no object with a
+// destructor, and the pixels are decoded into storage owned by the caller's frame.
+#include "canvas.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <utility>
+
+namespace
+{
+constexpr uint32_t kMaxPngSide = 16384;
+
+struct PngReader
+{
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    png_infop m_endInfo = nullptr;
+};
+
+// The failure is reported once, by our caller, so libpng's own messages are silenced.
+void pngError(png_structp a_png, png_const_charp)
+{
+    png_longjmp(a_png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Reads the header, sets up the conversion to 8-bit RGBA and returns the picture's size.
+bool readPngHeader(PngReader& a_reader, FILE* a_file, uint32_t& a_width, uint32_t& a_height)
+{
+    png_structp png = a_reader.m_png;
+    png_infop info = a_reader.m_info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, a_file);
+    png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+    png_read_info(png, info);
+
+    const png_byte colorType = png_get_color_type(png, info);
+    const png_byte bitDepth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16)
+        png_set_scale_16(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!(colorType & PNG_COLOR_MASK_ALPHA))
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    a_width = png_get_image_width(png, info);
+    a_height = png_get_image_height(png, info);
+    return png_get_rowbytes(png, info) == size_t(a_width) * 4 && png_get_bit_depth(png, info) == 8 &&
+           png_get_channels(png, info) == 4;
+}
+
+bool readPngRows(PngReader& a_reader, png_bytepp a_rows)
+{
+    if (setjmp(png_jmpbuf(a_reader.m_png)))
+        return false;
+    png_read_image(a_reader.m_png, a_rows);
+    png_read_end(a_reader.m_png, a_reader.m_endInfo);
+    return true;
+}
+
+bool decodePng(FILE* a_file, Image& a_decoded)
+{
+    PngReader reader;
+    reader.m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!reader.m_png)
+        return false;
+    reader.m_info = png_create_info_struct(reader.m_png);
+    reader.m_endInfo = png_create_info_struct(reader.m_png);
+    bool ok = false;
+    uint32_t width = 0, height = 0;
+    if (reader.m_info && reader.m_endInfo && readPngHeader(reader, a_file, width, height))
+    {
+        a_decoded.m_pixels.resize(size_t(width) * height);
+        a_decoded.m_width = width;
+        a_decoded.m_height = height;
+        std::vector<png_bytep> rows(height);
+        for (uint32_t i = 0; i < height; ++i)
+            rows[i] = reinterpret_cast<png_bytep>(a_decoded.m_pixels.data() + size_t(i) * width);
+        ok = readPngRows(reader, rows.data());
+    }
+    png_destroy_read_struct(&reader.m_png, &reader.m_info, &reader.m_endInfo);
+    return ok;
+}
+}  // namespace
+
+bool loadPngImage(Image& a_image, const char* a_path)
+{
+    FILE* file = fopen(a_path, "rb");
+    if (!file)
+    {
+        printf("Error opening file %s\n", a_path);
+        return false;
+    }
+    Image decoded;
+    const bool ok = decodePng(file, decoded);
+    fclose(file);
+    if (!ok)
+    {
+        printf("Error reading PNG %s\n", a_path);
+        return false;
+    }
+    a_image = std::move(decoded);
+    return true;
+}
