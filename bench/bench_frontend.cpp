@@ -1,0 +1,100 @@
+// Cost of one play-screen frame of a 10 x 10 board, idle and in the middle of a cascade
+// step, beside a plain copy of the back buffer (the least any frame can cost).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "swapgrid.h"
+#include "testdir.h"
+
+namespace
+{
+
+struct BenchWindow
+{
+    BenchWindow()
+    {
+        resetFakePlatform();
+        captureStdout([&] {
+            m_window = std::make_unique<MyWindow>();
+            m_window->setBoardDimensions(10, 10);
+        });
+        m_window->onResize(480, 650);
+        m_window->m_introFrame = -1;
+        m_window->m_boardSlideFrame = -1;
+    }
+
+    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
+    std::unique_ptr<MyWindow> m_window;
+};
+
+void BM_BackBufferMemcpy(benchmark::State& a_state)
+{
+    std::vector<uint32_t> from(480 * 650, 0xff336699u), to(480 * 650);
+    for (auto _ : a_state)
+    {
+        memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BackBufferMemcpy);
+
+void BM_IdleFrame(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    int n = 0;
+    for (auto _ : a_state)
+    {
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        // The fake platform logs every redraw request; keep its log from growing.
+        if (++n % 4096 == 0)
+            resetFakePlatform();
+    }
+}
+BENCHMARK(BM_IdleFrame);
+
+// Frame 6 of a step after a swap that completes a row of three: removed tiles flying
+// with sparkles, falling tiles, new tiles sliding in.
+void BM_CascadeFrame(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const char* rows[] = {"aabcdefghi", "cdaefghijk", "efghijklab", "ghijklabcd", "ijklabcdef",
+                          "klabcdefgh", "abcdefghij", "cdefghijkl", "efghijklab", "ghijklabcd"};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            w.m_game.m_board.m_board[y * 10 + x] = rows[y][x] - 'a';
+    w.populateCanvasItems();
+    captureStdout([&] { swapTiles(w.m_game, 2, 0, 2, 1); });
+    for (int n = 0; n < 5; ++n)
+        w.onDraw(0, 0, 480, 650);
+    const std::vector<BoardEvent> events = w.m_game.m_events;
+    const std::vector<CanvasItem> items = w.m_canvas.m_items;
+    if (events.empty())
+    {
+        a_state.SkipWithError("the swap started no cascade");
+        return;
+    }
+    for (auto _ : a_state)
+    {
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        a_state.PauseTiming();
+        w.m_game.m_events = events;
+        w.m_canvas.m_items = items;
+        resetFakePlatform();
+        a_state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CascadeFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

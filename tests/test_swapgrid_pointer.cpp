@@ -1,0 +1,374 @@
+// Pointer input: leaving the title, the New button's bounds, the drag with its clamping
+// and target rules, accepted and refused swaps, and presses the board does not own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "swapgrid.h"
+#include "fake_platform.h"
+#include "testdir.h"
+
+namespace
+{
+
+struct GameWindow
+{
+    GameWindow()
+    {
+        resetFakePlatform();
+        captureStdout([&] { m_window.setBoardDimensions(10, 10); });
+        m_window.onResize(480, 650);
+        m_window.m_introFrame = -1;
+        m_window.m_boardSlideFrame = -1;
+    }
+
+    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
+    MyWindow m_window;
+};
+
+// Replaces the board with the given rows, one letter per cell ('a' is tile type 0).
+void loadBoard(MyWindow& a_window, const std::vector<std::string>& a_rows)
+{
+    const int height = int(a_rows.size());
+    const int width = int(a_rows[0].size());
+    destroyGame(a_window.m_game);
+    ASSERT_TRUE(createBoard(a_window.m_game.m_board, width, height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            a_window.m_game.m_board.m_board[y * width + x] = a_rows[y][x] - 'a';
+    a_window.populateCanvasItems();
+}
+
+// Diagonal stripes of six types: no run anywhere. Exchanging (2, 0) and (2, 1) is
+// accepted (the top row becomes "aaa"); exchanging (2, 3) and (3, 3) is refused.
+const std::vector<std::string> c_board = {"aabcde", "cdaefg", "efghij", "ghijkl", "ijklab", "klabcd"};
+
+// A pointer position over the cell (column, row) that every tile covers: the hit test
+// looks 3 pixels left of and above it, at the tile pixel (16, 23). (The centre will not
+// do: the ring and the crescent are open there.)
+int cellX(int a_column)
+{
+    return 57 + 35 * a_column + 19;
+}
+
+int cellY(int a_row)
+{
+    return 105 + 35 * a_row + 26;
+}
+
+std::string mouse(MyWindow& a_window, int a_x, int a_y, int a_buttons)
+{
+    return captureStdout([&] { a_window.onMouseEvent(a_x, a_y, a_buttons); });
+}
+
+struct Position
+{
+    int x, y;
+};
+
+Position itemAt(MyWindow& a_window, int a_index)
+{
+    return {a_window.m_canvas.m_items[a_index].m_x, a_window.m_canvas.m_items[a_index].m_y};
+}
+
+Position cell(int a_column, int a_row)
+{
+    return {57 + 35 * a_column, 105 + 35 * a_row};
+}
+
+bool operator==(const Position& a_a, const Position& a_b)
+{
+    return a_a.x == a_b.x && a_a.y == a_b.y;
+}
+
+std::ostream& operator<<(std::ostream& a_out, const Position& a_p)
+{
+    return a_out << "(" << a_p.x << ", " << a_p.y << ")";
+}
+
+TEST(Title, PressEndsItOnlyAfterFrame75AndAlsoSelects)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    w.m_introFrame = 75;
+    mouse(w, cellX(2), cellY(3), 1);
+    EXPECT_EQ(w.m_introFrame, 75);
+    mouse(w, cellX(2), cellY(3), 0);
+
+    w.m_introFrame = 76;
+    mouse(w, 10, 10, 0);
+    EXPECT_EQ(w.m_introFrame, 76) << "a release does not leave the title";
+    mouse(w, cellX(2), cellY(3), 1);
+    EXPECT_EQ(w.m_introFrame, -1);
+    EXPECT_EQ(w.m_boardSlideFrame, 0);
+    EXPECT_EQ(w.m_selectedItem, 32);
+    EXPECT_EQ(w.m_pressX, cellX(2));
+    EXPECT_EQ(w.m_pressY, cellY(3));
+    EXPECT_EQ(w.m_selectedStartX, cell(2, 3).x);
+    EXPECT_EQ(w.m_selectedStartY, cell(2, 3).y);
+}
+
+TEST(NewButton, OnlyReleasesStrictlyInsideItsBand)
+{
+    struct Case
+    {
+        int x, y, buttons;
+        bool starts;
+    };
+    const Case cases[] = {
+        {176, 600, 0, false}, {304, 620, 0, false}, {177, 601, 0, true}, {303, 631, 0, true},
+        {240, 632, 0, false}, {240, 600, 0, false}, {240, 620, 1, false},
+    };
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    for (const Case& c : cases)
+    {
+        const std::string out = mouse(w, c.x, c.y, c.buttons);
+        EXPECT_EQ(out.find("New match3 board [10x10] 12\n") != std::string::npos, c.starts)
+            << "(" << c.x << ", " << c.y << ")";
+        mouse(w, 0, 0, 0);
+    }
+}
+
+TEST(NewButton, WorksOnTheTitleAndLeavesTheDragAlone)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    w.m_introFrame = 3;
+    EXPECT_NE(mouse(w, 240, 620, 0).find("New match3 board"), std::string::npos);
+    EXPECT_EQ(w.m_introFrame, 3);
+
+    w.m_introFrame = -1;
+    mouse(w, cellX(1), cellY(1), 1);
+    ASSERT_EQ(w.m_selectedItem, 11);
+    mouse(w, 240, 620, 0);
+    EXPECT_EQ(w.m_selectedItem, 11) << "the New button does not end the drag";
+}
+
+TEST(Press, MissesLeaveTheStateIdle)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    const Position misses[] = {{10, 10}, {57 + 35 + 2, cellY(0)}, {cellX(0), 105 + 35 * 10 + 10}};
+    for (const Position& p : misses)
+    {
+        mouse(w, p.x, p.y, 1);
+        EXPECT_EQ(w.m_selectedItem, -1) << p;
+        mouse(w, p.x, p.y, 0);
+    }
+}
+
+TEST(Press, IgnoresTilesThatAnimationsAppended)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    BoardEvent added{};
+    added.type = Added;
+    added.x = 2;
+    added.y = -1;
+    added.newX = 2;
+    added.newY = 0;
+    added.value = 3;
+    w.m_game.m_events.push_back(added);
+    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    ASSERT_EQ(w.m_canvas.m_items.size(), 101u);
+    // The new tile starts one row above the board.
+    mouse(w, cellX(2), cellY(-1), 1);
+    EXPECT_EQ(w.m_selectedItem, -1);
+}
+
+TEST(Drag, FollowsTheDominantAxisClampedTo40Pixels)
+{
+    struct Case
+    {
+        int dx, dy;
+        int target;  // relative to the pressed item; 0 for none
+        Position tile, neighbour;
+    };
+    // Pressed on (2, 3), item 32 of a 10 x 10 board.
+    const Case cases[] = {
+        {60, 0, 1, {cell(2, 3).x + 40, cell(2, 3).y}, {cell(3, 3).x - 40, cell(3, 3).y}},
+        {10, 10, 10, {cell(2, 3).x, cell(2, 3).y + 10}, {cell(2, 4).x, cell(2, 4).y - 10}},
+        {-10, -10, -10, {cell(2, 3).x, cell(2, 3).y - 10}, {cell(2, 2).x, cell(2, 2).y + 10}},
+        {-11, 10, -1, {cell(2, 3).x - 11, cell(2, 3).y}, {cell(1, 3).x + 11, cell(1, 3).y}},
+        {3, -100, -10, {cell(2, 3).x, cell(2, 3).y - 40}, {cell(2, 2).x, cell(2, 2).y + 40}},
+        {0, 0, 0, {cell(2, 3).x, cell(2, 3).y}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        mouse(w, cellX(2), cellY(3), 1);
+        ASSERT_EQ(w.m_selectedItem, 32);
+        mouse(w, cellX(2) + c.dx, cellY(3) + c.dy, 1);
+        const std::string label = "drag " + std::to_string(c.dx) + ", " + std::to_string(c.dy);
+        EXPECT_EQ(itemAt(w, 32), c.tile) << label;
+        if (c.target == 0)
+        {
+            EXPECT_EQ(w.m_targetItem, -1) << label;
+            continue;
+        }
+        EXPECT_EQ(w.m_targetItem, 32 + c.target) << label;
+        EXPECT_EQ(itemAt(w, 32 + c.target), c.neighbour) << label;
+    }
+}
+
+TEST(Drag, EdgeTilesCannotBeDraggedOffTheBoard)
+{
+    struct Case
+    {
+        int column, row, dx, dy;
+    };
+    const Case cases[] = {{0, 4, -20, 0}, {0, 0, 0, -20}, {9, 4, 20, 0}, {3, 9, 0, 20}, {0, 0, -30, -5}};
+    for (const Case& c : cases)
+    {
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        mouse(w, cellX(c.column), cellY(c.row), 1);
+        mouse(w, cellX(c.column) + c.dx, cellY(c.row) + c.dy, 1);
+        EXPECT_EQ(itemAt(w, c.row * 10 + c.column), cell(c.column, c.row)) << c.column << ", " << c.row;
+        EXPECT_EQ(w.m_targetItem, -1) << c.column << ", " << c.row;
+    }
+}
+
+TEST(Drag, ChangingTargetPutsThePreviousNeighbourBack)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    mouse(w, cellX(2), cellY(3), 1);
+    mouse(w, cellX(2) + 20, cellY(3), 1);
+    ASSERT_EQ(w.m_targetItem, 33);
+    mouse(w, cellX(2), cellY(3) + 25, 1);
+    EXPECT_EQ(w.m_targetItem, 42);
+    EXPECT_EQ(itemAt(w, 33), cell(3, 3));
+    EXPECT_EQ(itemAt(w, 42), (Position{cell(2, 4).x, cell(2, 4).y - 25}));
+    EXPECT_EQ(w.m_targetStartY, cell(2, 4).y);
+}
+
+TEST(Drag, BackToThePressPointKeepsTheTargetForTheRelease)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    loadBoard(w, c_board);
+    // The 'b' of (2, 0), dragged down onto the 'a' of (2, 1) and back.
+    mouse(w, cellX(2), cellY(0), 1);
+    mouse(w, cellX(2), cellY(0) + 30, 1);
+    ASSERT_EQ(w.m_targetItem, 8);
+    mouse(w, cellX(2), cellY(0), 1);
+    EXPECT_EQ(itemAt(w, 2), cell(2, 0));
+    EXPECT_EQ(itemAt(w, 8), cell(2, 1));
+    EXPECT_EQ(w.m_targetItem, 8);
+
+    mouse(w, cellX(2), cellY(0), 0);
+    ASSERT_FALSE(w.m_game.m_events.empty());
+    EXPECT_EQ(w.m_game.m_events[0].type, Swapped);
+    EXPECT_EQ(w.m_selectedItem, -1);
+    EXPECT_EQ(w.m_targetItem, -1);
+}
+
+TEST(Release, AcceptedSwapShowsTheTilesExchanged)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    loadBoard(w, c_board);
+    mouse(w, cellX(2), cellY(0), 1);
+    mouse(w, cellX(2), cellY(0) + 35, 1);
+    mouse(w, cellX(2), cellY(0) + 35, 0);
+    EXPECT_EQ(itemAt(w, 2), cell(2, 1));
+    EXPECT_EQ(itemAt(w, 8), cell(2, 0));
+    ASSERT_FALSE(w.m_game.m_events.empty());
+    const BoardEvent& swapped = w.m_game.m_events[0];
+    EXPECT_EQ(swapped.type, Swapped);
+    EXPECT_EQ(swapped.itemIndex, 2);
+    EXPECT_EQ(swapped.newItemIndex, 8);
+    // The next frame exchanges the items, so canvas index and board index agree again.
+    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    EXPECT_EQ(itemAt(w, 2), cell(2, 0));
+    EXPECT_EQ(w.m_canvas.m_items[8].m_sprite, &w.m_spriteSheet.m_sprites[w.m_game.m_board.m_board[8]]);
+}
+
+TEST(Release, RefusedSwapAnimatesBothTilesBack)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    loadBoard(w, c_board);
+    mouse(w, cellX(2), cellY(3), 1);
+    mouse(w, cellX(2) + 30, cellY(3), 1);
+    const std::string out = mouse(w, cellX(2) + 30, cellY(3), 0);
+    EXPECT_NE(out.find("failed swap attempt\n"), std::string::npos);
+    ASSERT_EQ(w.m_game.m_events.size(), 2u);
+    const BoardEvent& first = w.m_game.m_events[0];
+    const BoardEvent& second = w.m_game.m_events[1];
+    EXPECT_EQ(first.type, Moved);
+    EXPECT_EQ(first.itemIndex, 20);
+    EXPECT_EQ(first.x, 3);
+    EXPECT_EQ(first.y, 3);
+    EXPECT_EQ(first.newX, 2);
+    EXPECT_EQ(first.newY, 3);
+    EXPECT_EQ(first.delay, 0);
+    EXPECT_FALSE(first.userInit);
+    EXPECT_EQ(second.type, Moved);
+    EXPECT_EQ(second.itemIndex, 21);
+    EXPECT_EQ(second.x, 2);
+    EXPECT_EQ(second.y, 3);
+    EXPECT_EQ(second.newX, 3);
+    EXPECT_EQ(second.newY, 3);
+    EXPECT_EQ(second.delay, 0);
+    EXPECT_FALSE(second.userInit);
+    EXPECT_EQ(itemAt(w, 20), cell(2, 3));
+    EXPECT_EQ(itemAt(w, 21), cell(3, 3));
+    EXPECT_EQ(w.m_selectedItem, -1);
+
+    // The first frame draws each tile at the other's cell; 14 frames later they are home.
+    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    EXPECT_EQ(itemAt(w, 20), cell(3, 3));
+    EXPECT_EQ(itemAt(w, 21), cell(2, 3));
+    for (int n = 0; n < 14; ++n)
+        captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    EXPECT_TRUE(w.m_game.m_events.empty());
+    EXPECT_EQ(itemAt(w, 20), cell(2, 3));
+}
+
+TEST(Release, WithoutTargetPutsTheTileBack)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    mouse(w, cellX(4), cellY(4), 1);
+    mouse(w, cellX(4), cellY(4), 1);
+    EXPECT_EQ(mouse(w, cellX(4), cellY(4), 0), "");
+    EXPECT_EQ(itemAt(w, 44), cell(4, 4));
+    EXPECT_TRUE(w.m_game.m_events.empty());
+    EXPECT_EQ(w.m_selectedItem, -1);
+}
+
+TEST(Drag, HeldAcrossASmallerNewBoardTouchesNoMissingItem)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    mouse(w, cellX(8), cellY(8), 1);
+    ASSERT_EQ(w.m_selectedItem, 88);
+    w.m_boardWidth = 6;
+    w.m_boardHeight = 6;
+    mouse(w, 240, 620, 0);  // New, while the drag is held
+    ASSERT_EQ(w.m_canvas.m_items.size(), 36u);
+    mouse(w, cellX(8) + 30, cellY(8), 1);
+    EXPECT_EQ(w.m_targetItem, -1);
+    mouse(w, cellX(8) + 30, cellY(8), 0);
+    EXPECT_EQ(w.m_selectedItem, -1);
+    for (int k = 0; k < 36; ++k)
+        EXPECT_EQ(itemAt(w, k), cell(k % 6, k / 6));
+}
+
+TEST(Press, EmptyBoardHasNothingToPress)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    captureStdout([&] { w.setBoardDimensions(0, 0); });
+    mouse(w, cellX(0), cellY(0), 1);
+    mouse(w, cellX(0) + 30, cellY(0), 1);
+    EXPECT_EQ(mouse(w, cellX(0) + 30, cellY(0), 0), "");
+    EXPECT_EQ(w.m_selectedItem, -1);
+}
+
+}  // namespace
