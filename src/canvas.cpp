@@ -167,6 +167,9 @@ SWAPGRID_AVX2 void drawLineAvx2(uint32_t* a_dst, const uint32_t* a_src, uint64_t
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_src));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_dst), blend8Avx2<mode>(d, s, thresholdBelow, alpha16));
     }
+    // The compiler emits no vzeroupper for target-attributed code, and the SSE code that
+    // follows runs several times slower with the upper halves of the registers dirty.
+    _mm256_zeroupper();
     drawLineSse2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
 }
 #endif

@@ -1,0 +1,156 @@
+// Speed of the blits that run every frame, per pixel: the blend modes over a full 480 x 650
+// picture and over a 32 x 32 sprite, on each blend path this processor has; the backdrop
+// gradient; a stretched sprite. Yardsticks on the same pixels: pixman's OVER composite and
+// a memcpy of the back buffer. Compare items_per_second between rows of one run.
+#include "canvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#ifdef SWAPGRID_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace
+{
+const uint32_t kWidth = 480, kHeight = 650, kSprite = 32;
+
+Image randomImage(uint32_t a_width, uint32_t a_height, uint32_t a_seed)
+{
+    std::mt19937 rng(a_seed);
+    Image image;
+    image.m_width = a_width;
+    image.m_height = a_height;
+    image.m_pixels.resize(size_t(a_width) * a_height);
+    for (uint32_t& pixel : image.m_pixels)
+        pixel = rng();
+    return image;
+}
+
+const Image& backBufferStart()
+{
+    static const Image s_image = randomImage(kWidth, kHeight, 1);
+    return s_image;
+}
+
+const Image& source(uint32_t a_size)
+{
+    static const Image s_full = randomImage(kWidth, kHeight, 2);
+    static const Image s_sprite = randomImage(kSprite, kSprite, 3);
+    return a_size == kSprite ? s_sprite : s_full;
+}
+
+void countPixels(benchmark::State& a_state, int64_t a_pixels)
+{
+    a_state.SetItemsProcessed(a_state.iterations() * a_pixels);
+    a_state.SetBytesProcessed(a_state.iterations() * a_pixels * int64_t(sizeof(uint32_t)));
+}
+
+// Argument 0: picture side (0 full screen, 32 sprite); argument 1: blend path.
+template <int mode>
+void BM_Blend(benchmark::State& a_state)
+{
+    const uint32_t size = uint32_t(a_state.range(0));
+    const auto path = details::BlendPath(a_state.range(1));
+    if (!details::setBlendPath(path))
+    {
+        a_state.SkipWithError("this processor lacks the blend path");
+        return;
+    }
+    const Image& src = source(size);
+    Image dst = backBufferStart();
+    const int at = size == kSprite ? 101 : 0;
+    for (auto _ : a_state)
+    {
+        drawImageGeneric<mode>(dst, at, at, src, 200, 0, 0, -1, -1);
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    details::setBlendPath(details::bestBlendPath());
+    countPixels(a_state, int64_t(src.m_width) * src.m_height);
+}
+
+void blendArguments(benchmark::internal::Benchmark* a_bench)
+{
+    a_bench->ArgNames({"sprite", "path"});
+    for (int size : {0, int(kSprite)})
+        for (int path : {0, 1, 2})
+            a_bench->Args({size, path});
+}
+
+BENCHMARK_TEMPLATE(BM_Blend, 1)->Apply(blendArguments);
+BENCHMARK_TEMPLATE(BM_Blend, 3)->Apply(blendArguments);
+BENCHMARK_TEMPLATE(BM_Blend, 4)->Apply(blendArguments);
+BENCHMARK_TEMPLATE(BM_Blend, 5)->Apply(blendArguments);
+
+void BM_TestGradient(benchmark::State& a_state)
+{
+    Image dst = backBufferStart();
+    for (auto _ : a_state)
+    {
+        drawTestGradient(dst);
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    countPixels(a_state, int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_TestGradient);
+
+void BM_UpScaleSprite(benchmark::State& a_state)
+{
+    const Image& src = source(kSprite);
+    Image dst = backBufferStart();
+    for (auto _ : a_state)
+    {
+        drawUpScaleImage<0>(dst, 140, 270, 200, 110, src, 255, 0, 0, int(kSprite), int(kSprite));
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    countPixels(a_state, 200 * 110);
+}
+BENCHMARK(BM_UpScaleSprite);
+
+void BM_MemcpyBackBuffer(benchmark::State& a_state)
+{
+    const Image& src = source(0);
+    Image dst = backBufferStart();
+    for (auto _ : a_state)
+    {
+        std::memcpy(dst.m_pixels.data(), src.m_pixels.data(), src.m_pixels.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    countPixels(a_state, int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_MemcpyBackBuffer);
+
+#ifdef SWAPGRID_HAVE_PIXMAN
+// pixman reads these words as premultiplied; that changes its results, not its speed.
+void BM_PixmanOver(benchmark::State& a_state)
+{
+    const uint32_t size = uint32_t(a_state.range(0));
+    Image src = source(size);
+    Image dst = backBufferStart();
+    pixman_image_t* srcImage = pixman_image_create_bits(PIXMAN_a8b8g8r8, int(src.m_width), int(src.m_height),
+                                                        src.m_pixels.data(), int(src.m_width * 4));
+    pixman_image_t* dstImage = pixman_image_create_bits(PIXMAN_a8b8g8r8, int(kWidth), int(kHeight),
+                                                        dst.m_pixels.data(), int(kWidth * 4));
+    const int at = size == kSprite ? 101 : 0;
+    for (auto _ : a_state)
+    {
+        pixman_image_composite32(PIXMAN_OP_OVER, srcImage, nullptr, dstImage, 0, 0, 0, 0, at, at,
+                                 int(src.m_width), int(src.m_height));
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(srcImage);
+    pixman_image_unref(dstImage);
+    countPixels(a_state, int64_t(src.m_width) * src.m_height);
+}
+BENCHMARK(BM_PixmanOver)->ArgName("sprite")->Arg(0)->Arg(int(kSprite));
+#endif
+}  // namespace
+
+BENCHMARK_MAIN();
