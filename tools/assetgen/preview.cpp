@@ -124,61 +124,65 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
 {
     const int zoom = 3;
     Image sheet;
-    sizeImage(sheet, 1920, 2 * 650 + 8 * 70 * zoom, pixelVal(255, 30, 30, 36));
+    const int picturesTop = (350 + 190) * zoom + 8;
+    sizeImage(sheet, 1920, picturesTop + 650, pixelVal(255, 30, 30, 36));
     const std::vector<Sprite>& sprites = a_assets.m_sprites.m_sprites;
 
-    // Tiles, selection mark (alone and over a tile) and sparkles on the gradient.
+    // Tiles; the selection mark alone and over tiles; the sparkle phases, opaque and half
+    // faded; tiles squashed and shrunk as the animations scale them.
     Image strip;
-    gradientStrip(strip, 60);
+    gradientStrip(strip, 80);
     for (int i = 0; i < kTileTypes; ++i)
         drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
-    drawSprite(strip, 4, 40, sprites[12], 255, 1, 1, 1);
-    drawSprite(strip, 40, 40, sprites[0], 255, 1, 1, 1);
-    drawSprite(strip, 40, 40, sprites[12], 255, 1, 1, 1);
+    drawSprite(strip, 4, 42, sprites[12], 255, 1, 1, 1);
     for (int i = 0; i < 3; ++i)
-        drawSprite(strip, 4 + 35 * kTileTypes + 28 * i, 4, sprites[78 + i], 255, 3, 1, 1);
-    for (int i = 0; i < 4; ++i)
-        drawSprite(strip, 90 + 40 * i, 28, sprites[i * 3], 255, 4, 0.4f + 0.3f * i, 1.6f - 0.3f * i);
+    {
+        drawSprite(strip, 40 + 35 * i, 42, sprites[i * 4], 255, 1, 1, 1);
+        drawSprite(strip, 40 + 35 * i, 42, sprites[12], 255, 1, 1, 1);
+        drawSprite(strip, 150 + 28 * i, 46, sprites[78 + i], 255, 3, 1, 1);
+        drawSprite(strip, 240 + 28 * i, 46, sprites[78 + i], 128, 3, 1, 1);
+    }
+    for (int i = 0; i < 3; ++i)
+        drawSprite(strip, 340 + 45 * i, 42, sprites[i * 5], 255, 4, 1.3f - 0.3f * i, 0.7f + 0.1f * i);
     enlarge(sheet, 0, 0, strip, zoom);
 
     // The same tiles over the board frame.
-    gradientStrip(strip, 60);
+    gradientStrip(strip, 74);
     drawImageWithAlpha(strip, -1, -1, a_assets.m_grid);
     for (int i = 0; i < 10; ++i)
     {
         drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
         drawSprite(strip, 4 + 35 * i, 39, sprites[(i + 10) % kTileTypes], 255, 2, 1, 1);
     }
-    enlarge(sheet, 0, 60 * zoom, strip, zoom);
+    enlarge(sheet, 0, 80 * zoom, strip, zoom);
 
     // The font, on the gradient, on a button and on the dialog.
     gradientStrip(strip, 76);
     drawText(strip, a_assets.m_sprites, 4, 2, "0123456789@$% NO MORE MOVES");
     drawText(strip, a_assets.m_sprites, 4, 26, "abcdefghijklmnopqrstuvwxyz");
     drawText(strip, a_assets.m_sprites, 4, 50, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    enlarge(sheet, 0, 120 * zoom, strip, zoom);
+    enlarge(sheet, 0, 154 * zoom, strip, zoom);
 
     gradientStrip(strip, 120);
     drawNineSlice(strip, a_assets.m_dialog, 4, 4, 200, 110);
     drawButton(strip, a_assets, 40, 59, "New");
     drawButton(strip, a_assets, 220, 10, "Play");
     drawText(strip, a_assets.m_sprites, 220, 80, "Highest 0120");
-    enlarge(sheet, 0, 196 * zoom, strip, zoom);
+    enlarge(sheet, 0, 230 * zoom, strip, zoom);
 
     // The packed sheets themselves, on a checkerboard that shows their transparency.
     Image board;
-    sizeImage(board, 480, 190, 0);
+    sizeImage(board, 520, 190, 0);
     for (uint32_t y = 0; y < board.m_height; ++y)
         for (uint32_t x = 0; x < board.m_width; ++x)
             board.m_pixels[y * board.m_width + x] = ((x / 6 + y / 6) % 2) ? pixelVal(255, 96, 96, 104) : pixelVal(255, 150, 150, 160);
     drawImageWithAlpha(board, 0, 0, a_assets.m_sprites.m_image);
     drawImageWithAlpha(board, 0, 80, a_assets.m_button.m_image);
     drawImageWithAlpha(board, 40, 80, a_assets.m_dialog.m_image);
-    enlarge(sheet, 0, 316 * zoom, board, zoom);
+    enlarge(sheet, 0, 350 * zoom, board, zoom);
 
     // The four pictures: backdrop, title over it, title and splash, the board frame on the
     // gradient.
-    const int picturesTop = 316 * zoom + 190 * zoom + 8;
     Image screen;
     sizeImage(screen, 480, 650, 0);
     drawImage(screen, 0, 0, a_assets.m_background);
@@ -192,8 +196,6 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     drawImageWithAlpha(screen, 52, 100, a_assets.m_grid);
     drawImage(sheet, 1440, picturesTop, screen);
 
-    sheet.m_height = uint32_t(picturesTop + 650);
-    sheet.m_pixels.resize(size_t(sheet.m_width) * sheet.m_height);
     return writePng(sheet, a_path);
 }
 

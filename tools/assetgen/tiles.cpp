@@ -31,7 +31,7 @@ float tileDistance(int a_type, Vec2 p)
     switch (a_type)
     {
     case 0:
-        return sdCircle(p, c, 13.5f);
+        return sdCircle(p, c, 13);
     case 1:
         return sdBox(p, c, Vec2{12.5f, 12.5f}, 4.5f);
     case 2:
@@ -51,8 +51,8 @@ float tileDistance(int a_type, Vec2 p)
     }
     case 5:
     {
-        static const std::vector<Vec2> s_hexagon = regularPolygon(c, 13.5f, 6, 0);
-        return sdPolygon(p, s_hexagon) - 1.5f;
+        static const std::vector<Vec2> s_hexagon = regularPolygon(c, 15, 6, 0);
+        return sdPolygon(p, s_hexagon) - 0.8f;
     }
     case 6:
         return sdHeart(p, Vec2{16, 16.5f}, 28.5f);
@@ -84,6 +84,8 @@ void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size)
     const Rgba dark = scaled(base, 0.68f);
     const Rgba rim = scaled(base, 0.38f);
     const Vec2 toLight{-0.6f, -0.8f};
+    // The hexagon is cut like a gem, which also tells it from the round tiles at a glance.
+    const bool faceted = a_type == 5;
     auto sdf = [a_type](Vec2 u) { return tileDistance(a_type, u); };
     Layer tile;
     int x0 = int(std::floor(a_x)), y0 = int(std::floor(a_y));
@@ -95,7 +97,13 @@ void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size)
             return Rgba{};
         float depth = -d;
         Rgba body = mix(light, dark, smoothstep(3, 29, u.y));
-        if (depth < 4)
+        if (faceted && depth < 5.5f)
+        {
+            // A cut gem: flat facets around a flat table, each lit by its own normal.
+            float lit = dot(sdfNormal(sdf, u), toLight);
+            body = lit > 0 ? mix(body, hexColour(0xffffff), 0.5f * lit) : mix(body, rim, -0.45f * lit);
+        }
+        else if (!faceted && depth < 4)
         {
             float lit = dot(sdfNormal(sdf, u), toLight) * (1 - depth / 4);
             body = lit > 0 ? mix(body, hexColour(0xffffff), 0.45f * lit) : mix(body, rim, -0.5f * lit);
@@ -133,7 +141,7 @@ void paintSelectionMark(Layer& a_layer)
 // and turn, so that cycling through them makes the sparkle twinkle.
 void paintSparkle(Layer& a_layer, int a_phase)
 {
-    static const float s_radius[3] = {6, 10.5f, 8};
+    static const float s_radius[3] = {7.5f, 11.5f, 9.5f};
     static const float s_turn[3] = {0, 0, 0.785398f};
     resizeLayer(a_layer, 24, 24);
     const Vec2 c{12, 12};
@@ -141,7 +149,7 @@ void paintSparkle(Layer& a_layer, int a_phase)
     const std::vector<Vec2> star = starPolygon(c, r, r * 0.24f, 4, s_turn[a_phase]);
     shadeLayer(a_layer, [&](Vec2 p) {
         float dist = length(p - c);
-        float glow = 0.55f * std::exp(-(dist * dist) / (r * r * 0.12f));
+        float glow = 0.7f * std::exp(-(dist * dist) / (r * r * 0.15f));
         Rgba colour = faded(hexColour(0xffe08a), glow);
         if (sdPolygon(p, star) < 0)
             colour = over(faded(hexColour(0xffffff), 1 - 0.35f * smoothstep(0, r, dist)), colour);
