@@ -60,6 +60,42 @@ void BM_IdleFrame(benchmark::State& a_state)
 }
 BENCHMARK(BM_IdleFrame);
 
+// The pieces of an idle frame, to show where its time goes.
+void BM_IdlePiece(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const int piece = int(a_state.range(0));
+    for (auto _ : a_state)
+    {
+        switch (piece)
+        {
+        case 0:
+            drawTestGradient(w.m_backBuffer);
+            break;
+        case 1:
+            drawImageWithAlpha(w.m_backBuffer, w.m_boardX - 5, w.m_boardY - 5, w.m_gridImage);
+            break;
+        case 2:
+            w.CanvasWindow::onDraw(0, 0, 480, 650);
+            break;
+        case 3:
+            w.drawDialog(140, 530, 200, 110);
+            break;
+        case 4:
+            w.drawButton(176, 585, 128, 50, "New");
+            break;
+        default:
+            w.drawText(40, 5, "Highest 0000   Score 0000");
+            break;
+        }
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+    }
+    const char* const names[] = {"gradient", "grid", "tiles", "dialog", "New button", "score line"};
+    a_state.SetLabel(names[piece]);
+}
+BENCHMARK(BM_IdlePiece)->DenseRange(0, 5);
+
 // Frame 6 of a step after a swap that completes a row of three: removed tiles flying
 // with sparkles, falling tiles, new tiles sliding in.
 void BM_CascadeFrame(benchmark::State& a_state)
