@@ -180,6 +180,24 @@ TEST_F(Assets, MainSheetFollowsTheSpriteLayout)
     }
 }
 
+// The game picks the tile under the pointer by its alpha (32 and up): a press anywhere on a
+// tile's cell, away from its rounded corners, must find it, whatever its shape.
+TEST_F(Assets, TilesCanBePickedAnywhereOnTheirCell)
+{
+    SpriteSheet sheet;
+    ASSERT_TRUE(loadSheet(sheet, "data/sprites-32x32.txt"));
+    ASSERT_GE(sheet.m_sprites.size(), 12u);
+    for (int tile = 0; tile < 12; ++tile)
+    {
+        const Sprite& s = sheet.m_sprites[tile];
+        int holes = 0;
+        for (uint32_t y = 2; y < 30; ++y)
+            for (uint32_t x = 2; x < 30; ++x)
+                holes += alphaOf(pixelAt(*s.m_image, s.m_x + x, s.m_y + y)) < 32;
+        EXPECT_EQ(holes, 0) << "tile " << tile;
+    }
+}
+
 // Players who cannot tell the hues apart go by the silhouettes: any two tile types must
 // differ in many pixels of their solid shape, not just in colour.
 TEST_F(Assets, TileTypesDifferInShape)

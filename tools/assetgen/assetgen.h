@@ -112,7 +112,6 @@ std::vector<Vec2> regularPolygon(Vec2 a_centre, float a_radius, int a_corners, f
 std::vector<Vec2> starPolygon(Vec2 a_centre, float a_outer, float a_inner, int a_points, float a_rotation);
 float sdHeart(Vec2 a_p, Vec2 a_centre, float a_size);
 float sdDrop(Vec2 a_p, Vec2 a_bottomCentre, float a_radius, float a_tipRadius, float a_height);
-float smoothUnion(float a_d1, float a_d2, float a_k);
 
 // A sampled signed distance field, for shapes that come from rasterised outlines (text).
 // Values are in output pixels; samples lie at ((i + 0.5) / m_scale, (j + 0.5) / m_scale).
@@ -149,15 +148,16 @@ void closeFont(Font* a_font);
 float drawCharCoverage(Font* a_font, std::vector<uint8_t>& a_coverage, int a_width, int a_height, float a_scale,
                        char a_ch, float a_pixelSize, float a_xScale, float a_rotation, float a_penX,
                        float a_baseline);
-// Ink extent of a character at a_pixelSize (output pixels): width, and rows above and below
-// the baseline.
-bool measureChar(Font* a_font, char a_ch, float a_pixelSize, float& a_width, float& a_above, float& a_below);
+// Ink of a character at a_pixelSize squeezed by a_xScale (output pixels): its left edge
+// relative to the pen, and its width.
+bool measureInk(Font* a_font, char a_ch, float a_pixelSize, float a_xScale, float& a_left, float& a_width);
 float charAdvance(Font* a_font, char a_ch, float a_pixelSize);
 
 // The painters. Tiles and their kin take their size so that larger copies can decorate the
 // title pictures.
 const int kTileTypes = 12;
 void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size);
+void paintTilePlate(Layer& a_layer);  // behind a 32 x 32 tile sprite
 void paintSelectionMark(Layer& a_layer);
 void paintSparkle(Layer& a_layer, int a_phase);
 bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch);

@@ -42,6 +42,7 @@ bool buildSpriteSheet(SpriteSheet& a_sheet, Font* a_font)
     for (int type = 0; type < kTileTypes; ++type)
     {
         resizeLayer(layer, 32, 32);
+        paintTilePlate(layer);
         paintTile(layer, type, 0, 0, 32);
         toSoftImage(piece, layer);
         addSprite(a_sheet, piece, 32 * type, 0);

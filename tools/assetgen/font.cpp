@@ -57,15 +57,13 @@ static bool loadChar(Font* a_font, char a_ch, float a_pixelSize, float a_xScale,
     return true;
 }
 
-bool measureChar(Font* a_font, char a_ch, float a_pixelSize, float& a_width, float& a_above, float& a_below)
+bool measureInk(Font* a_font, char a_ch, float a_pixelSize, float a_xScale, float& a_left, float& a_width)
 {
     const float fine = 8;
-    if (!loadChar(a_font, a_ch, a_pixelSize * fine, 1, 0))
+    if (!loadChar(a_font, a_ch, a_pixelSize * fine, a_xScale, 0))
         return false;
-    FT_GlyphSlot slot = a_font->m_face->glyph;
-    a_width = slot->bitmap.width / fine;
-    a_above = slot->bitmap_top / fine;
-    a_below = (int(slot->bitmap.rows) - slot->bitmap_top) / fine;
+    a_left = a_font->m_face->glyph->bitmap_left / fine;
+    a_width = a_font->m_face->glyph->bitmap.width / fine;
     return true;
 }
 
@@ -113,19 +111,18 @@ static const float kGlyphOutline = 1.5f;
 bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch)
 {
     resizeLayer(a_layer, kGlyphWidth, kGlyphHeight);
-    float width, above, below;
-    if (!measureChar(a_font, a_ch, kGlyphSize, width, above, below))
+    float left, width;
+    if (!measureInk(a_font, a_ch, kGlyphSize, 1, left, width))
         return false;
     // Wide letters (M, W, m, w, @, %) are squeezed to keep their outline inside the cell.
     const float room = kGlyphWidth - 2 * kGlyphOutline - 0.2f;
     float squeeze = width > room ? room / width : 1.0f;
+    if (!measureInk(a_font, a_ch, kGlyphSize, squeeze, left, width))
+        return false;
     const float fine = 8;
     int fw = int(kGlyphWidth * fine), fh = int(kGlyphHeight * fine);
     std::vector<uint8_t> coverage(size_t(fw) * fh, 0);
-    float penX = (kGlyphWidth - width * squeeze) / 2;
-    if (!loadChar(a_font, a_ch, kGlyphSize * fine, squeeze, 0))
-        return false;
-    penX -= a_font->m_face->glyph->bitmap_left / fine;
+    float penX = (kGlyphWidth - width) / 2 - left;
     drawCharCoverage(a_font, coverage, fw, fh, fine, a_ch, kGlyphSize, squeeze, 0, penX, kGlyphBaseline);
     Field field;
     fieldFromCoverage(field, coverage, fw, fh, fine);

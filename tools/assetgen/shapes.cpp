@@ -82,12 +82,6 @@ float sdDrop(Vec2 a_p, Vec2 a_bottomCentre, float a_radius, float a_tipRadius, f
     return dot(p, Vec2{a, b}) - a_radius;
 }
 
-float smoothUnion(float a_d1, float a_d2, float a_k)
-{
-    float h = clamp01(0.5f + 0.5f * (a_d2 - a_d1) / a_k);
-    return a_d2 + (a_d1 - a_d2) * h - a_k * h * (1 - h);
-}
-
 // One dimension of the exact squared Euclidean distance transform (lower envelope of
 // parabolas); a_f holds 0 at feature samples and a large value elsewhere.
 static void distance1d(const std::vector<double>& a_f, std::vector<double>& a_d, int a_n)

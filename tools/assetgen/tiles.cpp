@@ -119,6 +119,18 @@ void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size)
     compositeLayer(a_layer, tile, x0, y0);
 }
 
+// A faint dark plate filling the tile's cell, behind the shape. The game picks the tile
+// under the pointer by alpha (32 and up counts), so without it a press in the ring's hole,
+// the crescent's bite or between the star's points would find nothing. At alpha 32, the
+// threshold itself, it barely darkens the board's well; drawn through the mask (the
+// dragged tile) it shows solid, in the well's own dark navy.
+void paintTilePlate(Layer& a_layer)
+{
+    shadeLayer(a_layer, [](Vec2 p) {
+        return sdBox(p, Vec2{16, 16}, Vec2{16, 16}, 7) < 0 ? hexColour(0x182234, 32 / 255.0f) : Rgba{};
+    });
+}
+
 // Bright corner brackets with a dark outline, drawn through the hard mask over the dragged
 // tile: the corners of the cell are mostly board, so they read over any tile.
 void paintSelectionMark(Layer& a_layer)
