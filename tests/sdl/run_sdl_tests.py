@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Drives sdl_window_probe to test the SDL platform binding.
+
+Usage: run_sdl_tests.py MODE PROBE CLOSER
+  x11        in an Xvfb of its own: the screenshot shows the back buffer's pixels, the
+             pointer events and their button masks, the frame rates, closing the window
+  dummy      SDL_VIDEODRIVER=dummy without any X server: the same program runs headless
+  nodisplay  no display and no driver named: one line naming the cause, exit status 1
+  measure    in an Xvfb of its own: frames per second and CPU use over ten idle seconds
+             (figures only, nothing checked)
+PROBE is the sdl_window_probe program, CLOSER the x11_close_request program.
+"""
+
+import os
+import queue
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+WIDTH, HEIGHT = 480, 650
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Probe:
+    """The probe as a child process whose output lines are read as they come."""
+
+    def __init__(self, command, env):
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line.rstrip("\n"))
+        self.lines.put(None)
+
+    def next_line(self, prefix, timeout=10.0):
+        """The next line starting with prefix; lines of other kinds are skipped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            try:
+                line = self.lines.get(timeout=max(left, 0.01))
+            except queue.Empty:
+                raise Failure("no '%s' line within %.0f s; output so far: %s" % (prefix, timeout, self.seen))
+            if line is None:
+                raise Failure("probe ended while waiting for '%s'; output: %s" % (prefix, self.seen))
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line
+
+    def wait(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("probe did not end within %.0f s" % timeout)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def frames(line):
+    """{'timer': n, 'draw': n, 'display': n} from a 'frames ...' line."""
+    return {key: int(value) for key, value in (part.split("=") for part in line.split()[1:])}
+
+
+def start_xvfb():
+    """An Xvfb on a display number of its own choosing (-displayfd): (process, ':n')."""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                "-nolisten", "tcp", "-noreset"],
+                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                process.kill()
+                raise Failure("Xvfb did not report its display")
+            number += chunk
+    return process, ":" + number.decode().strip()
+
+
+def xdotool(env, *arguments):
+    return subprocess.run(["xdotool"] + [str(a) for a in arguments], env=env, check=True,
+                          stdout=subprocess.PIPE, text=True, timeout=20).stdout
+
+
+def window_geometry(env):
+    """(window id, x, y, width, height) of the probe's window, once it is mapped."""
+    window = xdotool(env, "search", "--sync", "--onlyvisible", "--name", "^swapgrid$").split()[0]
+    fields = dict(line.split("=") for line in xdotool(env, "getwindowgeometry", "--shell", window).split())
+    return window, int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def read_xwd(data):
+    """Width, height and rows of (red, green, blue) of an xwd dump of a TrueColor window."""
+    header = struct.unpack(">25I", data[:100])
+    (header_size, _version, pixmap_format, _depth, width, height, _xoffset, byte_order, _unit,
+     _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual_class, red_mask, green_mask,
+     blue_mask, _bits_per_rgb, _colormap_entries, ncolors) = header[:20]
+    check(pixmap_format == 2 and bits_per_pixel == 32, "unexpected xwd format %d/%d" % (pixmap_format, bits_per_pixel))
+    offset = header_size + 12 * ncolors
+    word = "<I" if byte_order == 0 else ">I"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return (value & mask) >> shift
+
+    rows = []
+    for y in range(height):
+        start = offset + y * bytes_per_line
+        row = []
+        for (value,) in struct.iter_unpack(word, data[start:start + 4 * width]):
+            row.append((channel(value, red_mask), channel(value, green_mask), channel(value, blue_mask)))
+        rows.append(row)
+    return width, height, rows
+
+
+def screenshot_matches(env, window, dump):
+    """None when the window shows exactly the dumped back buffer, else what differs."""
+    data = subprocess.run(["xwd", "-silent", "-id", window], env=env, check=True,
+                          stdout=subprocess.PIPE, timeout=20).stdout
+    width, height, rows = read_xwd(data)
+    if (width, height) != (WIDTH, HEIGHT):
+        return "screenshot is %dx%d" % (width, height)
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            index = 4 * (y * WIDTH + x)
+            expected = tuple(dump[index:index + 3])  # red, green, blue; the fourth byte is ignored
+            if rows[y][x] != expected:
+                return "pixel (%d, %d) shows %s, the buffer holds %s" % (x, y, rows[y][x], expected)
+    return None
+
+
+def test_x11(probe_path, closer_path):
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("SDL_VIDEODRIVER", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    with tempfile.TemporaryDirectory() as scratch:
+        dump_path = os.path.join(scratch, "backbuffer.rgba")
+        probe = Probe([probe_path, "--dump", dump_path], env)
+        try:
+            run_x11_checks(probe, env, dump_path, closer_path)
+        finally:
+            probe.stop()
+            xvfb.kill()
+            xvfb.wait()
+
+
+def run_x11_checks(probe, env, dump_path, closer_path):
+    rate_line = probe.next_line("display rate")
+    rate = int(rate_line.split()[2]) or 60
+    probe.next_line("ready")
+    window, left, top, width, height = window_geometry(env)
+    check((width, height) == (WIDTH, HEIGHT), "window is %dx%d" % (width, height))
+
+    # The picture never changes, so the screenshot must match as soon as it has been shown.
+    with open(dump_path, "rb") as file:
+        dump = file.read()
+    check(len(dump) == 4 * WIDTH * HEIGHT, "dump holds %d bytes" % len(dump))
+    difference = "not compared"
+    for _ in range(20):
+        difference = screenshot_matches(env, window, dump)
+        if difference is None:
+            break
+        time.sleep(0.1)
+    check(difference is None, "screenshot differs from the back buffer: %s" % difference)
+
+    def at(x, y):
+        return ["mousemove", left + x, top + y]
+
+    def expect(x, y, buttons):
+        line = probe.next_line("mouse")
+        check(line == "mouse %d %d %d" % (x, y, buttons), "expected mouse %d %d %d, got '%s'" % (x, y, buttons, line))
+
+    # XTEST input: xdotool without --window. Each step waits for its event before the next.
+    xdotool(env, *at(100, 200), "mousedown", 1)
+    expect(100, 200, 1)
+    xdotool(env, *at(150, 260))
+    expect(150, 260, 1)
+    xdotool(env, "mouseup", 1)
+    expect(150, 260, 0)
+    # Plain motion and a right click alone deliver nothing: the next event must be the
+    # primary press below, which arrives with the right button still held (mask 3).
+    xdotool(env, *at(20, 30))
+    xdotool(env, "click", 3)
+    xdotool(env, *at(25, 35))
+    time.sleep(0.3)
+    xdotool(env, "mousedown", 3, "mousedown", 1)
+    expect(25, 35, 3)
+    xdotool(env, "mouseup", 1)
+    expect(25, 35, 2)
+    xdotool(env, "mouseup", 3)
+    # Middle is bit 2: a drag with primary and middle held carries 5.
+    xdotool(env, *at(40, 50), "mousedown", 1)
+    expect(40, 50, 1)
+    xdotool(env, "mousedown", 2, *at(45, 55))
+    expect(45, 55, 5)
+    xdotool(env, "mouseup", 2, "mouseup", 1)
+    expect(45, 55, 0)
+    # The corners of the buffer.
+    xdotool(env, *at(0, 0), "click", 1)
+    expect(0, 0, 1)
+    expect(0, 0, 0)
+    xdotool(env, *at(WIDTH - 1, HEIGHT - 1), "click", 1)
+    expect(WIDTH - 1, HEIGHT - 1, 1)
+    expect(WIDTH - 1, HEIGHT - 1, 0)
+
+    # Two full seconds of frames while idle: 50 ticks a second, and at most one draw
+    # event per display refresh although every onDraw asks for two.
+    probe.next_line("frames")
+    counts = [frames(probe.next_line("frames")) for _ in range(2)]
+    ticks = sum(c["timer"] for c in counts)
+    display = sum(c["display"] for c in counts)
+    check(90 <= ticks <= 102, "%d timer ticks in two seconds" % ticks)
+    check(rate <= display <= 2 * rate + 2, "%d draw events in two seconds at %d Hz" % (display, rate))
+    check(all(c["draw"] == c["timer"] + c["display"] for c in counts), "onDraw count mismatch: %s" % counts)
+
+    # Closing the window as a window manager would ends run with 0.
+    subprocess.run([closer_path, window], env=env, check=True, timeout=20)
+    check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
+    check(probe.wait() == 0, "probe's exit status is not 0")
+
+
+def headless_env():
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name, None)
+    return env
+
+
+def test_dummy(probe_path):
+    env = dict(headless_env(), SDL_VIDEODRIVER="dummy")
+    probe = Probe([probe_path, "--ticks", "150"], env)
+    try:
+        probe.next_line("ready")
+        counts = [frames(probe.next_line("frames")) for _ in range(2)]
+        ticks = sum(c["timer"] for c in counts)
+        check(90 <= ticks <= 102, "%d timer ticks in two seconds" % ticks)
+        check(all(c["display"] > 0 for c in counts), "no draw events: %s" % counts)
+        check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
+        check(probe.wait() == 0, "probe's exit status is not 0")
+    finally:
+        probe.stop()
+
+
+def test_nodisplay(probe_path):
+    result = subprocess.run([probe_path], env=headless_env(), stdout=subprocess.PIPE,
+                            text=True, timeout=30)
+    lines = result.stdout.splitlines()
+    check(result.returncode == 1, "exit status %d" % result.returncode)
+    check(len(lines) == 2 and lines[0].startswith("swapgrid: cannot open a display: DISPLAY is not set"),
+          "output: %s" % lines)
+    check(lines[1] == "run returned 1", "output: %s" % lines)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def measure(probe_path):
+    xvfb, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("SDL_VIDEODRIVER", None)
+    try:
+        for options in ([], ["--no-refresh"]):
+            probe = Probe([probe_path] + options, env)
+            try:
+                renderer = probe.next_line("renderer")
+                probe.next_line("ready")
+                probe.next_line("frames")
+                start = cpu_seconds(probe.process.pid)
+                counts = [frames(probe.next_line("frames")) for _ in range(10)]
+                used = cpu_seconds(probe.process.pid) - start
+                print("%s, %s: timer %.1f/s, display cycle %.1f/s, CPU %.1f%% over 10 s" % (
+                    " ".join(options) or "refresh in every onDraw", renderer,
+                    sum(c["timer"] for c in counts) / 10, sum(c["display"] for c in counts) / 10, used * 10))
+            finally:
+                probe.stop()
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("x11", "dummy", "nodisplay", "measure"):
+        print(__doc__)
+        return 2
+    mode, probe_path, closer_path = sys.argv[1:]
+    try:
+        if mode == "x11":
+            test_x11(probe_path, closer_path)
+        elif mode == "dummy":
+            test_dummy(probe_path)
+        elif mode == "nodisplay":
+            test_nodisplay(probe_path)
+        else:
+            measure(probe_path)
+    except Failure as failure:
+        print("FAIL (%s): %s" % (mode, failure))
+        return 1
+    print("ok (%s)" % mode)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

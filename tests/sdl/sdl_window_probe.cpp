@@ -1,0 +1,210 @@
+// A small program that exercises the SDL binding for run_sdl_tests.py: a 480 x 650
+// CanvasWindow showing a fixed picture, which reports what the framework delivers on
+// standard output, one flushed line each:
+//   "renderer <name>", "display rate <hz>"    once the window is open
+//   "ready"                                   once a frame has been presented
+//   "mouse <x> <y> <buttons>"                 every onMouseEvent
+//   "frames timer=<n> draw=<n> display=<n>"   every second: onTimerEvent calls, onDraw
+//                                             calls, and those onDraws from draw events
+//   "run returned <status>"                   when run() has returned (also the exit status)
+// Options:
+//   --dump <path>  write the back buffer's bytes to <path> after the first frame is drawn
+//   --ticks <n>    ask SDL to quit after n timer ticks (for runs without a window system)
+//   --no-refresh   do not ask for a redraw in every onDraw (frames then come from the timer only)
+#include "windowing.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+struct ProbeOptions
+{
+    std::string m_dumpPath;
+    int m_quitAfterTicks = 0;
+    bool m_refresh = true;
+};
+
+[[gnu::format(printf, 1, 2)]] void say(const char* a_format, ...)
+{
+    va_list arguments;
+    va_start(arguments, a_format);
+    vprintf(a_format, arguments);
+    va_end(arguments);
+    printf("\n");
+    fflush(stdout);
+}
+
+// An opaque backdrop with a different value in every channel of every pixel near the
+// corners, so a flip, a shift or swapped channels show; the alpha byte varies too, and
+// must not show.
+void drawBackdrop(Image& a_image)
+{
+    for (uint32_t y = 0; y < a_image.m_height; ++y)
+        for (uint32_t x = 0; x < a_image.m_width; ++x)
+        {
+            const uint32_t red = x * 255 / 479;
+            const uint32_t green = y * 255 / 649;
+            const uint32_t blue = ((x / 16 + y / 16) & 1) ? 0xc0 : (x ^ y) & 0x3f;
+            const uint32_t alpha = (x * 7 + y * 13) & 0xff;
+            a_image.m_pixels[y * a_image.m_width + x] = alpha << 24 | blue << 16 | green << 8 | red;
+        }
+}
+
+class ProbeWindow : public CanvasWindow
+{
+public:
+    explicit ProbeWindow(const ProbeOptions& a_options) : m_options(a_options)
+    {
+        // A 40 x 30 sprite of half-transparent and opaque stripes, placed on the canvas.
+        m_spriteImage.m_width = 40;
+        m_spriteImage.m_height = 30;
+        m_spriteImage.m_pixels.resize(40 * 30);
+        for (uint32_t i = 0; i < m_spriteImage.m_pixels.size(); ++i)
+            m_spriteImage.m_pixels[i] = (i / 40) % 4 < 2 ? 0xff2080f0u : 0x80f02020u;
+        m_sprite.m_image = &m_spriteImage;
+        m_sprite.m_width = 40;
+        m_sprite.m_height = 30;
+        canvasAddSprite(m_canvas, 200, 300, m_sprite);
+        canvasAddSprite(m_canvas, 460, 640, m_sprite);  // clipped at the corner
+    }
+
+    void open()
+    {
+        create(480, 650);
+        m_backdrop.m_width = 480;
+        m_backdrop.m_height = 650;
+        m_backdrop.m_pixels.resize(480 * 650);
+        drawBackdrop(m_backdrop);
+
+        SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(m_nativeWindow));
+        SDL_RendererInfo info;
+        if (renderer && SDL_GetRendererInfo(renderer, &info) == 0)
+            say("renderer %s", info.name);
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(m_nativeWindow));
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+            say("display rate %d", mode.refresh_rate);
+        m_secondStart = std::chrono::steady_clock::now();
+    }
+
+    void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) override
+    {
+        ++m_draws;
+        if (m_drawFromTimer)
+            m_drawFromTimer = false;
+        else
+            ++m_displayDraws;
+        if (m_backBuffer.m_pixels.size() == m_backdrop.m_pixels.size())
+            m_backBuffer.m_pixels = m_backdrop.m_pixels;
+        CanvasWindow::onDraw(0, 0, a_x2 - a_x1, a_y2 - a_y1);
+        if (!m_dumped && !m_options.m_dumpPath.empty())
+            dump();
+        if (m_options.m_refresh)
+        {
+            // Two requests before the next refresh must still be one draw event.
+            refresh();
+            refresh();
+        }
+    }
+
+    void onMouseEvent(int a_x, int a_y, int a_buttons) override { say("mouse %d %d %d", a_x, a_y, a_buttons); }
+
+    void onTimerEvent() override
+    {
+        m_drawFromTimer = true;
+        ++m_ticks;
+        ++m_totalTicks;
+        // The previous tick's onDraw has been flushed by now.
+        if (m_totalTicks == 2)
+            say("ready");
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_secondStart >= std::chrono::seconds(1))
+        {
+            say("frames timer=%d draw=%d display=%d", m_ticks, m_draws, m_displayDraws);
+            m_secondStart += std::chrono::seconds(1);
+            m_ticks = 0;
+            m_draws = 0;
+            m_displayDraws = 0;
+        }
+        if (m_options.m_quitAfterTicks > 0 && m_totalTicks == m_options.m_quitAfterTicks)
+        {
+            SDL_Event quit;
+            SDL_zero(quit);
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    }
+
+private:
+    void dump()
+    {
+        m_dumped = true;
+        FILE* file = fopen(m_options.m_dumpPath.c_str(), "wb");
+        const size_t count = m_backBuffer.m_pixels.size();
+        if (!file || fwrite(m_backBuffer.m_pixels.data(), 4, count, file) != count)
+            say("cannot write %s", m_options.m_dumpPath.c_str());
+        if (file)
+            fclose(file);
+    }
+
+    ProbeOptions m_options;
+    Image m_spriteImage;
+    Sprite m_sprite;
+    Image m_backdrop;
+    bool m_dumped = false;
+    bool m_drawFromTimer = false;
+    int m_totalTicks = 0;
+    int m_ticks = 0;
+    int m_draws = 0;
+    int m_displayDraws = 0;
+    std::chrono::steady_clock::time_point m_secondStart;
+};
+
+class ProbeApp : public Application
+{
+public:
+    explicit ProbeApp(const ProbeOptions& a_options) : m_window(a_options) {}
+    void onStart() override { m_window.open(); }
+
+    ProbeWindow m_window;
+};
+
+bool parseOptions(int a_argc, char** a_argv, ProbeOptions& a_options)
+{
+    for (int i = 1; i < a_argc; ++i)
+    {
+        if (strcmp(a_argv[i], "--dump") == 0 && i + 1 < a_argc)
+            a_options.m_dumpPath = a_argv[++i];
+        else if (strcmp(a_argv[i], "--ticks") == 0 && i + 1 < a_argc)
+            a_options.m_quitAfterTicks = atoi(a_argv[++i]);
+        else if (strcmp(a_argv[i], "--no-refresh") == 0)
+            a_options.m_refresh = false;
+        else
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int a_argc, char** a_argv)
+{
+    ProbeOptions options;
+    if (!parseOptions(a_argc, a_argv, options))
+    {
+        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh]\n");
+        return 2;
+    }
+    ProbeApp app(options);
+    const int status = app.run();
+    printf("run returned %d\n", status);
+    return status;
+}
