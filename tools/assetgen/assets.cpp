@@ -10,12 +10,10 @@ namespace
 
 // The main sheet's layout: a row of 32 x 32 cells (tiles, selection mark), the sparkles
 // after them, then two rows of 14 x 22 glyph cells.
-const int kSheetWidth = 512;
-const int kSparkleSize = 24;
-const int kGlyphsTop = 32;
-const int kGlyphWidth = 14;
-const int kGlyphHeight = 22;
-const int kGlyphsPerRow = 36;
+const int c_sheetWidth = 512;
+const int c_sparkleSize = 24;
+const int c_glyphsTop = 32;
+const int c_glyphsPerRow = 36;
 
 void addSprite(SpriteSheet& a_sheet, const Image& a_piece, int a_x, int a_y)
 {
@@ -34,12 +32,12 @@ void sizeSheet(SpriteSheet& a_sheet, int a_width, int a_height)
 
 bool buildSpriteSheet(SpriteSheet& a_sheet, Font* a_font)
 {
-    const int glyphs = int(sizeof(kGlyphOrder)) - 1;
-    const int rows = (glyphs + kGlyphsPerRow - 1) / kGlyphsPerRow;
-    sizeSheet(a_sheet, kSheetWidth, kGlyphsTop + rows * kGlyphHeight);
+    const int glyphs = int(sizeof(c_glyphOrder)) - 1;
+    const int rows = (glyphs + c_glyphsPerRow - 1) / c_glyphsPerRow;
+    sizeSheet(a_sheet, c_sheetWidth, c_glyphsTop + rows * c_glyphHeight);
     Layer layer;
     Image piece;
-    for (int type = 0; type < kTileTypes; ++type)
+    for (int type = 0; type < c_tileTypes; ++type)
     {
         resizeLayer(layer, 32, 32);
         paintTilePlate(layer);
@@ -50,20 +48,20 @@ bool buildSpriteSheet(SpriteSheet& a_sheet, Font* a_font)
     paintSelectionMark(layer);
     toHardImage(piece, layer);
     precompensateMaskBlend(piece);
-    addSprite(a_sheet, piece, 32 * kTileTypes, 0);
+    addSprite(a_sheet, piece, 32 * c_tileTypes, 0);
     for (int i = 0; i < glyphs; ++i)
     {
-        if (!paintGlyph(layer, a_font, kGlyphOrder[i]))
+        if (!paintGlyph(layer, a_font, c_glyphOrder[i]))
             return false;
         toHardImage(piece, layer);
         precompensateMaskBlend(piece);
-        addSprite(a_sheet, piece, (i % kGlyphsPerRow) * kGlyphWidth, kGlyphsTop + (i / kGlyphsPerRow) * kGlyphHeight);
+        addSprite(a_sheet, piece, (i % c_glyphsPerRow) * c_glyphWidth, c_glyphsTop + (i / c_glyphsPerRow) * c_glyphHeight);
     }
     for (int phase = 0; phase < 3; ++phase)
     {
         paintSparkle(layer, phase);
         toSoftImage(piece, layer);
-        addSprite(a_sheet, piece, 32 * (kTileTypes + 1) + kSparkleSize * phase, 0);
+        addSprite(a_sheet, piece, 32 * (c_tileTypes + 1) + c_sparkleSize * phase, 0);
     }
     return true;
 }

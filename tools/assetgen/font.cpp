@@ -95,35 +95,32 @@ float drawCharCoverage(Font* a_font, std::vector<uint8_t>& a_coverage, int a_wid
     return slot->advance.x / 64.0f / a_scale;
 }
 
-const char kGlyphOrder[66] = "0123456789@$%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char c_glyphOrder[66] = "0123456789@$%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// Glyph cells: the text advance is 14 pixels; 22 rows put a label drawn at y + h / 2 - 11
-// exactly in the middle of its button.
-static const int kGlyphWidth = 14;
-static const int kGlyphHeight = 22;
-static const float kGlyphBaseline = 16;
-static const float kGlyphSize = 18;
-static const float kGlyphOutline = 1.5f;
+// The font's size and baseline fit every glyph with its outline into the cell.
+static const float c_glyphBaseline = 16;
+static const float c_glyphSize = 18;
+static const float c_glyphOutline = 1.5f;
 
 // White to warm gold, outlined in dark navy: reads on the blue-grey play screen, on the
 // orange buttons and on the dialog panel alike. Glyphs are drawn through the hard alpha
 // mask, so the outline's outer edge is hard and everything inside it is anti-aliased.
 bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch)
 {
-    resizeLayer(a_layer, kGlyphWidth, kGlyphHeight);
+    resizeLayer(a_layer, c_glyphWidth, c_glyphHeight);
     float left, width;
-    if (!measureInk(a_font, a_ch, kGlyphSize, 1, left, width))
+    if (!measureInk(a_font, a_ch, c_glyphSize, 1, left, width))
         return false;
     // Wide letters (M, W, m, w, @, %) are squeezed to keep their outline inside the cell.
-    const float room = kGlyphWidth - 2 * kGlyphOutline - 0.2f;
+    const float room = c_glyphWidth - 2 * c_glyphOutline - 0.2f;
     float squeeze = width > room ? room / width : 1.0f;
-    if (!measureInk(a_font, a_ch, kGlyphSize, squeeze, left, width))
+    if (!measureInk(a_font, a_ch, c_glyphSize, squeeze, left, width))
         return false;
     const float fine = 8;
-    int fw = int(kGlyphWidth * fine), fh = int(kGlyphHeight * fine);
+    int fw = int(c_glyphWidth * fine), fh = int(c_glyphHeight * fine);
     std::vector<uint8_t> coverage(size_t(fw) * fh, 0);
-    float penX = (kGlyphWidth - width) / 2 - left;
-    drawCharCoverage(a_font, coverage, fw, fh, fine, a_ch, kGlyphSize, squeeze, 0, penX, kGlyphBaseline);
+    float penX = (c_glyphWidth - width) / 2 - left;
+    drawCharCoverage(a_font, coverage, fw, fh, fine, a_ch, c_glyphSize, squeeze, 0, penX, c_glyphBaseline);
     Field field;
     fieldFromCoverage(field, coverage, fw, fh, fine);
 
@@ -131,8 +128,8 @@ bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch)
     shadeLayer(a_layer, [&](Vec2 p) {
         float d = sampleField(field, p);
         if (d < 0)
-            return mix(top, bottom, smoothstep(kGlyphBaseline - 13, kGlyphBaseline, p.y));
-        if (d < kGlyphOutline)
+            return mix(top, bottom, smoothstep(c_glyphBaseline - 13, c_glyphBaseline, p.y));
+        if (d < c_glyphOutline)
             return outline;
         return Rgba{};
     });

@@ -20,8 +20,8 @@ float nextUnit(Scatter& a_scatter)
     return (a_scatter.m_state >> 8) / 16777216.0f;
 }
 
-const int kWidth = 480;
-const int kHeight = 650;
+const int c_width = 480;
+const int c_height = 650;
 
 }  // namespace
 
@@ -29,35 +29,35 @@ const int kHeight = 650;
 // soft specks of light. Opaque throughout.
 void paintBackground(Layer& a_layer)
 {
-    resizeLayer(a_layer, kWidth, kHeight);
+    resizeLayer(a_layer, c_width, c_height);
     const Rgba top = hexColour(0x142040), bottom = hexColour(0x24486a), glow = hexColour(0x4f86b4);
     shadeLayer(a_layer, [&](Vec2 p) {
-        Rgba colour = mix(top, bottom, p.y / kHeight);
+        Rgba colour = mix(top, bottom, p.y / c_height);
         float d = length(Vec2{(p.x - 240) / 300, (p.y - 170) / 220});
         return mix(colour, glow, 0.55f * (1 - smoothstep(0, 1, d)));
     });
 
     Layer drift;
-    resizeLayer(drift, kWidth, kHeight);
+    resizeLayer(drift, c_width, c_height);
     Scatter scatter;
     for (int i = 0; i < 22; ++i)
     {
         float size = 44 + 40 * nextUnit(scatter);
-        float x = -20 + (kWidth + 40) * nextUnit(scatter) - size / 2;
-        float y = -20 + (kHeight + 40) * nextUnit(scatter) - size / 2;
-        paintTile(drift, i % kTileTypes, x, y, size);
+        float x = -20 + (c_width + 40) * nextUnit(scatter) - size / 2;
+        float y = -20 + (c_height + 40) * nextUnit(scatter) - size / 2;
+        paintTile(drift, i % c_tileTypes, x, y, size);
     }
     for (Rgba& p : drift.m_pixels)
         p = faded(p, 0.10f);
     compositeLayer(a_layer, drift, 0, 0);
 
     Layer specks;
-    resizeLayer(specks, kWidth, kHeight);
+    resizeLayer(specks, c_width, c_height);
     std::vector<Vec2> centres;
     std::vector<float> radii;
     for (int i = 0; i < 40; ++i)
     {
-        centres.push_back(Vec2{kWidth * nextUnit(scatter), kHeight * nextUnit(scatter)});
+        centres.push_back(Vec2{c_width * nextUnit(scatter), c_height * nextUnit(scatter)});
         radii.push_back(1 + 2.5f * nextUnit(scatter));
     }
     shadeLayer(specks, [&](Vec2 p) {
@@ -77,10 +77,10 @@ void paintBackground(Layer& a_layer)
 // with a dark outline, a solid extrusion and a soft shadow.
 void paintTitle(Layer& a_layer, Font* a_font)
 {
-    resizeLayer(a_layer, kWidth, kHeight);
+    resizeLayer(a_layer, c_width, c_height);
     static const char s_name[] = "swapgrid";
-    static const uint32_t s_colours[] = {0xe8433b, 0xff8a1f, 0xf7c62a, 0x3cbf4c,
-                                         0x1ec2b4, 0x3a7be6, 0x9a5ce3, 0xf2619f};
+    // Red, orange, yellow, green, teal, blue, purple, pink: round the colour wheel.
+    static const int s_tileTypes[] = {0, 4, 3, 2, 7, 1, 5, 6};
     const float size = 92, baseline = 175, fine = 4, outlineWidth = 4.5f, extrusion = 6;
     const Rgba outline = hexColour(0x0e1630), side = hexColour(0x070b1c);
 
@@ -93,8 +93,8 @@ void paintTitle(Layer& a_layer, Font* a_font)
     // One field per letter: each letter has its own colour and its own tilt, and later
     // letters are drawn over earlier ones.
     const int bandTop = 40, bandHeight = 200;
-    int fw = int(kWidth * fine), fh = int(bandHeight * fine);
-    float pen = (kWidth - total) / 2;
+    int fw = int(c_width * fine), fh = int(bandHeight * fine);
+    float pen = (c_width - total) / 2;
     for (int i = 0; i < 8; ++i)
     {
         std::vector<uint8_t> coverage(size_t(fw) * fh, 0);
@@ -103,11 +103,11 @@ void paintTitle(Layer& a_layer, Font* a_font)
         pen += advance[i];
         Field field;
         fieldFromCoverage(field, coverage, fw, fh, fine);
-        const Rgba base = hexColour(s_colours[i]);
+        const Rgba base = hexColour(tileColour(s_tileTypes[i]));
         const Rgba light = mix(base, hexColour(0xffffff), 0.45f), dark = scaled(base, 0.72f);
         const float letterTop = baseline - size * 0.76f + bounce;
         Layer letter;
-        resizeLayer(letter, kWidth, bandHeight);
+        resizeLayer(letter, c_width, bandHeight);
         shadeLayer(letter, [&](Vec2 p) {
             float d = sampleField(field, p);
             if (d < 0)
@@ -140,7 +140,7 @@ void paintTitle(Layer& a_layer, Font* a_font)
     tagline.m_outlineWidth = 2.5f;
     tagline.m_shadowOffset = 3;
     tagline.m_shadowAlpha = 0.4f;
-    paintText(a_layer, a_font, "a game of swaps and matches", kWidth / 2.0f, 232, tagline);
+    paintText(a_layer, a_font, "a game of swaps and matches", c_width / 2.0f, 232, tagline);
 }
 
 namespace
@@ -164,12 +164,12 @@ float swapArrows(Vec2 p, Vec2 a_centre)
 // a line of text. Drawn over the title, below the name.
 void paintSplash(Layer& a_layer, Font* a_font)
 {
-    resizeLayer(a_layer, kWidth, kHeight);
+    resizeLayer(a_layer, c_width, c_height);
     static const int s_board[3][6] = {{5, 1, 9, 11, 3, 2}, {0, 0, 7, 0, 6, 4}, {10, 8, 2, 5, 1, 7}};
-    const float cell = 58, tile = 52, left = (kWidth - 6 * cell) / 2, top = 300;
+    const float cell = 58, tile = 52, left = (c_width - 6 * cell) / 2, top = 300;
 
     Layer panel;
-    resizeLayer(panel, kWidth, kHeight);
+    resizeLayer(panel, c_width, c_height);
     const float panelX = left - 12, panelY = top - 12, panelW = 6 * cell + 24, panelH = 3 * cell + 24;
     shadeLayer(panel, [&](Vec2 p) {
         float d = sdBox(p, Vec2{panelX + panelW / 2, panelY + panelH / 2}, Vec2{panelW / 2, panelH / 2}, 18);
@@ -190,7 +190,7 @@ void paintSplash(Layer& a_layer, Font* a_font)
     // The pair to swap: ringed, with the arrows on the line between them.
     const Vec2 pair{left + 3 * cell, top + cell + cell / 2};
     Layer marks;
-    resizeLayer(marks, kWidth, kHeight);
+    resizeLayer(marks, c_width, c_height);
     shadeLayer(marks, [&](Vec2 p) {
         float ring = std::fabs(sdBox(p, pair, Vec2{cell - 1, cell / 2 - 1}, 12)) - 1.8f;
         float d = std::min(ring, swapArrows(p, pair));
@@ -210,8 +210,8 @@ void paintSplash(Layer& a_layer, Font* a_font)
     caption.m_outlineWidth = 3;
     caption.m_shadowOffset = 3;
     caption.m_shadowAlpha = 0.45f;
-    paintText(a_layer, a_font, "swap two tiles", kWidth / 2.0f, 540, caption);
-    paintText(a_layer, a_font, "to line up three", kWidth / 2.0f, 576, caption);
+    paintText(a_layer, a_font, "swap two tiles", c_width / 2.0f, 540, caption);
+    paintText(a_layer, a_font, "to line up three", c_width / 2.0f, 576, caption);
 }
 
 // A translucent dark panel behind a 10 x 10 board with a well under every cell, in a faint

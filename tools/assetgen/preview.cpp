@@ -20,8 +20,8 @@ void sizeImage(Image& a_image, int a_width, int a_height, uint32_t a_fill)
 // The same glyph mapping and advance as the game's text.
 int glyphSprite(char a_ch)
 {
-    const char* at = strchr(kGlyphOrder, a_ch);
-    return a_ch && at ? 13 + int(at - kGlyphOrder) : 0;
+    const char* at = strchr(c_glyphOrder, a_ch);
+    return a_ch && at ? 13 + int(at - c_glyphOrder) : 0;
 }
 
 void drawText(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, const char* a_text)
@@ -99,7 +99,7 @@ void drawGameFrame(Image& a_screen, const Assets& a_assets)
         for (int col = 0; col < 10; ++col)
         {
             seed = seed * 1103515245u + 12345u;
-            int type = int((seed >> 16) % kTileTypes);
+            int type = int((seed >> 16) % c_tileTypes);
             int x = 57 + 35 * col, y = 105 + 35 * row;
             if (row == 4 && col == 6)
                 drawSprite(a_screen, x, y, a_assets.m_sprites.m_sprites[type], 160, 4, 0.6f, 0.6f);
@@ -132,7 +132,7 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     // faded; tiles squashed and shrunk as the animations scale them.
     Image strip;
     gradientStrip(strip, 80);
-    for (int i = 0; i < kTileTypes; ++i)
+    for (int i = 0; i < c_tileTypes; ++i)
         drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
     drawSprite(strip, 4, 42, sprites[12], 255, 1, 1, 1);
     for (int i = 0; i < 3; ++i)
@@ -152,7 +152,7 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     for (int i = 0; i < 10; ++i)
     {
         drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
-        drawSprite(strip, 4 + 35 * i, 39, sprites[(i + 10) % kTileTypes], 255, 2, 1, 1);
+        drawSprite(strip, 4 + 35 * i, 39, sprites[(i + 10) % c_tileTypes], 255, 2, 1, 1);
     }
     enlarge(sheet, 0, 80 * zoom, strip, zoom);
 

@@ -9,7 +9,7 @@ namespace
 {
 
 // Hues spread around the wheel; neighbours in hue get very different silhouettes.
-const uint32_t kColours[kTileTypes] = {
+const uint32_t c_colours[c_tileTypes] = {
     0xe8433b,  // circle, red
     0x3a7be6,  // square, blue
     0x3cbf4c,  // diamond, green
@@ -74,12 +74,17 @@ float tileDistance(int a_type, Vec2 p)
 
 }  // namespace
 
+uint32_t tileColour(int a_type)
+{
+    return c_colours[a_type];
+}
+
 // A raised candy look: light from the upper left, a vertical body gradient, a bevel along
 // the edge, a dark rim of the tile's own hue, and a gloss over the upper half.
 void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size)
 {
     const float k = 32.0f / a_size;
-    const Rgba base = hexColour(kColours[a_type]);
+    const Rgba base = hexColour(c_colours[a_type]);
     const Rgba light = mix(base, hexColour(0xffffff), 0.38f);
     const Rgba dark = scaled(base, 0.68f);
     const Rgba rim = scaled(base, 0.38f);
