@@ -7,10 +7,15 @@
 //
 // Bindings:
 //   sdl.cpp    SDL2 (Linux and any SDL target): one resizable window titled "swapgrid",
-//              a 20 ms timer, draws coalesced to one per display refresh, the primary
-//              button's press, drag and release only; closing the window ends the loop.
+//              a 20 ms timer that never queues more than one tick, draws coalesced to one
+//              per display refresh (60 Hz when unknown), presentation without vertical
+//              sync, the primary button's press, drag and release only (mask bit 0 left,
+//              1 right, 2 middle); closing the window ends the loop and platformRun
+//              returns 0. No display: set-up prints one line and fails. SDL_VIDEODRIVER=
+//              dummy runs it headless.
 //   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds.
-//   tests/     a fake that records each call and lets a test fire the dispatches.
+//   tests/     a fake that records each call and lets a test fire the dispatches
+//              (tests/support/fake_platform.h).
 #pragma once
 
 class Application;
@@ -24,7 +29,9 @@ bool platformSetUp();
 int platformRun(Application& a_app);
 // Opens the window with a content area of a_width x a_height and its content view, sets
 // m_nativeWindow and m_nativeView, stores a_window as the view's back-reference, makes the
-// window key and brings it to the front.
+// window key and brings it to the front. a_window must not move afterwards. When the
+// window cannot be opened the SDL binding prints why and ends platformRun with 1 rather
+// than loop without a window.
 void platformOpenWindow(Window& a_window, int a_width, int a_height);
 // Starts the repeating 0.02 s frame timer aimed at the window's view.
 void platformStartFrameTimer(Window& a_window);

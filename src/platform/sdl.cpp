@@ -35,6 +35,10 @@ struct SdlView
     int m_textureWidth = 0;
     int m_textureHeight = 0;
     SDL_TimerID m_timer = 0;
+    // The frame timer's grid in SDL milliseconds: its start and the slot last fired.
+    // Touched only by the timer thread once the timer runs.
+    Uint64 m_timerStart = 0;
+    Uint64 m_timerSlot = 0;
     // True while a tick is queued: the timer thread sets it, the loop clears it on taking
     // the tick, so a stalled loop finds at most one tick waiting.
     std::atomic<bool> m_tickPending{false};
@@ -110,9 +114,11 @@ unsigned long buttonMask(Uint8 a_button)
     }
 }
 
-Uint32 onFrameTimer(Uint32 a_interval, void* a_view)
+const Uint64 kFramePeriodMs = 20;
+
+Uint32 onFrameTimer(Uint32, void* a_view)
 {
-    // Runs on SDL's timer thread: touches nothing but the flag and the queue.
+    // Runs on SDL's timer thread: touches nothing but the flag, the queue and the grid.
     SdlView* view = static_cast<SdlView*>(a_view);
     if (!view->m_tickPending.exchange(true))
     {
@@ -123,7 +129,18 @@ Uint32 onFrameTimer(Uint32 a_interval, void* a_view)
         if (SDL_PushEvent(&event) != 1)
             view->m_tickPending.store(false);
     }
-    return a_interval;
+    // SDL counts the next interval from when this call ran, which slips a millisecond
+    // now and then; aiming at a fixed grid keeps 50 ticks a second. After a stall the
+    // missed slots are skipped, not caught up in a burst.
+    const Uint64 now = SDL_GetTicks64();
+    ++view->m_timerSlot;
+    Uint64 next = view->m_timerStart + (view->m_timerSlot + 1) * kFramePeriodMs;
+    if (next <= now)
+    {
+        view->m_timerSlot = (now - view->m_timerStart) / kFramePeriodMs;
+        next = view->m_timerStart + (view->m_timerSlot + 1) * kFramePeriodMs;
+    }
+    return static_cast<Uint32>(next - now);
 }
 
 bool ensureTexture(SdlView& a_view, int a_width, int a_height)
@@ -429,7 +446,9 @@ void platformStartFrameTimer(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    view->m_timer = SDL_AddTimer(20, onFrameTimer, view);
+    view->m_timerStart = SDL_GetTicks64();
+    view->m_timerSlot = 0;
+    view->m_timer = SDL_AddTimer(kFramePeriodMs, onFrameTimer, view);
     if (!view->m_timer)
     {
         printf("swapgrid: cannot start the frame timer: %s\n", SDL_GetError());

@@ -32,10 +32,15 @@ def check(condition, message):
         raise Failure(message)
 
 
+# Read only by sanitizer builds.
+LSAN_OPTIONS = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+
+
 class Probe:
     """The probe as a child process whose output lines are read as they come."""
 
     def __init__(self, command, env):
+        env = dict(env, LSAN_OPTIONS=LSAN_OPTIONS)
         self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         self.lines = queue.Queue()
@@ -135,20 +140,35 @@ def read_xwd(data):
     return width, height, rows
 
 
-def screenshot_matches(env, window, dump):
+def screenshot_matches(env, window, dump, width, height):
     """None when the window shows exactly the dumped back buffer, else what differs."""
     data = subprocess.run(["xwd", "-silent", "-id", window], env=env, check=True,
                           stdout=subprocess.PIPE, timeout=20).stdout
-    width, height, rows = read_xwd(data)
-    if (width, height) != (WIDTH, HEIGHT):
-        return "screenshot is %dx%d" % (width, height)
-    for y in range(HEIGHT):
-        for x in range(WIDTH):
-            index = 4 * (y * WIDTH + x)
+    shot_width, shot_height, rows = read_xwd(data)
+    if (shot_width, shot_height) != (width, height):
+        return "screenshot is %dx%d" % (shot_width, shot_height)
+    for y in range(height):
+        for x in range(width):
+            index = 4 * (y * width + x)
             expected = tuple(dump[index:index + 3])  # red, green, blue; the fourth byte is ignored
             if rows[y][x] != expected:
                 return "pixel (%d, %d) shows %s, the buffer holds %s" % (x, y, rows[y][x], expected)
     return None
+
+
+def check_screenshot(env, window, dump_path, width, height):
+    # The picture stays the same from frame to frame, so the screenshot must match as
+    # soon as the frame has been shown.
+    with open(dump_path, "rb") as file:
+        dump = file.read()
+    check(len(dump) == 4 * width * height, "dump holds %d bytes" % len(dump))
+    difference = "not compared"
+    for _ in range(20):
+        difference = screenshot_matches(env, window, dump, width, height)
+        if difference is None:
+            return
+        time.sleep(0.1)
+    raise Failure("screenshot of %dx%d differs from the back buffer: %s" % (width, height, difference))
 
 
 def test_x11(probe_path, closer_path):
@@ -174,17 +194,7 @@ def run_x11_checks(probe, env, dump_path, closer_path):
     window, left, top, width, height = window_geometry(env)
     check((width, height) == (WIDTH, HEIGHT), "window is %dx%d" % (width, height))
 
-    # The picture never changes, so the screenshot must match as soon as it has been shown.
-    with open(dump_path, "rb") as file:
-        dump = file.read()
-    check(len(dump) == 4 * WIDTH * HEIGHT, "dump holds %d bytes" % len(dump))
-    difference = "not compared"
-    for _ in range(20):
-        difference = screenshot_matches(env, window, dump)
-        if difference is None:
-            break
-        time.sleep(0.1)
-    check(difference is None, "screenshot differs from the back buffer: %s" % difference)
+    check_screenshot(env, window, dump_path, WIDTH, HEIGHT)
 
     def at(x, y):
         return ["mousemove", left + x, top + y]
@@ -236,6 +246,16 @@ def run_x11_checks(probe, env, dump_path, closer_path):
     check(rate <= display <= 2 * rate + 2, "%d draw events in two seconds at %d Hz" % (display, rate))
     check(all(c["draw"] == c["timer"] + c["display"] for c in counts), "onDraw count mismatch: %s" % counts)
 
+    # A resize reaches onResize with the new size, and the next frames show the new buffer
+    # whole (the texture follows the size); the pointer's y still counts from the top.
+    xdotool(env, "windowsize", window, 300, 200)
+    check(probe.next_line("resize") == "resize 300 200", "resize not delivered as 300 200")
+    check(probe.next_line("dumped") == "dumped 300 200", "no frame drawn at 300 x 200")
+    check_screenshot(env, window, dump_path, 300, 200)
+    xdotool(env, *at(10, 20), "click", 1)
+    expect(10, 20, 1)
+    expect(10, 20, 0)
+
     # Closing the window as a window manager would ends run with 0.
     subprocess.run([closer_path, window], env=env, check=True, timeout=20)
     check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
@@ -265,7 +285,7 @@ def test_dummy(probe_path):
 
 
 def test_nodisplay(probe_path):
-    result = subprocess.run([probe_path], env=headless_env(), stdout=subprocess.PIPE,
+    result = subprocess.run([probe_path], env=dict(headless_env(), LSAN_OPTIONS=LSAN_OPTIONS), stdout=subprocess.PIPE,
                             text=True, timeout=30)
     lines = result.stdout.splitlines()
     check(result.returncode == 1, "exit status %d" % result.returncode)

@@ -4,11 +4,14 @@
 //   "renderer <name>", "display rate <hz>"    once the window is open
 //   "ready"                                   once a frame has been presented
 //   "mouse <x> <y> <buttons>"                 every onMouseEvent
+//   "resize <width> <height>"                 every resize event
+//   "dumped <width> <height>"                 when the back buffer has been written (--dump)
 //   "frames timer=<n> draw=<n> display=<n>"   every second: onTimerEvent calls, onDraw
 //                                             calls, and those onDraws from draw events
 //   "run returned <status>"                   when run() has returned (also the exit status)
 // Options:
-//   --dump <path>  write the back buffer's bytes to <path> after the first frame is drawn
+//   --dump <path>  write the back buffer's bytes to <path> after the first frame is drawn,
+//                  and again after the first frame of each new size
 //   --ticks <n>    ask SDL to quit after n timer ticks (for runs without a window system)
 //   --no-refresh   do not ask for a redraw in every onDraw (frames then come from the timer only)
 #include "windowing.h"
@@ -42,16 +45,19 @@ struct ProbeOptions
     fflush(stdout);
 }
 
-// An opaque backdrop with a different value in every channel of every pixel near the
-// corners, so a flip, a shift or swapped channels show; the alpha byte varies too, and
-// must not show.
-void drawBackdrop(Image& a_image)
+// A backdrop of a_width x a_height with a different value in every channel of every
+// pixel near the corners, so a flip, a shift or swapped channels show; the alpha byte
+// varies too, and must not show.
+void makeBackdrop(Image& a_image, int a_width, int a_height)
 {
+    a_image.m_width = static_cast<uint32_t>(a_width);
+    a_image.m_height = static_cast<uint32_t>(a_height);
+    a_image.m_pixels.assign(a_image.m_width * a_image.m_height, 0);
     for (uint32_t y = 0; y < a_image.m_height; ++y)
         for (uint32_t x = 0; x < a_image.m_width; ++x)
         {
-            const uint32_t red = x * 255 / 479;
-            const uint32_t green = y * 255 / 649;
+            const uint32_t red = x * 255 / a_image.m_width;
+            const uint32_t green = y * 255 / a_image.m_height;
             const uint32_t blue = ((x / 16 + y / 16) & 1) ? 0xc0 : (x ^ y) & 0x3f;
             const uint32_t alpha = (x * 7 + y * 13) & 0xff;
             a_image.m_pixels[y * a_image.m_width + x] = alpha << 24 | blue << 16 | green << 8 | red;
@@ -78,11 +84,8 @@ public:
 
     void open()
     {
+        makeBackdrop(m_backdrop, 480, 650);
         create(480, 650);
-        m_backdrop.m_width = 480;
-        m_backdrop.m_height = 650;
-        m_backdrop.m_pixels.resize(480 * 650);
-        drawBackdrop(m_backdrop);
 
         SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(m_nativeWindow));
         SDL_RendererInfo info;
@@ -113,6 +116,14 @@ public:
             refresh();
             refresh();
         }
+    }
+
+    void onResize(int a_width, int a_height) override
+    {
+        say("resize %d %d", a_width, a_height);
+        Window::onResize(a_width, a_height);
+        makeBackdrop(m_backdrop, getWidth(), getHeight());
+        m_dumped = false;
     }
 
     void onMouseEvent(int a_x, int a_y, int a_buttons) override { say("mouse %d %d %d", a_x, a_y, a_buttons); }
@@ -149,10 +160,11 @@ private:
         m_dumped = true;
         FILE* file = fopen(m_options.m_dumpPath.c_str(), "wb");
         const size_t count = m_backBuffer.m_pixels.size();
-        if (!file || fwrite(m_backBuffer.m_pixels.data(), 4, count, file) != count)
+        const bool written = file && fwrite(m_backBuffer.m_pixels.data(), 4, count, file) == count;
+        if (file && fclose(file) == 0 && written)
+            say("dumped %d %d", getWidth(), getHeight());
+        else
             say("cannot write %s", m_options.m_dumpPath.c_str());
-        if (file)
-            fclose(file);
     }
 
     ProbeOptions m_options;
