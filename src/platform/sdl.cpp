@@ -34,7 +34,6 @@ struct SdlView
     // The size the texture was made (or last failed to be made) for.
     int m_textureWidth = 0;
     int m_textureHeight = 0;
-    SDL_TimerID m_timer = 0;
     // The frame timer's grid in SDL milliseconds: its start and the slot last fired.
     // Touched only by the timer thread once the timer runs.
     Uint64 m_timerStart = 0;
@@ -394,9 +393,15 @@ bool platformSetUp()
 
 int platformRun(Application& a_app)
 {
+    SdlPlatform& platform = sdlPlatform();
     dispatchAppDidFinishLaunching(&a_app);
     // Without its window (or its timer) the program must not sit in a loop.
-    const bool ended = !sdlPlatform().m_failed && runEventLoop();
+    if (platform.m_views.empty() && !platform.m_failed)
+    {
+        printf("swapgrid: no window was opened\n");
+        platform.m_failed = true;
+    }
+    const bool ended = !platform.m_failed && runEventLoop();
     // Stops the timer thread before anything it points at can go away; the windows stay
     // until the process ends.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
@@ -448,8 +453,9 @@ void platformStartFrameTimer(Window& a_window)
         return;
     view->m_timerStart = SDL_GetTicks64();
     view->m_timerSlot = 0;
-    view->m_timer = SDL_AddTimer(kFramePeriodMs, onFrameTimer, view);
-    if (!view->m_timer)
+    // The timer is never removed: it runs until the loop ends (platformRun stops SDL's
+    // timer thread then).
+    if (SDL_AddTimer(kFramePeriodMs, onFrameTimer, view) == 0)
     {
         printf("swapgrid: cannot start the frame timer: %s\n", SDL_GetError());
         sdlPlatform().m_failed = true;

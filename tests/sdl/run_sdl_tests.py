@@ -341,6 +341,10 @@ def main():
     except Failure as failure:
         print("FAIL (%s): %s" % (mode, failure))
         return 1
+    except FileNotFoundError as missing:
+        print("FAIL (%s): %s is not installed (scripts/deps.sh installs Xvfb, xdotool and xwd)"
+              % (mode, missing.filename))
+        return 1
     print("ok (%s)" % mode)
     return 0
 
