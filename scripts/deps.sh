@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libpng-dev libsqlite3-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps libpixman-1-dev
+  libx11-dev xvfb xdotool x11-apps libpixman-1-dev
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
 )
