@@ -37,13 +37,14 @@ class Run:
         self.games = []
         self.workdirs = []
 
-    def start(self, xserver, name, args):
+    def start(self, xserver, name, args, env=None):
         workdir = tempfile.mkdtemp(prefix="swapgrid-e2e-")
         self.workdirs.append(workdir)
         shutil.copytree(self.data_dir, os.path.join(workdir, "data"))
         os.mkdir(os.path.join(workdir, "build"))
         shutil.copy(self.gamedb, os.path.join(workdir, "build", "gameDB.db"))
-        game = player.Game(xserver, self.executable, workdir, args, os.path.join(self.screens, name + "-output.txt"))
+        game = player.Game(xserver, self.executable, workdir, args, os.path.join(self.screens, name + "-output.txt"),
+                           env)
         self.games.append(game)
         return game
 

@@ -57,7 +57,7 @@ class XServer:
 class Game:
     """One run of the game in a working directory of its own (data/, build/gameDB.db, save.txt)."""
 
-    def __init__(self, xserver, executable, workdir, args, log_path):
+    def __init__(self, xserver, executable, workdir, args, log_path, env=None):
         self.env = dict(os.environ, DISPLAY=xserver.display)
         self.workdir = workdir
         self.lines = []
@@ -66,7 +66,7 @@ class Game:
         # Standard output is a pipe here; the game line-buffers it itself, so every line
         # arrives as it is printed.
         self.process = subprocess.Popen([executable] + [str(a) for a in args],
-                                        cwd=workdir, env=self.env, stdout=subprocess.PIPE,
+                                        cwd=workdir, env=dict(self.env, **(env or {})), stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, errors="replace")
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
