@@ -1,5 +1,8 @@
 // loadSpriteSheet on arbitrary sheet text. The image path the sheet names is read too;
 // a PNG the corpus provides lies at data/sheet.png beside the sheet.
+#include <cctype>
+#include <string>
+
 #include "canvas.h"
 #include "fuzz_support.h"
 
@@ -11,9 +14,28 @@ static const uint8_t s_tinyPng[] = {
     0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
 };
 
+namespace
+{
+// The image path is the sheet's first word. One that leaves the working directory could
+// name a device such as /dev/stdin or ../../dev/zero and block or stream without end.
+bool imagePathStaysInside(const uint8_t* a_data, size_t a_size)
+{
+    size_t at = 0;
+    while (at < a_size && isspace(a_data[at]))
+        ++at;
+    size_t end = at;
+    while (end < a_size && !isspace(a_data[end]))
+        ++end;
+    const std::string path(a_data + at, a_data + end);
+    return path.empty() || (path[0] != '/' && path.find("..") == std::string::npos);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
     if (a_size > 64 * 1024)
+        return -1;
+    if (!imagePathStaysInside(a_data, a_size))
         return -1;
     enterFuzzWorkDir();
     static bool s_pngWritten = writeFuzzInput("data/sheet.png", s_tinyPng, sizeof(s_tinyPng));

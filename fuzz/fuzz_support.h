@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Creates the temporary directory and makes it the working directory (once per process).
+// Creates the temporary directory and makes it the working directory (once per process);
+// the directory is removed again when the process exits normally.
 void enterFuzzWorkDir();
 // Writes the input to a_path (relative to the working directory); false if it cannot.
 bool writeFuzzInput(const char* a_path, const uint8_t* a_data, size_t a_size);
