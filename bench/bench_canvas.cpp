@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #ifdef SWAPGRID_HAVE_PIXMAN
@@ -111,6 +112,41 @@ void BM_UpScaleSprite(benchmark::State& a_state)
     countPixels(a_state, 200 * 110);
 }
 BENCHMARK(BM_UpScaleSprite);
+
+// The stretches the game makes, and the ratios on either side of them.
+struct UpScaleCase
+{
+    const char* what;
+    int mode;
+    int sw, sh, w, h;
+};
+const UpScaleCase kUpScaleCases[] = {
+    {"dialog centre 4x66 to 160x66", 0, 4, 66, 160, 66},
+    {"dialog edge 20x66 unscaled", 0, 20, 66, 20, 66},
+    {"32x32 to 40x40", 0, 32, 32, 40, 40},
+    {"32x32 to 20x20", 0, 32, 32, 20, 20},
+    {"tile squashed 32x32 to 35x28", 5, 32, 32, 35, 28},
+    {"tile grown 32x32 to 41x41", 5, 32, 32, 41, 41},
+};
+
+void BM_UpScale(benchmark::State& a_state)
+{
+    const UpScaleCase& c = kUpScaleCases[a_state.range(0)];
+    const Image& src = source(0);
+    Image dst = backBufferStart();
+    for (auto _ : a_state)
+    {
+        if (c.mode == 0)
+            drawUpScaleImage<0>(dst, 140, 270, c.w, c.h, src, 255, 0, 0, c.sw, c.sh);
+        else
+            drawUpScaleImage<5>(dst, 140, 270, c.w, c.h, src, 200, 0, 0, c.sw, c.sh);
+        benchmark::DoNotOptimize(dst.m_pixels.data());
+        benchmark::ClobberMemory();
+    }
+    countPixels(a_state, int64_t(c.w) * c.h);
+    a_state.SetLabel(c.what);
+}
+BENCHMARK(BM_UpScale)->DenseRange(0, int(std::size(kUpScaleCases)) - 1);
 
 void BM_MemcpyBackBuffer(benchmark::State& a_state)
 {
