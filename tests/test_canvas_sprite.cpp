@@ -203,6 +203,63 @@ TEST(DrawUpScaleImage, MatchesReferenceOverRandomGeometry)
     }
 }
 
+TEST(DrawUpScaleImage, MatchesReferenceAcrossStretchFactors)
+{
+    // Each class draws its sizes and positions at random from these inclusive ranges; the
+    // destination is filled with random words, so any pixel written wrongly or outside the
+    // drawn rectangle shows.
+    struct Range
+    {
+        int lo, hi;
+    };
+    struct Geometry
+    {
+        const char* what;
+        Range srcW, srcH, sx, sy, sw, sh, dstW, dstH, x, y, w, h;
+        bool unscaledWidth;  // w = sw
+    };
+    const Geometry classes[] = {
+        {"large upscales", {1, 12}, {1, 12}, {0, 3}, {0, 3}, {1, 9}, {1, 9}, {200, 320}, {100, 160}, {-40, 40},
+         {-40, 40}, {60, 360}, {40, 200}, false},
+        {"downscales", {40, 300}, {40, 200}, {0, 20}, {0, 20}, {40, 280}, {40, 180}, {30, 60}, {30, 60}, {-10, 30},
+         {-10, 30}, {1, 39}, {1, 39}, false},
+        {"ratios near one", {20, 48}, {20, 48}, {0, 8}, {0, 8}, {16, 40}, {16, 40}, {60, 90}, {60, 90}, {-20, 40},
+         {-20, 40}, {12, 56}, {12, 56}, false},
+        {"unscaled width", {4, 40}, {4, 80}, {0, 10}, {0, 10}, {1, 40}, {1, 80}, {30, 70}, {30, 90}, {-45, 60},
+         {-45, 80}, {0, 0}, {1, 90}, true},
+        {"one column", {1, 20}, {1, 20}, {0, 20}, {0, 20}, {1, 20}, {1, 20}, {4, 30}, {4, 60}, {-2, 30},
+         {-30, 30}, {1, 1}, {1, 60}, false},
+        {"one row", {1, 20}, {1, 20}, {0, 20}, {0, 20}, {1, 20}, {1, 20}, {4, 60}, {4, 30}, {-30, 30},
+         {-2, 30}, {1, 60}, {1, 1}, false},
+        {"clipped at every edge", {8, 30}, {8, 30}, {0, 30}, {0, 30}, {1, 30}, {1, 30}, {16, 48}, {16, 48},
+         {-100, 60}, {-100, 60}, {1, 150}, {1, 150}, false},
+    };
+    std::mt19937 rng(77);
+    const auto pick = [&rng](Range a_range) { return a_range.lo + int(rng() % uint32_t(a_range.hi - a_range.lo + 1)); };
+    for (const Geometry& g : classes)
+        for (int round = 0; round < 400; ++round)
+        {
+            const Image src = makeRandomImage(rng, uint32_t(pick(g.srcW)), uint32_t(pick(g.srcH)));
+            const Image start = makeRandomImage(rng, uint32_t(pick(g.dstW)), uint32_t(pick(g.dstH)));
+            const int sx = pick(g.sx), sy = pick(g.sy), sw = pick(g.sw), sh = pick(g.sh);
+            const int x = pick(g.x), y = pick(g.y), w = g.unscaledWidth ? sw : pick(g.w), h = pick(g.h);
+            const uint8_t alpha = uint8_t(rng());
+            for (int mode : {0, 5})
+            {
+                Image dst = start, expected = start;
+                refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                if (mode == 0)
+                    drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                else
+                    drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                    << g.what << ", mode " << mode << ": src " << src.m_width << "x" << src.m_height << " rect "
+                    << sx << "," << sy << " " << sw << "x" << sh << " onto " << dst.m_width << "x" << dst.m_height
+                    << " at " << x << "," << y << " " << w << "x" << h;
+            }
+        }
+}
+
 TEST(DrawUpScaleImage, BadInputsAreReportedAfterTheZeroSizeTest)
 {
     struct Case
