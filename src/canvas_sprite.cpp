@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // How many of the positions 0, 1, ... map inside a_limit through floor(j * a_srcSize / a_size):
@@ -24,6 +28,102 @@ const Image* spriteImage(const Sprite& a_sprite)
     if (!image || image->m_width == 0 || image->m_height == 0)
         return nullptr;
     return image;
+}
+
+// q = floor(k * from / to) for k = first, first + 1, ..., stepped with a remainder instead
+// of a division. Every value stays below 2^32: remainders below 2 * to, quotients near from.
+struct NearestWalk
+{
+    uint32_t quotient;
+    uint32_t remainder;
+    uint32_t stepQuotient;
+    uint32_t stepRemainder;
+    uint32_t divisor;
+
+    void advance()
+    {
+        remainder += stepRemainder;
+        const bool carry = remainder >= divisor;
+        quotient += stepQuotient + carry;
+        remainder -= carry ? divisor : 0;
+    }
+};
+
+NearestWalk nearestWalk(int64_t a_first, int64_t a_from, int64_t a_to)
+{
+    return {uint32_t(a_first * a_from / a_to), uint32_t(a_first * a_from % a_to), uint32_t(a_from / a_to),
+            uint32_t(a_from % a_to), uint32_t(a_to)};
+}
+
+// A stretched row (w > sw) is a run of equal pixels per source pixel. Source pixel q covers
+// the columns from ceil(q * w / sw) up to ceil((q + 1) * w / sw); with slack e = that bound
+// times sw minus (q + 1) * w (0 <= e < sw), the next run is w / sw long, one more when
+// e < w % sw, and e moves on by sw - w % sw or - w % sw accordingly.
+struct RunWalk
+{
+    uint32_t firstRun;  // columns from the first visible one to the end of its source pixel's run
+    uint32_t firstSlack;
+    uint32_t stepRun;
+    uint32_t stepSlack;
+    uint32_t srcSize;
+};
+
+RunWalk runWalk(int64_t a_firstCol, int64_t a_sw, int64_t a_w)
+{
+    const int64_t next = a_firstCol * a_sw / a_w + 1;
+    const int64_t bound = (next * a_w + a_sw - 1) / a_sw;
+    return {uint32_t(bound - a_firstCol), uint32_t(bound * a_sw - next * a_w), uint32_t(a_w / a_sw),
+            uint32_t(a_w % a_sw), uint32_t(a_sw)};
+}
+
+// a_count >= 1 words of a_value. Four at a time, the last four overlapping what came before,
+// so there is no tail loop; a short run stores its first, middle and last word.
+void fillRun(uint32_t* a_dst, size_t a_count, uint32_t a_value)
+{
+#ifdef __SSE2__
+    if (a_count >= 4)
+    {
+        const __m128i value = _mm_set1_epi32(int(a_value));
+        uint32_t* const last = a_dst + a_count - 4;
+        for (; a_dst < last; a_dst += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a_dst), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), value);
+        return;
+    }
+    a_dst[0] = a_value;
+    a_dst[a_count / 2] = a_value;
+    a_dst[a_count - 1] = a_value;
+#else
+    std::fill_n(a_dst, a_count, a_value);
+#endif
+}
+
+void stretchRow(uint32_t* a_dst, const uint32_t* a_src, size_t a_count, const RunWalk& a_walk)
+{
+    size_t run = std::min<size_t>(a_walk.firstRun, a_count);
+    uint32_t slack = a_walk.firstSlack;
+    for (;;)
+    {
+        fillRun(a_dst, run, *a_src);
+        a_dst += run;
+        a_count -= run;
+        if (a_count == 0)
+            return;
+        ++a_src;
+        const bool longer = slack < a_walk.stepSlack;
+        slack += longer ? a_walk.srcSize - a_walk.stepSlack : 0u - a_walk.stepSlack;
+        run = std::min<size_t>(a_walk.stepRun + longer, a_count);
+    }
+}
+
+template <int mode>
+void blendRow(uint32_t* a_dst, const uint32_t* a_src, size_t a_count, NearestWalk a_walk, uint8_t a_alpha)
+{
+    for (uint32_t* end = a_dst + a_count; a_dst != end; ++a_dst)
+    {
+        blendPixels<mode>(a_dst, a_src + a_walk.quotient, 32, a_alpha);
+        a_walk.advance();
+    }
 }
 }  // namespace
 
@@ -48,43 +148,32 @@ void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Im
     if (firstCol >= endCol || firstRow >= endRow)
         return;
 
-    // Column j shows source column sx + q with q = floor(j * sw / w), stepped without division.
-    const uint32_t firstQuotient = uint32_t(firstCol * sw / w);
-    const uint32_t firstRemainder = uint32_t(firstCol * sw % w);
-    const uint32_t stepQuotient = uint32_t(sw / w);
-    const uint32_t stepRemainder = uint32_t(sw % w);
-    const uint32_t divisor = uint32_t(w);
+    // Every row maps its columns alike, and clipping cuts every row at the same columns.
     const size_t count = size_t(endCol - firstCol);
-
-    const uint32_t* previousSource = nullptr;
-    const uint32_t* previousRow = nullptr;
-    for (int64_t i = firstRow; i < endRow; ++i)
+    const NearestWalk columns = nearestWalk(firstCol, sw, w);
+    const RunWalk runs = mode == 0 && sw < w ? runWalk(firstCol, sw, w) : RunWalk{};
+    NearestWalk rows = nearestWalk(firstRow, sh, h);
+    const uint32_t* srcColumn = a_src.m_pixels.data() + size_t(sx);
+    uint32_t* dst = a_dst.m_pixels.data() + size_t(y + firstRow) * a_dst.m_width + size_t(x + firstCol);
+    uint32_t previousRow = 0;
+    for (int64_t i = firstRow; i < endRow; ++i, rows.advance(), dst += a_dst.m_width)
     {
-        uint32_t* dst = a_dst.m_pixels.data() + size_t(y + i) * a_dst.m_width + size_t(x + firstCol);
-        const uint32_t* src = a_src.m_pixels.data() + size_t(sy + i * sh / h) * a_src.m_width + size_t(sx);
+        const uint32_t* src = srcColumn + size_t(sy + rows.quotient) * a_src.m_width;
         if constexpr (mode == 0)
         {
-            // Stretched rows repeat: a copied row equals the one above when both sample one source row.
-            if (src == previousSource)
-            {
-                std::memcpy(dst, previousRow, count * sizeof(uint32_t));
-                previousRow = dst;
-                continue;
-            }
-            previousSource = src;
-            previousRow = dst;
+            // A row that samples the same source row as the one above is a copy of it.
+            if (i > firstRow && rows.quotient == previousRow)
+                std::memcpy(dst, dst - a_dst.m_width, count * sizeof(uint32_t));
+            else if (sw == w)
+                std::memcpy(dst, src + columns.quotient, count * sizeof(uint32_t));
+            else if (sw < w)
+                stretchRow(dst, src + columns.quotient, count, runs);
+            else
+                blendRow<0>(dst, src, count, columns, a_alpha);
+            previousRow = rows.quotient;
         }
-        uint32_t quotient = firstQuotient;
-        uint32_t remainder = firstRemainder;
-        for (uint32_t* end = dst + count; dst != end; ++dst)
-        {
-            blendPixels<mode>(dst, src + quotient, 32, a_alpha);
-            quotient += stepQuotient;
-            remainder += stepRemainder;
-            const uint32_t carry = remainder >= divisor;
-            quotient += carry;
-            remainder -= carry * divisor;
-        }
+        else
+            blendRow<mode>(dst, src, count, columns, a_alpha);
     }
 }
 
