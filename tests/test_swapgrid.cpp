@@ -9,25 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
-#include "swapgrid.h"
-#include "testdir.h"
+#include "window_fixture.h"
 
 namespace
 {
-
-struct GameWindow
-{
-    explicit GameWindow(int a_width = 10, int a_height = 10)
-    {
-        resetFakePlatform();
-        captureStdout([&] { m_window.setBoardDimensions(a_width, a_height); });
-        m_window.onResize(480, 650);
-    }
-
-    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
-    MyWindow m_window;
-};
 
 std::string frame(MyWindow& a_window)
 {

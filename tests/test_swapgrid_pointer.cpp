@@ -5,40 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "swapgrid.h"
-#include "fake_platform.h"
-#include "testdir.h"
+#include "window_fixture.h"
 
 namespace
 {
 
-struct GameWindow
+// On the game screen from the start: no title, no slide-in.
+struct PlayingWindow : GameWindow
 {
-    GameWindow()
+    PlayingWindow()
     {
-        resetFakePlatform();
-        captureStdout([&] { m_window.setBoardDimensions(10, 10); });
-        m_window.onResize(480, 650);
         m_window.m_introFrame = -1;
         m_window.m_boardSlideFrame = -1;
     }
-
-    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
-    MyWindow m_window;
 };
-
-// Replaces the board with the given rows, one letter per cell ('a' is tile type 0).
-void loadBoard(MyWindow& a_window, const std::vector<std::string>& a_rows)
-{
-    const int height = int(a_rows.size());
-    const int width = int(a_rows[0].size());
-    destroyGame(a_window.m_game);
-    ASSERT_TRUE(createBoard(a_window.m_game.m_board, width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            a_window.m_game.m_board.m_board[y * width + x] = a_rows[y][x] - 'a';
-    a_window.populateCanvasItems();
-}
 
 // Diagonal stripes of six types: no run anywhere. Exchanging (2, 0) and (2, 1) is
 // accepted (the top row becomes "aaa"); exchanging (2, 3) and (3, 3) is refused.
@@ -89,7 +69,7 @@ std::ostream& operator<<(std::ostream& a_out, const Position& a_p)
 
 TEST(Title, PressEndsItOnlyAfterFrame75AndAlsoSelects)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     w.m_introFrame = 75;
     mouse(w, cellX(2), cellY(3), 1);
@@ -120,7 +100,7 @@ TEST(NewButton, OnlyReleasesStrictlyInsideItsBand)
         {176, 600, 0, false}, {304, 620, 0, false}, {177, 601, 0, true}, {303, 631, 0, true},
         {240, 632, 0, false}, {240, 600, 0, false}, {240, 620, 1, false},
     };
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     for (const Case& c : cases)
     {
@@ -133,7 +113,7 @@ TEST(NewButton, OnlyReleasesStrictlyInsideItsBand)
 
 TEST(NewButton, WorksOnTheTitleAndLeavesTheDragAlone)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     w.m_introFrame = 3;
     EXPECT_NE(mouse(w, 240, 620, 0).find("New match3 board"), std::string::npos);
@@ -148,7 +128,7 @@ TEST(NewButton, WorksOnTheTitleAndLeavesTheDragAlone)
 
 TEST(Press, MissesLeaveTheStateIdle)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     const Position misses[] = {{10, 10}, {57 + 35 + 2, cellY(0)}, {cellX(0), 105 + 35 * 10 + 10}};
     for (const Position& p : misses)
@@ -161,7 +141,7 @@ TEST(Press, MissesLeaveTheStateIdle)
 
 TEST(Press, IgnoresTilesThatAnimationsAppended)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     BoardEvent added{};
     added.type = Added;
@@ -197,7 +177,7 @@ TEST(Drag, FollowsTheDominantAxisClampedTo40Pixels)
     };
     for (const Case& c : cases)
     {
-        GameWindow g;
+        PlayingWindow g;
         MyWindow& w = g.m_window;
         mouse(w, cellX(2), cellY(3), 1);
         ASSERT_EQ(w.m_selectedItem, 32);
@@ -223,7 +203,7 @@ TEST(Drag, EdgeTilesCannotBeDraggedOffTheBoard)
     const Case cases[] = {{0, 4, -20, 0}, {0, 0, 0, -20}, {9, 4, 20, 0}, {3, 9, 0, 20}, {0, 0, -30, -5}};
     for (const Case& c : cases)
     {
-        GameWindow g;
+        PlayingWindow g;
         MyWindow& w = g.m_window;
         mouse(w, cellX(c.column), cellY(c.row), 1);
         mouse(w, cellX(c.column) + c.dx, cellY(c.row) + c.dy, 1);
@@ -234,7 +214,7 @@ TEST(Drag, EdgeTilesCannotBeDraggedOffTheBoard)
 
 TEST(Drag, ChangingTargetPutsThePreviousNeighbourBack)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     mouse(w, cellX(2), cellY(3), 1);
     mouse(w, cellX(2) + 20, cellY(3), 1);
@@ -248,7 +228,7 @@ TEST(Drag, ChangingTargetPutsThePreviousNeighbourBack)
 
 TEST(Drag, BackToThePressPointKeepsTheTargetForTheRelease)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     loadBoard(w, c_board);
     // The 'b' of (2, 0), dragged down onto the 'a' of (2, 1) and back.
@@ -269,7 +249,7 @@ TEST(Drag, BackToThePressPointKeepsTheTargetForTheRelease)
 
 TEST(Release, AcceptedSwapShowsTheTilesExchanged)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     loadBoard(w, c_board);
     mouse(w, cellX(2), cellY(0), 1);
@@ -290,7 +270,7 @@ TEST(Release, AcceptedSwapShowsTheTilesExchanged)
 
 TEST(Release, RefusedSwapAnimatesBothTilesBack)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     loadBoard(w, c_board);
     mouse(w, cellX(2), cellY(3), 1);
@@ -332,7 +312,7 @@ TEST(Release, RefusedSwapAnimatesBothTilesBack)
 
 TEST(Release, WithoutTargetPutsTheTileBack)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     mouse(w, cellX(4), cellY(4), 1);
     mouse(w, cellX(4), cellY(4), 1);
@@ -344,7 +324,7 @@ TEST(Release, WithoutTargetPutsTheTileBack)
 
 TEST(Drag, HeldAcrossASmallerNewBoardTouchesNoMissingItem)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     mouse(w, cellX(8), cellY(8), 1);
     ASSERT_EQ(w.m_selectedItem, 88);
@@ -362,7 +342,7 @@ TEST(Drag, HeldAcrossASmallerNewBoardTouchesNoMissingItem)
 
 TEST(Press, EmptyBoardHasNothingToPress)
 {
-    GameWindow g;
+    PlayingWindow g;
     MyWindow& w = g.m_window;
     captureStdout([&] { w.setBoardDimensions(0, 0); });
     mouse(w, cellX(0), cellY(0), 1);

@@ -9,38 +9,10 @@
 
 #include "common.h"
 #include "curves.h"
-#include "swapgrid.h"
-#include "fake_platform.h"
-#include "testdir.h"
+#include "window_fixture.h"
 
 namespace
 {
-
-struct GameWindow
-{
-    GameWindow()
-    {
-        resetFakePlatform();
-        captureStdout([&] { m_window.setBoardDimensions(10, 10); });
-        m_window.onResize(480, 650);
-    }
-
-    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
-    MyWindow m_window;
-};
-
-// Replaces the board with the given rows, one letter per cell ('a' is tile type 0).
-void loadBoard(MyWindow& a_window, const std::vector<std::string>& a_rows)
-{
-    const int height = int(a_rows.size());
-    const int width = int(a_rows[0].size());
-    destroyGame(a_window.m_game);
-    ASSERT_TRUE(createBoard(a_window.m_game.m_board, width, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            a_window.m_game.m_board.m_board[y * width + x] = a_rows[y][x] - 'a';
-    a_window.populateCanvasItems();
-}
 
 // Twelve different tiles: no run of three and no move anywhere, so any call of the rules
 // shows as an appended NoMoreMoves event.
