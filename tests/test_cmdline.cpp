@@ -1,0 +1,225 @@
+// The real swapgrid program started with good and bad command lines, headless (SDL's dummy
+// video driver) in a working directory holding the game's files: a bad width or height
+// stops it with the usage before any game or window exists, a good one starts the game
+// and leaves it running. Every wait is bounded: a program that hangs fails the test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testdir.h"
+
+extern char** environ;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// A started game: its process and the read end of its standard output. The destructor
+// kills a game that is still running, so a failed check leaves no process behind.
+struct GameProcess
+{
+    ~GameProcess()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    std::string m_printed;
+    bool m_outputClosed = false;
+};
+
+bool startGame(GameProcess& a_game, const std::vector<std::string>& a_args)
+{
+    const std::string program = std::string(SWAPGRID_BINARY_DIR) + "/swapgrid";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : a_args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0)
+            environment.push_back(*entry);
+    environment.push_back("SDL_VIDEODRIVER=dummy");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    const int spawned = posix_spawn(&a_game.m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    a_game.m_output = pipeEnds[0];
+    if (spawned != 0)
+        a_game.m_pid = -1;
+    return spawned == 0;
+}
+
+// Collects what the game prints until a_done() holds, its output closes or the deadline
+// passes.
+template <typename Done>
+void readOutput(GameProcess& a_game, Clock::time_point a_deadline, Done a_done)
+{
+    while (!a_done() && !a_game.m_outputClosed)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(a_deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd ready = {a_game.m_output, POLLIN, 0};
+        if (poll(&ready, 1, int(left)) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = read(a_game.m_output, buffer, sizeof buffer);
+        if (got > 0)
+            a_game.m_printed.append(buffer, size_t(got));
+        else
+            a_game.m_outputClosed = true;
+    }
+}
+
+bool readUntil(GameProcess& a_game, const std::string& a_text, Clock::time_point a_deadline)
+{
+    const auto found = [&] { return a_game.m_printed.find(a_text) != std::string::npos; };
+    readOutput(a_game, a_deadline, found);
+    return found();
+}
+
+void readToEnd(GameProcess& a_game, Clock::time_point a_deadline)
+{
+    readOutput(a_game, a_deadline, [] { return false; });
+}
+
+// True with the exit status once the game has exited on its own; false if it is still
+// running at the deadline.
+bool waitForExit(GameProcess& a_game, Clock::time_point a_deadline, int& a_status)
+{
+    for (;;)
+    {
+        const pid_t done = waitpid(a_game.m_pid, &a_status, WNOHANG);
+        if (done == a_game.m_pid)
+        {
+            a_game.m_pid = -1;
+            return true;
+        }
+        if (done < 0 || Clock::now() >= a_deadline)
+            return false;
+        usleep(10 * 1000);
+    }
+}
+
+std::string echoOf(const std::vector<std::string>& a_args)
+{
+    std::string echo = "argv[0]: " + std::string(SWAPGRID_BINARY_DIR) + "/swapgrid\n";
+    for (size_t i = 0; i < a_args.size(); ++i)
+        echo += "argv[" + std::to_string(i + 1) + "]: " + a_args[i] + "\n";
+    return echo;
+}
+
+size_t linesNaming(const std::string& a_text, const std::string& a_argument)
+{
+    const std::string quoted = "\"" + a_argument + "\"";
+    size_t count = 0;
+    for (size_t start = 0; start < a_text.size();)
+    {
+        size_t end = a_text.find('\n', start);
+        if (end == std::string::npos)
+            end = a_text.size();
+        if (a_text.substr(start, end - start).find(quoted) != std::string::npos)
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+// Runs the game with a_args, which hold a bad width or height, and checks that it stops at
+// once with the usage and a line naming each argument of a_bad.
+void checkRefused(const std::vector<std::string>& a_args, const std::vector<std::string>& a_bad)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    GameProcess game;
+    ASSERT_TRUE(startGame(game, a_args));
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    readToEnd(game, deadline);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(game, deadline, status)) << "still running; printed:\n" << game.m_printed;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+
+    const std::string head = echoOf(a_args) + "usage: swapgrid [width height]\n";
+    ASSERT_EQ(game.m_printed.substr(0, head.size()), head);
+    const std::string rest = game.m_printed.substr(head.size());
+    EXPECT_EQ(linesNaming(rest, a_bad[0]), a_bad.size()) << rest;
+    EXPECT_EQ(game.m_printed.find("New match3 board"), std::string::npos) << "a game was started";
+}
+
+TEST(CommandLine, BadDimensionsStopWithTheUsageBeforeAnyWindow)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> bad;  // each named on a line of its own after the usage
+    };
+    const Case cases[] = {
+        {{"0", "5"}, {"0"}},
+        {{"-3", "4"}, {"-3"}},
+        {{"abc"}, {"abc"}},
+        {{"1e9", "1e9"}, {"1e9", "1e9"}},
+        {{""}, {""}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("arguments: " + echoOf(c.args));
+        checkRefused(c.args, c.bad);
+    }
+}
+
+TEST(CommandLine, LargestBoardStartsAndKeepsRunning)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    GameProcess game;
+    ASSERT_TRUE(startGame(game, {"64", "64"}));
+    const std::string started = "New match3 board [64x64] 12\n";
+    EXPECT_TRUE(readUntil(game, started, Clock::now() + std::chrono::seconds(30))) << game.m_printed;
+    // The window is built (and reports the missing save file) before the echo.
+    EXPECT_NE(game.m_printed.find(echoOf({"64", "64"})), std::string::npos) << game.m_printed;
+    EXPECT_EQ(game.m_printed.find("usage:"), std::string::npos);
+
+    // Still alive a while later: dealing the board (which fails at this size) and the
+    // headless event loop neither crash nor end the program.
+    const Clock::time_point later = Clock::now() + std::chrono::milliseconds(1500);
+    readToEnd(game, later);
+    int status = 0;
+    ASSERT_FALSE(waitForExit(game, later, status))
+        << "exited with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)) << "; printed:\n"
+        << game.m_printed;
+}
+
+}  // namespace
