@@ -554,6 +554,56 @@ TEST(Game, MatchTouchingTheTopRowHasNoFalls)
     EXPECT_EQ(t.cells(), expected);
 }
 
+TEST(Game, RefillDrawsOneValuePerNewTileInEventOrder)
+{
+    // Five tile types, so a draw reduced by any other count shows; the searches, removals
+    // and falls draw nothing.
+    struct Planted
+    {
+        int x, y;
+    };
+    struct Case
+    {
+        const char* what;
+        Pattern pattern;
+        std::vector<Planted> planted;
+        int newTiles;
+    };
+    const Case cases[] = {
+        {"column of three", c_lineDown, {{2, 4}, {2, 5}, {2, 6}}, 3},
+        {"plus over three columns", c_plus, {{3, 2}, {4, 1}, {4, 2}, {4, 3}, {5, 2}}, 5},
+        {"no match", c_lineDown, {{2, 4}, {2, 5}}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestGame t;
+        Game& game = t.m_game;
+        game.m_tileTypes = 5;
+        game.m_gameDB.m_patterns = {c.pattern};
+        for (const Planted& p : c.planted)
+            t.set(p.x, p.y, 0);
+
+        srand(29);
+        std::vector<int> draws;
+        for (int k = 0; k < c.newTiles; ++k)
+            draws.push_back(rand() % 5);
+        int nextDraw = rand();
+
+        srand(29);
+        quietly([&] { return checkForMoreMatches(game); });
+        EXPECT_EQ(rand(), nextDraw);
+        std::vector<int> added;
+        for (const BoardEvent& event : game.m_events)
+            if (event.type == Added)
+            {
+                added.push_back(event.value);
+                EXPECT_EQ(t.at(event.newX, event.newY), event.value);
+            }
+        EXPECT_EQ(added, draws);
+    }
+}
+
 TEST(Game, PatternOrderBeatsAnchorOrder)
 {
     // A row of 1s at the top, whose anchor comes first, and a column of 0s lower down.
