@@ -218,6 +218,57 @@ TEST(SaveStateFailure, WritesFailingPartWay)
     }
 }
 
+TEST(SaveStateFailure, SaveFileOrItsDirectoryNotWritable)
+{
+    // Permissions stop nobody as root, so the saves run in a child that gives root up.
+    struct Case
+    {
+        const char* what;
+        bool exists;
+        fs::perms filePerms, dirPerms;
+        bool saved;
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms readWrite = readOnly | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    const fs::perms searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const Case cases[] = {
+        {"file and directory writable", true, readWrite, readWrite | searchable, true},
+        {"file read-only in a writable directory", true, readOnly, readWrite | searchable, false},
+        {"no file, directory read-only", false, readOnly, readOnly | searchable, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        const std::string old = saveBytes(1250, "Rook");
+        if (c.exists)
+        {
+            ASSERT_TRUE(writeFile("save.txt", old));
+            fs::permissions("save.txt", c.filePerms);
+        }
+        fs::permissions(".", c.dirPerms);
+        int status = runInChild([&] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                return 3;
+            // Every call fails alike, not only the first.
+            const bool first = saveState(SavedState{9, "New"});
+            const bool second = saveState(SavedState{9, "New"});
+            return first == second ? int(first) : 4;
+        });
+        fs::permissions(".", fs::perms::owner_all);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "cannot give up root to test permissions";
+        EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0);
+        EXPECT_EQ(fs::exists("save.txt"), c.exists || c.saved);
+        EXPECT_EQ(readFile("save.txt"), c.saved ? saveBytes(9, "New") : c.exists ? old : "");
+        EXPECT_FALSE(fs::exists(c_temporaryName));
+        SavedState loaded{0, ""};
+        EXPECT_EQ(loadState(loaded), c.exists || c.saved);
+        EXPECT_EQ(loaded.m_highestScore, c.saved ? 9 : c.exists ? 1250 : 0);
+    }
+}
+
 TEST(SaveStateFailure, KilledWhileSaving)
 {
     // A child saves two different states in turn until it is killed at a random moment;
