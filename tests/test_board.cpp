@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,6 +171,38 @@ TEST(Board, GenerationIsTheSameFromTheSameGeneratorState)
     srand(1);
     captureStdout([&] { ASSERT_TRUE(generatePlayableBoard(second.m_board, 10, 10, 12)); });
     EXPECT_EQ(cells(first.m_board), cells(second.m_board));
+}
+
+TEST(Board, PlayableBoardIsTheLastOfItsDrawsWithoutReseeding)
+{
+    // An unseeded generator behaves as one seeded with 1. Every board tried takes one draw
+    // per cell and nothing else draws, so the board dealt is fixed by the sequence alone.
+    srand(1);
+    ScopedBoard board;
+    bool ok = false;
+    std::string out = captureStdout([&] { ok = generatePlayableBoard(board.m_board, 10, 10, 12); });
+    ASSERT_TRUE(ok);
+    int drawAfter = rand();
+
+    int boardsTried = 0;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        int attempts = 0;
+        char loop[64] = "";
+        if (sscanf(out.substr(start, end - start).c_str(), "iterated %d times in %63s", &attempts, loop) == 2 &&
+            std::string(loop) == "generateBoardWithNoMatch3s")
+            boardsTried += attempts;
+    }
+    ASSERT_GE(boardsTried, 1) << out;
+
+    srand(1);
+    for (int i = 0; i < (boardsTried - 1) * 100; ++i)
+        rand();
+    std::vector<int> expected;
+    for (int i = 0; i < 100; ++i)
+        expected.push_back(rand() % 12);
+    EXPECT_EQ(cells(board.m_board), expected);
+    EXPECT_EQ(rand(), drawAfter);
 }
 
 TEST(Board, BoardWithoutRunStopsAtTheFirstGoodAttempt)
