@@ -2,6 +2,7 @@
 // checked against a plain per-pixel reference written here from the blend formulas, on every
 // blend path this processor has.
 #include "canvas.h"
+#include "image_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,25 +116,6 @@ void drawImageGenericMode(int a_mode, Image& a_dst, int a_x, int a_y, const Imag
 const int kModes[] = {0, 1, 3, 4, 5};
 
 // ---- Fixtures ----
-
-Image makeImage(uint32_t a_width, uint32_t a_height, uint32_t a_fill = 0)
-{
-    Image image;
-    image.m_width = a_width;
-    image.m_height = a_height;
-    image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
-    return image;
-}
-
-// Every pixel names its own column and row, so a misplaced pixel shows where it came from.
-Image makeCoordinateImage(uint32_t a_width, uint32_t a_height)
-{
-    Image image = makeImage(a_width, a_height);
-    for (uint32_t y = 0; y < a_height; ++y)
-        for (uint32_t x = 0; x < a_width; ++x)
-            image.m_pixels[y * a_width + x] = pixelVal(255, uint8_t(x), uint8_t(y), 7);
-    return image;
-}
 
 // Random pixels whose alphas hit the values the blends treat specially.
 uint32_t randomPixel(std::mt19937& a_rng)

@@ -2,6 +2,7 @@
 // colour type, bit depth and interlacing, so each layout's conversion to RGBA is checked
 // against the picture it was made from; damaged files must fail without touching the image.
 #include "canvas.h"
+#include "image_fixture.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,6 @@
 
 namespace
 {
-Image makeImage(uint32_t a_width, uint32_t a_height, uint32_t a_fill = 0)
-{
-    Image image;
-    image.m_width = a_width;
-    image.m_height = a_height;
-    image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
-    return image;
-}
-
 uint32_t red(uint32_t a_p) { return a_p & 255; }
 uint32_t green(uint32_t a_p) { return (a_p >> 8) & 255; }
 uint32_t blue(uint32_t a_p) { return (a_p >> 16) & 255; }

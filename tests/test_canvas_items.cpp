@@ -1,19 +1,11 @@
 // The canvas of placed sprites: item defaults, drawing order and offset, and the two hit tests.
 #include "canvas.h"
+#include "image_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-Image makeImage(uint32_t a_width, uint32_t a_height, uint32_t a_fill = 0)
-{
-    Image image;
-    image.m_width = a_width;
-    image.m_height = a_height;
-    image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
-    return image;
-}
-
 const uint32_t kBackground = 0xFF000000;
 
 // A sheet of two opaque 32 x 32 sprites side by side, red and blue, for drawing and hitting.
