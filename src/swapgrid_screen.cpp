@@ -2,6 +2,7 @@
 // rules' board events. A cascade step's events play in parallel; once all of them have
 // finished the canvas is rebuilt from the board and the rules are asked for the next step.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -157,11 +158,11 @@ void animateEvent(MyWindow& a_window, BoardEvent& a_event)
         item.m_y = int(float(startY) + e * float(cellSize * a_event.newY - cellSize * a_event.y));
         item.m_x = int(float(startX) + e * float(cellSize * a_event.newX - cellSize * a_event.x));
         // Squash and stretch while the tile overshoots its target.
-        if (t > 0.7f && t < 0.9f)
+        if (t > 0.7 && t < 0.9)
         {
             item.m_mode = 4;
-            item.m_scaleX = std::max(1.0f, e * e * e);
-            item.m_scaleY = std::max(0.2f, 2.0f - item.m_scaleX);
+            item.m_scaleX = float(std::max(1.0, std::pow(double(e), 3)));
+            item.m_scaleY = float(std::max(0.2, 2.0 - double(item.m_scaleX)));
         }
         else
         {

@@ -264,6 +264,11 @@ TEST(EventPass, MovedIsSquashedOnFrames10To12Only)
         EXPECT_EQ(item.m_mode, squashed ? 4 : 2) << "frame " << n;
         if (squashed)
         {
+            // The cube is rounded once, from double: e * e * e in float is one step off at t = 10/14.
+            const double e = easeInOutBackCurve(float(n) / 14.0f);
+            const float stretch = float(std::max(1.0, std::pow(e, 3)));
+            EXPECT_EQ(item.m_scaleX, stretch) << "frame " << n;
+            EXPECT_EQ(item.m_scaleY, float(std::max(0.2, 2.0 - double(stretch)))) << "frame " << n;
             EXPECT_GT(item.m_scaleX, 1.0f);
             EXPECT_LT(item.m_scaleY, 1.0f);
         }
