@@ -55,7 +55,7 @@ public:
     SqlDB(const SqlDB&) = delete;
     SqlDB& operator=(const SqlDB&) = delete;
 
-    explicit operator bool() const { return m_isOpen; }
+    operator bool() const { return m_isOpen; }
     bool execute(const char* a_sql, int (*a_callback)(void*, int, char**, char**), void* a_data);
 
     sqlite3* m_db = nullptr;

@@ -146,6 +146,49 @@ TEST(GameDB, LoadingTwiceKeepsOneCopy)
     EXPECT_EQ(gameDB.m_assets.size(), 1u);
 }
 
+TEST(GameDB, ConnectionWrapper)
+{
+    TempWorkDir dir;
+    makeDatabase(std::string(c_patternsTable) + "insert into patterns values (0, 3, 25, 0, 4311810048);"
+                                                "insert into patterns values (1, 4, 50, 0, 4311810304);");
+    struct Rows
+    {
+        int m_calls = 0;
+        int m_columns = 0;
+        std::string m_firstName;
+        std::string m_lastValue;
+    };
+    auto collect = [](void* a_data, int a_columns, char** a_values, char** a_names) {
+        Rows& rows = *static_cast<Rows*>(a_data);
+        ++rows.m_calls;
+        rows.m_columns = a_columns;
+        rows.m_firstName = a_names[0];
+        rows.m_lastValue = a_values[a_columns - 1];
+        return 0;
+    };
+    {
+        testing::internal::CaptureStderr();
+        SqlDB db("build/gameDB.db");
+        bool open = db;
+        EXPECT_TRUE(open);
+        Rows rows;
+        EXPECT_TRUE(db.execute("select * from patterns", collect, &rows));
+        EXPECT_FALSE(db.execute("selec * from patterns", collect, &rows));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "SQL error: near \"selec\": syntax error\n");
+        EXPECT_EQ(rows.m_calls, 2);
+        EXPECT_EQ(rows.m_columns, 5);
+        EXPECT_EQ(rows.m_firstName, "id");
+        EXPECT_EQ(rows.m_lastValue, "4311810304");
+    }
+    {
+        testing::internal::CaptureStderr();
+        SqlDB db("missing/gameDB.db");
+        bool open = db;
+        EXPECT_FALSE(open);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open database: unable to open database file\n");
+    }
+}
+
 TEST(GameDB, ErrorPaths)
 {
     struct Case
