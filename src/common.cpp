@@ -94,15 +94,6 @@ vec2f lineSpline(const std::vector<vec2f>& a_points, float t)
     return kochanekBartelsSpline(a_points, t, 0, 0, -1);
 }
 
-template <typename V, typename P>
-V lerp(V a_a, V a_b, P a_t)
-{
-    return V(a_a + a_t * (a_b - a_a));
-}
-
-template int lerp<int, Ratio<int>>(int, int, Ratio<int>);
-template int lerp<int, float>(int, int, float);
-
 void startThread(void* (*a_function)(void*), void* a_argument)
 {
     // No handle is kept, so the thread is detached: its resources are released when it

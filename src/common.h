@@ -50,10 +50,10 @@ struct Ratio
 // a + t * (b - a) with the parameter type's operators, converted to the value type; the
 // parameter is not clamped.
 template <typename V, typename P>
-V lerp(V a_a, V a_b, P a_t);
-
-extern template int lerp<int, Ratio<int>>(int, int, Ratio<int>);
-extern template int lerp<int, float>(int, int, float);
+V lerp(V a_a, V a_b, P a_t)
+{
+    return V(a_a + a_t * (a_b - a_a));
+}
 
 // Runs a_function(a_argument) on a new thread with default attributes; a failure to start
 // it is not reported.

@@ -153,6 +153,10 @@ TEST(Lerp, Values)
     EXPECT_EQ(lerp<int>(350, 0, 1.0f), 0);
     EXPECT_EQ(lerp<int>(0, 10, -0.27f), -2);  // -2.7 truncates toward zero
     EXPECT_EQ(lerp<int>(0, 10, 0.27f), 2);
+
+    // One template serves any value and parameter types, not only the two the game uses.
+    EXPECT_EQ(lerp(350, 0, 0.5), 175);
+    EXPECT_EQ(lerp(1.0f, 3.0f, 0.25f), 1.5f);
 }
 
 TEST(Ratio, MultipliesThenDividesInIntegers)
