@@ -127,7 +127,10 @@ void dispatchWindowOnMouseEvent(Window* a_window, double a_px, double a_py, unsi
 {
     if (!a_window)
         return;
-    a_window->onMouseEvent(truncToInt(a_px), a_window->getHeight() - truncToInt(a_py), static_cast<int>(a_buttons));
+    // The flip is made on the truncated value in double, so that it is pinned like the rest
+    // instead of overflowing int.
+    const double flippedY = static_cast<double>(a_window->getHeight()) - std::trunc(a_py);
+    a_window->onMouseEvent(truncToInt(a_px), truncToInt(flippedY), static_cast<int>(a_buttons));
 }
 
 void dispatchWindowOnTimerEvent(Window* a_window)

@@ -160,6 +160,7 @@ TEST_F(WindowingTest, PointerIsFlippedToTopLeftOriginWithTheBufferHeight)
         {100.0, 325.0, 0, "onMouseEvent 100 325 0"},  // release of the last button
         {100.0, 325.0, 3, "onMouseEvent 100 325 3"},  // primary pressed with secondary held
         {-2.5, 651.5, 4, "onMouseEvent -2 -1 4"},     // dragged beyond the top-left corner
+        {0.0, -1e12, 1, "onMouseEvent 0 2147483647 1"},  // a wild platform value: pinned, not wrapped
     };
     RecordingWindow window;
     createWindow(window);
