@@ -88,12 +88,15 @@ TEST(CommandLine, AppEchoesEveryArgumentAndStartsTheFirstGame)
     struct Case
     {
         std::vector<std::string> args;
-        int width, height;
+        int width, height;  // asked of the rules
+        int boardWidth, boardHeight;
     };
     const Case cases[] = {
-        {{"swapgrid"}, 10, 10},
-        {{"swapgrid", "7"}, 7, 10},
-        {{"./swapgrid", "5", "6", "ignored"}, 5, 6},
+        {{"swapgrid"}, 10, 10, 10, 10},
+        {{"swapgrid", "7"}, 7, 10, 7, 10},
+        {{"./swapgrid", "5", "6", "ignored"}, 5, 6, 5, 6},
+        // Without main's check a non-number reads as 0, and a zero side deals the empty board.
+        {{"swapgrid", "abc"}, 0, 10, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -107,15 +110,15 @@ TEST(CommandLine, AppEchoesEveryArgumentAndStartsTheFirstGame)
         }
         std::unique_ptr<MyApp> app;
         const std::string out = captureStdout([&] { app = std::make_unique<MyApp>(int(argv.size()), argv.data()); });
-        EXPECT_EQ(app->m_window.m_game.width(), c.width);
-        EXPECT_EQ(app->m_window.m_game.height(), c.height);
-        EXPECT_EQ(app->m_window.m_canvas.m_items.size(), size_t(c.width * c.height));
+        EXPECT_EQ(app->m_window.m_game.width(), c.boardWidth);
+        EXPECT_EQ(app->m_window.m_game.height(), c.boardHeight);
+        EXPECT_EQ(app->m_window.m_canvas.m_items.size(), size_t(c.boardWidth * c.boardHeight));
         const size_t board = out.find("New match3 board [" + std::to_string(c.width) + "x" +
                                       std::to_string(c.height) + "] 12\n");
         ASSERT_NE(board, std::string::npos) << out;
         EXPECT_NE(out.find(echo), std::string::npos);
         EXPECT_LT(out.find(echo), board) << "echo, then the first game";
-        EXPECT_EQ(countOf(out, "argv[0]: "), 1u);
+        EXPECT_EQ(countOf(out, "argv["), c.args.size()) << "one line per argument, the program name's only without any";
     }
 }
 
