@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testdir.h"
@@ -212,4 +214,46 @@ TEST(Patterntool, ShippedPatternsSuitTheGame)
         previousTiles = tiles;
     }
     EXPECT_EQ(count, pattern);
+}
+
+namespace
+{
+
+// The packed columns (position, length) of every pattern in a listing.
+std::set<std::pair<long long, long long>> shapesOf(const std::string& a_listing)
+{
+    std::set<std::pair<long long, long long>> shapes;
+    std::istringstream listing(a_listing);
+    std::string line;
+    std::getline(listing, line);
+    while (std::getline(listing, line))
+    {
+        int id, tiles, score;
+        long long position, length;
+        if (sscanf(line.c_str(), "%d, %d, %d, %lld, %lld", &id, &tiles, &score, &position, &length) == 5)
+            shapes.insert({position, length});
+    }
+    return shapes;
+}
+
+}  // namespace
+
+// Lines of five, four and three both ways, the plus, and the T and L in all four turns.
+TEST(Patterntool, ShippedPatternsHoldEveryBasicShape)
+{
+    const char* const basicShapes[] = {
+        "XXXXX\n",        "X\nX\nX\nX\nX\n", ".X\nXXX\n.X\n",  "XXX\n.X\n.X\n",   ".X\n.X\nXXX\n",
+        "X\nXXX\nX\n",     "..X\nXXX\n..X\n", "X\nX\nXXX\n",    "XXX\nX\nX\n",     "XXX\n..X\n..X\n",
+        "..X\n..X\nXXX\n", "XXXX\n",          "X\nX\nX\nX\n",   "XXX\n",           "X\nX\nX\n",
+    };
+    std::string shippedDrawings = readFile(sourcePath("tools/patterns.txt"));
+    TempWorkDir dir;
+    std::set<std::pair<long long, long long>> shipped = shapesOf(runOn(shippedDrawings).output);
+    for (const char* drawing : basicShapes)
+    {
+        SCOPED_TRACE(drawing);
+        std::set<std::pair<long long, long long>> shape = shapesOf(runOn(std::string(drawing) + "---\n").output);
+        ASSERT_EQ(shape.size(), 1u);
+        EXPECT_EQ(shipped.count(*shape.begin()), 1u);
+    }
 }
