@@ -109,6 +109,9 @@ TEST(LoadState, ReadsByWords)
         {"key case matters", "HighestScore = 1\nplayername = Zed\n", 5, "Old"},
         {"not a number stops reading", "highestScore = abc\nplayerName = Zed\n", 0, "Old"},
         {"too large stops reading", "highestScore = 99999999999\nplayerName = Zed\n", INT_MAX, "Old"},
+        {"too small stops reading", "highestScore = -99999999999\nplayerName = Zed\n", INT_MIN, "Old"},
+        {"separator missing: the value is the separator and the next key no number",
+         "highestScore 7\nplayerName = Zed\n", 0, "Old"},
         {"negative", "highestScore = -5\n", -5, "Old"},
     };
     TempWorkDir dir;
