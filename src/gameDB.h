@@ -3,7 +3,8 @@
 // the leftmost column in bits 32-39 of m_offsets (start rows) and m_lengths (tile counts).
 //
 // Columns are read by position; a NULL cell or text that is not a number reads as 0 (an
-// empty name for an asset), and numbers beyond a field's range saturate. No table fills
+// empty name for an asset). The id, tile count and score are read as ints, which saturate
+// beyond the int range, the packed columns as unsigned 64-bit numbers. No table fills
 // m_tileTypes. Opening a missing file creates an empty one, so the pattern query then fails.
 #pragma once
 
