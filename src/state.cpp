@@ -33,13 +33,13 @@ bool writeStateLines(SaveFile& a_file, const SavedState& a_state)
 
 bool saveState(const SavedState& a_state)
 {
+    // The rename below would replace even a save.txt that may not be written, so that case
+    // is refused first, as an open for writing would refuse it.
+    if (access(saveFileName, W_OK) != 0 && errno != ENOENT)
+        return false;
     // Truncating save.txt in place would lose the record whenever a write fails or the
     // process dies part-way, so the new file is completed beside it and then renamed over
     // it, which replaces it in one step.
-    // The rename would replace even a save.txt that may not be written, so that case is
-    // refused first, as an open for writing would refuse it.
-    if (access(saveFileName, W_OK) != 0 && errno != ENOENT)
-        return false;
     std::string temporary = std::string(saveFileName) + ".tmp";
     {
         SaveFile file(std::ios::out, temporary.c_str());
