@@ -128,6 +128,14 @@ void MyWindow::populateCanvasItems()
     for (const Tile& tile : m_game.m_tiles)
         canvasAddTile(m_canvas, m_boardX + tile.x * m_cellSize, m_boardY + tile.y * m_cellSize, m_spriteSheet,
                       tile.tileTypeId);
+    // A drag held across a rebuild that lost its tile or neighbour (a smaller board, a failed
+    // deal) would name cells the board lacks: it ends here instead.
+    const int count = int(m_canvas.m_items.size());
+    if (m_selectedItem >= count || m_targetItem >= count)
+    {
+        m_selectedItem = -1;
+        m_targetItem = -1;
+    }
 }
 
 int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet, int a_tileType)

@@ -340,6 +340,33 @@ TEST(Drag, HeldAcrossASmallerNewBoardTouchesNoMissingItem)
         EXPECT_EQ(itemAt(w, k), cell(k % 6, k / 6));
 }
 
+TEST(Drag, HeldAcrossANewGameWithoutItsItemsEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, tileTypes;
+    };
+    // A single tile type can never be dealt: the new canvas is empty.
+    const Case cases[] = {{"smaller board", 6, 6, 12}, {"deal fails", 10, 10, 1}};
+    for (const Case& c : cases)
+    {
+        PlayingWindow g;
+        MyWindow& w = g.m_window;
+        mouse(w, cellX(8), cellY(8), 1);
+        mouse(w, cellX(8) - 30, cellY(8), 1);
+        ASSERT_EQ(w.m_targetItem, 87);
+        w.m_boardWidth = c.width;
+        w.m_boardHeight = c.height;
+        w.m_numTileTypes = c.tileTypes;
+        mouse(w, 240, 620, 0);
+        EXPECT_EQ(w.m_selectedItem, -1) << c.name;
+        EXPECT_EQ(w.m_targetItem, -1) << c.name;
+        EXPECT_EQ(mouse(w, cellX(8) - 30, cellY(8), 0), "") << c.name << ": no swap of cells the board lacks";
+        EXPECT_TRUE(w.m_game.m_events.empty()) << c.name;
+    }
+}
+
 TEST(Press, EmptyBoardHasNothingToPress)
 {
     PlayingWindow g;
