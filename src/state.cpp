@@ -1,9 +1,7 @@
 #include "state.h"
 
-#include <cerrno>
 #include <cstdio>
-
-#include <unistd.h>
+#include <filesystem>
 
 const char* saveFileName = "save.txt";
 
@@ -34,9 +32,15 @@ bool writeStateLines(SaveFile& a_file, const SavedState& a_state)
 bool saveState(const SavedState& a_state)
 {
     // The rename below would replace even a save.txt that may not be written, so that case
-    // is refused first, as an open for writing would refuse it.
-    if (access(saveFileName, W_OK) != 0 && errno != ENOENT)
-        return false;
+    // is refused first, as an open for writing would refuse it. Opening it to append
+    // changes nothing in it.
+    std::error_code ignored;
+    if (std::filesystem::exists(saveFileName, ignored))
+    {
+        std::filebuf probe;
+        if (!probe.open(saveFileName, std::ios::out | std::ios::app))
+            return false;
+    }
     // Truncating save.txt in place would lose the record whenever a write fails or the
     // process dies part-way, so the new file is completed beside it and then renamed over
     // it, which replaces it in one step.
