@@ -21,13 +21,11 @@ int64_t positionsBefore(int64_t a_limit, int64_t a_srcSize, int64_t a_size)
     return (a_limit * a_size + a_srcSize - 1) / a_srcSize;
 }
 
-// The image a sprite draws from, or null when there is nothing to draw.
+// The image a sprite draws from, or null for a sprite of no image. An empty image needs no
+// test of its own: both blits clip everything away against it, after checking their inputs.
 const Image* spriteImage(const Sprite& a_sprite)
 {
-    const Image* image = a_sprite.m_image;
-    if (!image || image->m_width == 0 || image->m_height == 0)
-        return nullptr;
-    return image;
+    return a_sprite.m_image;
 }
 
 // q = floor(k * from / to) for k = first, first + 1, ..., stepped with a remainder instead

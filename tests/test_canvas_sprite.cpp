@@ -1,6 +1,7 @@
 // The nearest-neighbour scaled blit and drawSprite's modes, against a plain reference of the
 // mapping and its clipping rules, plus the messages for bad inputs.
 #include "canvas.h"
+#include "image_fixture.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,6 @@
 
 namespace
 {
-Image makeImage(uint32_t a_width, uint32_t a_height, uint32_t a_fill = 0)
-{
-    Image image;
-    image.m_width = a_width;
-    image.m_height = a_height;
-    image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
-    return image;
-}
-
-Image makeCoordinateImage(uint32_t a_width, uint32_t a_height)
-{
-    Image image = makeImage(a_width, a_height);
-    for (uint32_t y = 0; y < a_height; ++y)
-        for (uint32_t x = 0; x < a_width; ++x)
-            image.m_pixels[y * a_width + x] = pixelVal(255, uint8_t(x), uint8_t(y), 7);
-    return image;
-}
-
 Image makeRandomImage(std::mt19937& a_rng, uint32_t a_width, uint32_t a_height)
 {
     Image image = makeImage(a_width, a_height);
@@ -416,6 +399,18 @@ TEST(DrawSprite, SpriteWithoutImageDrawsNothing)
         EXPECT_EQ(output, "");
         EXPECT_EQ(changedBox(dst, kBackground), Box());
     }
+}
+
+// An empty image draws nothing, but the inputs are still judged before the clipping.
+TEST(DrawSprite, SpriteOfAnEmptyImageStillReportsBadInputs)
+{
+    const Image empty;
+    const Sprite sprite{&empty, 0, 0, 4, 4};
+    Image dst = makeImage(8, 8, kBackground);
+    EXPECT_EQ(captureStdout([&] { drawSprite(dst, 1, 1, sprite, 255, 4, -1.0f, 1.0f); }),
+              "bad inputs to drawUpScaleImage\n");
+    EXPECT_EQ(captureStdout([&] { drawScaledSprite(dst, 0, 0, -2, 8, sprite); }), "bad inputs to drawUpScaleImage\n");
+    EXPECT_EQ(changedBox(dst, kBackground), Box());
 }
 
 TEST(DrawScaledSprite, CopiesWholeWordsTransparentOnesToo)
