@@ -1,5 +1,8 @@
-// loadSpriteSheet on arbitrary sheet text. The image path the sheet names is read too;
-// a PNG the corpus provides lies at data/sheet.png beside the sheet.
+// loadSpriteSheet on arbitrary sheet text, then every use the game makes of the rectangles
+// it read: sprites drawn in each mode (mode 4 scaled), nine-slice style scaled blits, and a
+// canvas drawn and hit-tested. Rectangles are not checked against the picture when read,
+// so drawing must clip whatever they hold. The image path the sheet names is read too; a
+// PNG the corpus provides lies at data/sheet.png beside the sheet.
 #include <cctype>
 #include <string>
 
@@ -29,6 +32,42 @@ bool imagePathStaysInside(const uint8_t* a_data, size_t a_size)
     const std::string path(a_data + at, a_data + end);
     return path.empty() || (path[0] != '/' && path.find("..") == std::string::npos);
 }
+
+// Enough to see every mode and clipping at every edge, small enough to stay fast.
+const size_t c_maxSpritesUsed = 16;
+
+void useSprites(const SpriteSheet& a_sheet)
+{
+    Image target;
+    target.m_width = 24;
+    target.m_height = 20;
+    target.m_pixels.assign(size_t(target.m_width) * target.m_height, 0xff204060u);
+    Canvas canvas;
+    for (size_t i = 0; i < a_sheet.m_sprites.size() && i < c_maxSpritesUsed; ++i)
+    {
+        const Sprite& sprite = a_sheet.m_sprites[i];
+        for (int mode = 0; mode <= 4; ++mode)
+        {
+            drawSprite(target, -3, 5, sprite, 200, mode, 1.0f, 1.0f);
+            drawSprite(target, 7, -9, sprite, 255, mode, 2.5f, 0.2f);
+        }
+        drawSprite(target, 2, 2, sprite, 255, 4, 0.0f, 0.0f);
+        drawScaledSprite(target, -4, 3, 37, 9, sprite);
+        drawScaledSprite(target, 5, -2, 1, 30, sprite);
+        canvasAddSprite(canvas, int(i) * 5 - 8, 3, sprite);
+        // The animations draw tiles squashed and stretched about their centres.
+        canvas.m_items.back().m_mode = int8_t(i % 5);
+        canvas.m_items.back().m_scaleX = 1.5f;
+        canvas.m_items.back().m_scaleY = 0.5f;
+    }
+    drawCanvas(target, 1, -1, canvas);
+    for (int y = -2; y < 22; y += 3)
+        for (int x = -2; x < 26; x += 3)
+        {
+            canvasHitTest(canvas, x, y);
+            canvasHitTestWithAlpha(canvas, x, y);
+        }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
@@ -47,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
     for (const Sprite& sprite : sheet.m_sprites)
         if (sprite.m_image != &sheet.m_image)
             __builtin_trap();
+    useSprites(sheet);
     return 0;
 }
