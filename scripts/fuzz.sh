@@ -16,6 +16,9 @@ targets=("$@")
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSWAPGRID_FUZZ=ON -DSWAPGRID_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
+# Findings of earlier runs stay for reproduction; only those of this run are counted.
+mkdir -p build-fuzz/findings
+touch build-fuzz/findings/.run-start
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   cp -n "fuzz/corpus/$t/"* "build-fuzz/corpus/$t/" 2>/dev/null || true
@@ -29,7 +32,11 @@ status=0
 printf '%-10s %14s %9s\n' target executions findings
 for t in "${targets[@]}"; do
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/findings/$t.log" | tail -n 1)
-  found=$(find "build-fuzz/findings/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  # A target stopped by a finding prints no final statistics: take its last status line.
+  [ -n "$execs" ] || execs=$(grep -aoE '#[0-9]+[[:space:]]+(INITED|NEW|REDUCE|pulse|DONE)' "build-fuzz/findings/$t.log" |
+                               tail -n 1 | sed 's/^#\([0-9]*\).*/\1/')
+  found=$(find "build-fuzz/findings/$t" -maxdepth 1 -type f -newer build-fuzz/findings/.run-start \
+            \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   printf '%-10s %14s %9s\n' "$t" "${execs:-?}" "$found"
   [ "$found" -eq 0 ] || status=1
 done
