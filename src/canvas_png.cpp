@@ -15,6 +15,10 @@
 namespace
 {
 constexpr uint32_t kMaxPngSide = 16384;
+// Deflate cannot expand its input more than about 1032-fold (a 258-byte match coded in two
+// bits), so a header that promises more pixel data than its file could hold is a lie that
+// would otherwise cost the whole picture's memory before the truncation is noticed.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 struct PngReader
 {
@@ -31,8 +35,16 @@ void pngError(png_structp a_png, png_const_charp)
 
 void pngWarning(png_structp, png_const_charp) {}
 
+// The fewest bytes of filtered rows a picture of this header decompresses to.
+uint64_t leastRowData(png_structp a_png, png_infop a_info)
+{
+    const uint64_t bitsPerPixel = uint64_t(png_get_channels(a_png, a_info)) * png_get_bit_depth(a_png, a_info);
+    const uint64_t rowBytes = (uint64_t(png_get_image_width(a_png, a_info)) * bitsPerPixel + 7) / 8;
+    return uint64_t(png_get_image_height(a_png, a_info)) * (rowBytes + 1);
+}
+
 // Reads the header, sets up the conversion to 8-bit RGBA and returns the picture's size.
-bool readPngHeader(PngReader& a_reader, FILE* a_file, uint32_t& a_width, uint32_t& a_height)
+bool readPngHeader(PngReader& a_reader, FILE* a_file, uint64_t a_fileSize, uint32_t& a_width, uint32_t& a_height)
 {
     png_structp png = a_reader.m_png;
     png_infop info = a_reader.m_info;
@@ -41,6 +53,8 @@ bool readPngHeader(PngReader& a_reader, FILE* a_file, uint32_t& a_width, uint32_
     png_init_io(png, a_file);
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_read_info(png, info);
+    if (leastRowData(png, info) > a_fileSize * kMaxInflateRatio)
+        return false;
 
     const png_byte colorType = png_get_color_type(png, info);
     const png_byte bitDepth = png_get_bit_depth(png, info);
@@ -74,7 +88,7 @@ bool readPngRows(PngReader& a_reader, png_bytepp a_rows)
     return true;
 }
 
-bool decodePng(FILE* a_file, Image& a_decoded)
+bool decodePng(FILE* a_file, uint64_t a_fileSize, Image& a_decoded)
 {
     PngReader reader;
     reader.m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
@@ -84,7 +98,7 @@ bool decodePng(FILE* a_file, Image& a_decoded)
     reader.m_endInfo = png_create_info_struct(reader.m_png);
     bool ok = false;
     uint32_t width = 0, height = 0;
-    if (reader.m_info && reader.m_endInfo && readPngHeader(reader, a_file, width, height))
+    if (reader.m_info && reader.m_endInfo && readPngHeader(reader, a_file, a_fileSize, width, height))
     {
         a_decoded.m_pixels.resize(size_t(width) * height);
         a_decoded.m_width = width;
@@ -107,8 +121,11 @@ bool loadPngImage(Image& a_image, const char* a_path)
         printf("Error opening file %s\n", a_path);
         return false;
     }
+    long fileSize = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        fileSize = ftell(file);
     Image decoded;
-    const bool ok = decodePng(file, decoded);
+    const bool ok = fileSize >= 0 && fseek(file, 0, SEEK_SET) == 0 && decodePng(file, uint64_t(fileSize), decoded);
     fclose(file);
     if (!ok)
     {

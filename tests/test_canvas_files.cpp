@@ -6,6 +6,10 @@
 #include "testdir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <png.h>
 
 #include <algorithm>
@@ -398,6 +402,35 @@ TEST(LoadPngImage, RefusesPicturesAbove16384PixelsASide)
         EXPECT_TRUE(loadPngImage(image, "big.png")) << what;
         EXPECT_EQ(image.m_pixels.size(), size_t(c.width) * c.height) << what;
     }
+}
+
+// A header may not promise more pixel data than its file can inflate to: refused before
+// the picture's memory is taken. A picture that really compresses that well still loads.
+TEST(LoadPngImage, HeaderPromisingMoreThanTheFileHoldsIsRefused)
+{
+    TempWorkDir dir;
+    ASSERT_TRUE(writeFile("huge.png", readFile(sourcePath("tests/fixtures/hardening/huge-header.png"))));
+    expectRefused("huge.png", "16384 x 16384 header in 69 bytes");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under a 256 MiB address-space limit, taking the promised 1 GiB would abort the child.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const rlimit limit{256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        Image image;
+        _exit(captureStdout([&] { loadPngImage(image, "huge.png"); }).empty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loader took the promised memory";
+#endif
+
+    writePng("uniform.png", makeImage(2048, 2048, 0), {PNG_COLOR_TYPE_RGB_ALPHA, 8, false});
+    Image image;
+    EXPECT_TRUE(loadPngImage(image, "uniform.png"));
+    EXPECT_EQ(image.m_pixels.size(), size_t(2048) * 2048);
 }
 
 namespace
