@@ -2,6 +2,8 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +21,18 @@ int64_t positionsBefore(int64_t a_limit, int64_t a_srcSize, int64_t a_size)
     if (a_limit <= 0)
         return 0;
     return (a_limit * a_size + a_srcSize - 1) / a_srcSize;
+}
+
+// A real number truncated toward zero, pinned to the int range; NaN gives 0.
+int pinnedInt(double a_value)
+{
+    if (!(a_value == a_value))
+        return 0;
+    if (a_value <= double(INT_MIN))
+        return INT_MIN;
+    if (a_value >= double(INT_MAX))
+        return INT_MAX;
+    return int(a_value);
 }
 
 // The image a sprite draws from, or null for a sprite of no image. An empty image needs no
@@ -218,10 +232,11 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
     {
         // The offsets keep the scaled box centred on the unscaled one; they are worked out in
         // double precision and the sizes in single precision, each truncated toward zero.
-        const int x = a_x + int(double(a_sprite.m_width) * 0.5 * (1.0 - double(a_scaleX)));
-        const int y = a_y + int(double(a_sprite.m_height) * 0.5 * (1.0 - double(a_scaleY)));
-        const int w = int(float(a_sprite.m_width) * a_scaleX);
-        const int h = int(float(a_sprite.m_height) * a_scaleY);
+        // Results beyond int (a huge rectangle or scale, or NaN) are pinned, never overflowed.
+        const int x = pinnedInt(a_x + std::trunc(double(a_sprite.m_width) * 0.5 * (1.0 - double(a_scaleX))));
+        const int y = pinnedInt(a_y + std::trunc(double(a_sprite.m_height) * 0.5 * (1.0 - double(a_scaleY))));
+        const int w = pinnedInt(float(a_sprite.m_width) * a_scaleX);
+        const int h = pinnedInt(float(a_sprite.m_height) * a_scaleY);
         drawUpScaleImage<5>(a_dst, x, y, w, h, *image, a_alpha, int(sx), int(sy), sw, sh);
         break;
     }

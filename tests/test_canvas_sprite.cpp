@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
@@ -411,6 +412,26 @@ TEST(DrawSprite, SpriteOfAnEmptyImageStillReportsBadInputs)
               "bad inputs to drawUpScaleImage\n");
     EXPECT_EQ(captureStdout([&] { drawScaledSprite(dst, 0, 0, -2, 8, sprite); }), "bad inputs to drawUpScaleImage\n");
     EXPECT_EQ(changedBox(dst, kBackground), Box());
+}
+
+// A sheet may describe any rectangle; centring and sizing one far beyond int, or with a
+// scale that is not a number, must stay defined.
+TEST(DrawSprite, Mode4WithAHugeRectangleOrAWildScaleStaysDefined)
+{
+    const Image sheet = makeImage(4, 4, 0xFFFFFFFF);
+    const Sprite huge{&sheet, 0, 0, 4294967295u, 4294967295u};
+    const Sprite small{&sheet, 0, 0, 4, 4};
+    const float scales[] = {2.0f, 1.0f, 0.5f, -1.0f, NAN, INFINITY, -INFINITY, 1e30f};
+    for (const Sprite* sprite : {&huge, &small})
+        for (float scale : scales)
+        {
+            Image dst = makeImage(8, 8, kBackground);
+            captureStdout([&] { drawSprite(dst, 2, 2, *sprite, 255, 4, scale, scale); });
+            if (sprite == &huge)
+            {
+                EXPECT_EQ(changedBox(dst, kBackground), Box()) << "scale " << scale;
+            }
+        }
 }
 
 TEST(DrawScaledSprite, CopiesWholeWordsTransparentOnesToo)
