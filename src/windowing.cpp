@@ -42,7 +42,10 @@ Application::Application()
 int Application::run()
 {
     if (!platformReady())
+    {
+        platformExplainSetUpFailure();
         return 1;
+    }
     return platformRun(*this);
 }
 

@@ -286,7 +286,7 @@ TEST_F(WindowingTest, RunAfterAFailedSetUpReturnsOneWithoutALoop)
     fakePlatform().m_setUpSucceeds = false;
     RecordingApp app;
     EXPECT_EQ(app.run(), 1);
-    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetUp"));
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetUp", "platformExplainSetUpFailure"));
 }
 
 }  // namespace

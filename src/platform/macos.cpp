@@ -176,6 +176,9 @@ bool platformSetUp()
     return true;
 }
 
+// The set-up above cannot fail, so there is never anything to explain.
+void platformExplainSetUpFailure() {}
+
 int platformRun(Application& a_app)
 {
     id pool = sendId(sendId(classNamed("NSAutoreleasePool"), "alloc"), "init");

@@ -22,8 +22,12 @@ class Application;
 class Window;
 
 // One-time set-up, from Application(). False when the platform cannot be used (for
-// instance no display); the binding has printed why, and run() then returns 1.
+// instance no display); the binding keeps the reason, and run() then calls
+// platformExplainSetUpFailure and returns 1. The reason is printed that late so that it is
+// the last thing the program says, after everything the game prints while it starts.
 bool platformSetUp();
+// Prints, in one line, why platformSetUp failed.
+void platformExplainSetUpFailure();
 // Runs the event loop for a_app until it ends; the binding calls
 // dispatchAppDidFinishLaunching once from inside the loop. Returns the exit status.
 int platformRun(Application& a_app);

@@ -56,6 +56,7 @@ struct SdlPlatform
     std::vector<std::unique_ptr<SdlView>> m_views;
     Uint32 m_tickEvent = 0;  // the user event type of frame ticks
     bool m_failed = false;   // a window, its renderer or its timer could not be made
+    std::string m_setUpFailure;  // why set-up failed, said when the program would run
 };
 
 SdlPlatform& sdlPlatform()
@@ -378,17 +379,23 @@ bool platformSetUp()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, windowSystemDrivers().c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
     {
-        printf("swapgrid: cannot open a display: %s (%s)\n", missingDisplayCause().c_str(), SDL_GetError());
+        sdlPlatform().m_setUpFailure =
+            "swapgrid: cannot open a display: " + missingDisplayCause() + " (" + SDL_GetError() + ")";
         return false;
     }
     const Uint32 tickEvent = SDL_RegisterEvents(1);
     if (tickEvent == static_cast<Uint32>(-1))
     {
-        printf("swapgrid: cannot register the frame event: %s\n", SDL_GetError());
+        sdlPlatform().m_setUpFailure = std::string("swapgrid: cannot register the frame event: ") + SDL_GetError();
         return false;
     }
     sdlPlatform().m_tickEvent = tickEvent;
     return true;
+}
+
+void platformExplainSetUpFailure()
+{
+    printf("%s\n", sdlPlatform().m_setUpFailure.c_str());
 }
 
 int platformRun(Application& a_app)

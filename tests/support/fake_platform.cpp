@@ -46,6 +46,11 @@ bool platformSetUp()
     return fakePlatform().m_setUpSucceeds;
 }
 
+void platformExplainSetUpFailure()
+{
+    fakePlatformNote("platformExplainSetUpFailure");
+}
+
 int platformRun(Application& a_app)
 {
     fakePlatformNote("platformRun");
