@@ -13,7 +13,7 @@
 #include "state.h"
 #include "windowing.h"
 
-class MyWindow : public CanvasWindow
+class MyWindow final : public CanvasWindow
 {
 public:
     MyWindow();
@@ -62,7 +62,7 @@ public:
     int m_boardWidth = 0, m_boardHeight = 0;
 };
 
-class MyApp : public Application
+class MyApp final : public Application
 {
 public:
     MyApp(int argc, char** argv);
