@@ -8,8 +8,8 @@
 
 #include "canvas.h"
 
-// Construct exactly one, before any window. If the platform's set-up fails (the binding
-// prints why), run() returns 1 at once.
+// Construct exactly one, before any window. If the platform's set-up failed, run() has the
+// binding print why and returns 1 at once.
 class Application
 {
 public:

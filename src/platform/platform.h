@@ -11,8 +11,8 @@
 //              per display refresh (60 Hz when unknown), presentation without vertical
 //              sync, the primary button's press, drag and release only (mask bit 0 left,
 //              1 right, 2 middle); closing the window ends the loop and platformRun
-//              returns 0. No display: set-up prints one line and fails. SDL_VIDEODRIVER=
-//              dummy runs it headless.
+//              returns 0. No display: set-up fails and keeps a one-line reason for
+//              platformExplainSetUpFailure. SDL_VIDEODRIVER=dummy runs it headless.
 //   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds.
 //   tests/     a fake that records each call and lets a test fire the dispatches
 //              (tests/support/fake_platform.h).
