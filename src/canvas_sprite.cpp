@@ -35,13 +35,6 @@ int pinnedInt(double a_value)
     return int(a_value);
 }
 
-// The image a sprite draws from, or null for a sprite of no image. An empty image needs no
-// test of its own: both blits clip everything away against it, after checking their inputs.
-const Image* spriteImage(const Sprite& a_sprite)
-{
-    return a_sprite.m_image;
-}
-
 // q = floor(k * from / to) for k = first, first + 1, ..., stepped with a remainder instead
 // of a division. Every value stays below 2^32: remainders below 2 * to, quotients near from.
 struct NearestWalk
@@ -192,9 +185,11 @@ void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Im
 template void drawUpScaleImage<0>(Image&, int, int, int, int, const Image&, uint8_t, int, int, int, int);
 template void drawUpScaleImage<5>(Image&, int, int, int, int, const Image&, uint8_t, int, int, int, int);
 
+// A sprite of no image draws nothing. An empty image needs no test of its own: the blits
+// clip everything away against it, after checking their inputs.
 void drawScaledSprite(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprite& a_sprite)
 {
-    const Image* image = spriteImage(a_sprite);
+    const Image* image = a_sprite.m_image;
     if (!image)
         return;
     drawUpScaleImage<0>(a_dst, a_x, a_y, a_w, a_h, *image, 255, int(a_sprite.m_x), int(a_sprite.m_y),
@@ -209,7 +204,7 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
         printf("bad drawSprite mode\n");
         return;
     }
-    const Image* image = spriteImage(a_sprite);
+    const Image* image = a_sprite.m_image;
     if (!image)
         return;
     const uint32_t sx = a_sprite.m_x, sy = a_sprite.m_y;
