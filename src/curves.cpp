@@ -170,11 +170,20 @@ void CurveFunctionMap::map(const char* a_name, CurveFunction* a_function)
 }
 }  // namespace details
 
-bool lookupCurveFunction(const char* a_name, CurveFunction*& a_function)
+namespace
+{
+const details::CurveFunctionMap& curveFunctionMap()
 {
     static const details::CurveFunctionMap s_curveFunctionMap;
-    auto found = s_curveFunctionMap.m_functions.find(std::string(a_name));
-    if (found == s_curveFunctionMap.m_functions.end())
+    return s_curveFunctionMap;
+}
+}  // namespace
+
+bool lookupCurveFunction(const char* a_name, CurveFunction*& a_function)
+{
+    const auto& functions = curveFunctionMap().m_functions;
+    auto found = functions.find(std::string(a_name));
+    if (found == functions.end())
         return false;
     a_function = found->second;
     return true;
@@ -190,7 +199,6 @@ float evaluateCurve(const char* a_name, float t)
 
 void getCurveFunctionNames(std::vector<std::string>& a_names)
 {
-    static const details::CurveFunctionMap s_curveFunctionMap;
-    for (const auto& entry : s_curveFunctionMap.m_functions)
+    for (const auto& entry : curveFunctionMap().m_functions)
         a_names.push_back(entry.first);
 }
