@@ -1,6 +1,7 @@
 // Sprite sheet files: the path of a PNG image, then one line per sprite holding its left
-// column, top row, width and height. Every line after the path, blank lines included, adds
-// one sprite; numbers a line lacks are taken from the sprite before (0 for the first).
+// column, top row, width and height. Blank lines right after the path are skipped; from the
+// first sprite line on, every line, blank ones included, adds one sprite. Numbers a line
+// lacks are taken from the sprite before (0 for the first).
 #include "canvas.h"
 
 #include <cstdio>
