@@ -105,6 +105,13 @@ bool fitsAt(const Board& a_board, const PatternColumns& a_columns, int a_boardX,
 
 bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
 {
+    if (!dealNewGame(a_game, a_width, a_height, a_numTileTypes))
+        return false;
+    return loadGameDB(a_game.m_gameDB);
+}
+
+bool dealNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
+{
     bool made = (a_width == 0 || a_height == 0 || a_numTileTypes == 0)
                     ? createBoard(a_game.m_board, 0, 0)
                     : generatePlayableBoard(a_game.m_board, a_width, a_height, a_numTileTypes);
@@ -120,8 +127,7 @@ bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
     a_game.m_score = 0;
     a_game.m_tileTypes = a_numTileTypes;
     updateTiles(a_game);
-
-    return loadGameDB(a_game.m_gameDB);
+    return true;
 }
 
 void destroyGame(Game& a_game)

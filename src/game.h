@@ -78,6 +78,9 @@ struct Game
 // board (destroyGame first) and leaves the event list alone. False when no board could be
 // made (nothing else changes) or when the rule data failed to load.
 bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes);
+// createNewGame without the load of the rule data: deals the board and resets the game,
+// keeping m_gameDB as it is, for callers that play many games on rule data loaded once.
+bool dealNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes);
 void destroyGame(Game& a_game);
 void updateTiles(Game& a_game);
 // The event makers append one event each; only addTile changes the board (it writes value

@@ -94,9 +94,14 @@ static int assetCallback(void* a_data, int a_columns, char** a_values, char** a_
 
 bool loadGameDB(GameDB& a_gameDB)
 {
+    return loadGameDB(a_gameDB, "build/gameDB.db");
+}
+
+bool loadGameDB(GameDB& a_gameDB, const char* a_path)
+{
     a_gameDB.m_patterns.clear();
     a_gameDB.m_assets.clear();
-    SqlDB db("build/gameDB.db");
+    SqlDB db(a_path);
     if (!db)
         return false;
     if (!db.execute("select * from patterns", patternsCallback, &a_gameDB))

@@ -64,3 +64,5 @@ public:
 };
 
 bool loadGameDB(GameDB& a_gameDB);
+// The same load from the database file at a_path (the rule designer's simulator plays others).
+bool loadGameDB(GameDB& a_gameDB, const char* a_path);

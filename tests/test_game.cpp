@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -970,4 +971,28 @@ TEST(Game, HeadlessGamesOnTheShippedRules)
         destroyGame(game);
     }
     EXPECT_EQ(swaps, 300);
+}
+
+TEST(Game, DealingKeepsTheRuleDataAndDealsWhatANewGameDeals)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    Game made;
+    srand(7);
+    ASSERT_TRUE(quietly([&] { return createNewGame(made, 10, 10, 12); }));
+
+    // No database in reach: dealing must not try to load one.
+    TempWorkDir empty;
+    Game dealt;
+    dealt.m_gameDB.m_patterns.push_back(Pattern{42, 3, 9, 0, 0x0101010000ull});
+    dealt.m_score = 30;
+    srand(7);
+    ASSERT_TRUE(quietly([&] { return dealNewGame(dealt, 10, 10, 12); }));
+    ASSERT_EQ(dealt.m_gameDB.m_patterns.size(), 1u);
+    EXPECT_EQ(dealt.m_gameDB.m_patterns[0].m_id, 42);
+    EXPECT_EQ(dealt.m_score, 0);
+    EXPECT_EQ(dealt.m_tiles.size(), 100u);
+    EXPECT_TRUE(std::equal(made.m_board.m_board, made.m_board.m_board + 100, dealt.m_board.m_board));
+    EXPECT_FALSE(std::filesystem::exists("build"));
+    destroyGame(made);
+    destroyGame(dealt);
 }

@@ -346,3 +346,20 @@ TEST(GameDBBuild, RefusesBadListingsAndKeepsTheOldDatabase)
         EXPECT_FALSE(fs::exists("out.db.partial"));
     }
 }
+
+TEST(GameDB, LoadsFromAGivenPathOnly)
+{
+    TempWorkDir dir;
+    fs::copy_file(binaryPath("gameDB.db"), "rules.db");
+
+    GameDB fromPath;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGameDB(fromPath, "rules.db"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists("build"));
+
+    TempWorkDir built(TempWorkDir::WithGameFiles);
+    GameDB fromBuild;
+    ASSERT_TRUE(load(fromBuild).ok);
+    EXPECT_EQ(patternRows(fromPath), patternRows(fromBuild));
+}
