@@ -1,10 +1,13 @@
 // Sprite sheet files: the path of a PNG image, then one line per sprite holding its left
 // column, top row, width and height. Blank lines right after the path are skipped; from the
 // first sprite line on, every line, blank ones included, adds one sprite. Numbers a line
-// lacks are taken from the sprite before (0 for the first).
+// lacks are taken from the sprite before (0 for the first). The image path is a data file
+// name ("data/..."), resolved through the file layout like the game's own names.
 #include "canvas.h"
 
 #include <cstdio>
+
+#include "paths.h"
 
 bool loadSpriteSheet(SpriteSheet& a_sheet, const char* a_path)
 {
@@ -23,7 +26,7 @@ bool loadSpriteSheet(SpriteSheet& a_sheet, const char* a_path)
         fclose(file);
         return false;
     }
-    loadPngImage(a_sheet.m_image, buffer);
+    loadPngImage(a_sheet.m_image, dataPath(buffer).c_str());
 
     Sprite sprite;
     while (fgets(buffer, sizeof buffer, file))

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "paths.h"
+
 namespace
 {
 
@@ -94,7 +96,7 @@ static int assetCallback(void* a_data, int a_columns, char** a_values, char** a_
 
 bool loadGameDB(GameDB& a_gameDB)
 {
-    return loadGameDB(a_gameDB, "build/gameDB.db");
+    return loadGameDB(a_gameDB, databasePath().c_str());
 }
 
 bool loadGameDB(GameDB& a_gameDB, const char* a_path)

@@ -1,6 +1,7 @@
 // The rule data: match patterns with their scores and the list of named assets, read from
-// the SQLite file build/gameDB.db. A pattern's columns are packed one byte per box column,
-// the leftmost column in bits 32-39 of m_offsets (start rows) and m_lengths (tile counts).
+// the SQLite file that paths.h names (build/gameDB.db of the working directory by default).
+// A pattern's columns are packed one byte per box column, the leftmost column in bits 32-39
+// of m_offsets (start rows) and m_lengths (tile counts).
 //
 // Columns are read by position; a NULL cell or text that is not a number reads as 0 (an
 // empty name for an asset). The id, tile count and score are read as ints, which saturate

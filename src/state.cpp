@@ -3,7 +3,21 @@
 #include <cstdio>
 #include <filesystem>
 
-const char* saveFileName = "save.txt";
+#include "paths.h"
+
+namespace
+{
+const char* const c_saveName = "save.txt";
+}  // namespace
+
+const char* saveFileName = c_saveName;
+
+void placeSaveFile()
+{
+    static std::string s_path;
+    s_path = recordPath(c_saveName);
+    saveFileName = s_path.c_str();
+}
 
 SaveFile::SaveFile(unsigned int a_mode, const char* a_path) : m_buffer(), m_stream(&m_buffer)
 {

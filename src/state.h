@@ -1,5 +1,6 @@
 // The saved state: the highest score and the player's name, kept between runs in the
-// key-value text file save.txt of the working directory.
+// key-value text file save.txt, in the working directory unless the file layout (paths.h)
+// keeps the player's record elsewhere.
 //
 // The file holds "highestScore = <n>" and "playerName = <name>" lines. Reading goes by
 // whitespace-separated words (key, any separator word, value), so a name survives a save
@@ -21,7 +22,11 @@ struct SavedState
     std::string m_playerName;
 };
 
+// The save file's path: "save.txt" until placeSaveFile points it elsewhere.
 extern const char* saveFileName;
+// Points saveFileName at save.txt of the current file layout's record folder; a host calls
+// it once after setting the layout.
+void placeSaveFile();
 
 // A text stream over the save file (or over a_path), opened with the given std::ios open
 // mode. A failed open leaves m_buffer closed; the destructor closes it.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "paths.h"
+
 namespace
 {
 const int c_maxBoardDimension = 64;
@@ -79,14 +81,14 @@ MyWindow::MyWindow()
     save();
     createNewGame(m_game, 0, 0, 0);
 
-    loadPngImage(m_gridImage, "data/grid.png");
-    loadPngImage(m_backgroundImage, "data/background.png");
-    loadPngImage(m_titleImage, "data/title.png");
-    loadPngImage(m_splashImage, "data/splash.png");
+    loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
+    loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
+    loadPngImage(m_titleImage, dataPath("data/title.png").c_str());
+    loadPngImage(m_splashImage, dataPath("data/splash.png").c_str());
 
-    loadSpriteSheet(m_spriteSheet, "data/sprites-32x32.txt");
-    loadSpriteSheet(m_buttonSheet, "data/button.txt");
-    loadSpriteSheet(m_dialogSheet, "data/dialog.txt");
+    loadSpriteSheet(m_spriteSheet, dataPath("data/sprites-32x32.txt").c_str());
+    loadSpriteSheet(m_buttonSheet, dataPath("data/button.txt").c_str());
+    loadSpriteSheet(m_dialogSheet, dataPath("data/dialog.txt").c_str());
 }
 
 MyWindow::~MyWindow()
