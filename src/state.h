@@ -4,12 +4,14 @@
 //
 // The file holds "highestScore = <n>" and "playerName = <name>" lines. Reading goes by
 // whitespace-separated words (key, any separator word, value), so a name survives a save
-// and load only when it is one word. A save is written to save.txt.tmp beside it and
-// renamed over save.txt only once complete, so a failed or interrupted save leaves the
-// previous file whole; this relies on rename replacing its target, as POSIX systems do.
-// Limits: the file is not locked, so two processes saving at once share the temporary file;
-// nothing is synced to the disk, so a power cut right after a save may lose it on file
-// systems that do not order the rename after the data.
+// and load only when it is one word. A save is written to a new file of a unique name
+// beside save.txt (beside its target when save.txt is a symbolic link, which stays one),
+// synced to the disk and renamed over it only once complete, so a failed or interrupted save
+// leaves the previous file whole, and two processes saving at once never mix their files.
+// Only a regular file is read or replaced: a FIFO or device of that name is never opened.
+// Limits: saving writes exactly the state it is given; keeping the higher record of two
+// processes is the caller's (it holds the lock). A process killed mid-save leaves its
+// temporary file (save.txt.XXXXXX) behind.
 #pragma once
 
 #include <fstream>
@@ -40,8 +42,11 @@ public:
     std::iostream m_stream;
 };
 
+// The file's bytes for a_state, exactly as saveState writes them.
+std::string savedStateBytes(const SavedState& a_state);
 // Writes the whole file; false, with save.txt as it was, when it could not be written.
 bool saveState(const SavedState& a_state);
 // Reads the fields the file holds into a_state; true whenever the file could be opened,
-// whatever it contains. A field whose key is missing keeps its value.
+// whatever it contains; false, with nothing read, for a save file that is no regular file.
+// A field whose key is missing keeps its value.
 bool loadState(SavedState& a_state);

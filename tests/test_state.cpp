@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +22,19 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* const c_temporaryName = "save.txt.tmp";
+// The names in the working directory other than save.txt itself: a save leaves none.
+std::vector<std::string> strayFiles()
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+    {
+        std::string name = entry.path().filename().string();
+        if (name != "save.txt")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string saveBytes(int a_score, const std::string& a_name)
 {
@@ -59,7 +74,7 @@ TEST(SaveState, WritesExactlyTheTwoLines)
         SCOPED_TRACE(c.bytes);
         EXPECT_TRUE(saveState(c.state));
         EXPECT_EQ(readFile("save.txt"), c.bytes);
-        EXPECT_FALSE(fs::exists(c_temporaryName));
+        EXPECT_TRUE(strayFiles().empty());
     }
 }
 
@@ -166,25 +181,7 @@ TEST(SaveStateFailure, SaveFileIsADirectory)
     EXPECT_FALSE(saveState(SavedState{1250, "Rook"}));
     EXPECT_TRUE(fs::is_directory("save.txt"));
     EXPECT_TRUE(fs::is_empty("save.txt"));
-    EXPECT_FALSE(fs::exists(c_temporaryName));
-}
-
-TEST(SaveStateFailure, TemporaryFileCannotBeCreated)
-{
-    TempWorkDir dir;
-    const std::string old = saveBytes(1250, "Rook");
-    ASSERT_TRUE(writeFile("save.txt", old));
-    ASSERT_TRUE(fs::create_directory(c_temporaryName));
-    EXPECT_FALSE(saveState(SavedState{9, "New"}));
-    EXPECT_FALSE(saveState(SavedState{9, "New"}));
-    EXPECT_EQ(readFile("save.txt"), old);
-    // What stood in the way is not ours to remove.
-    EXPECT_TRUE(fs::is_directory(c_temporaryName));
-
-    SavedState state{0, ""};
-    EXPECT_TRUE(loadState(state));
-    EXPECT_EQ(state.m_highestScore, 1250);
-    EXPECT_EQ(state.m_playerName, "Rook");
+    EXPECT_TRUE(strayFiles().empty());
 }
 
 TEST(SaveStateFailure, WritesFailingPartWay)
@@ -217,7 +214,7 @@ TEST(SaveStateFailure, WritesFailingPartWay)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0);
         EXPECT_EQ(readFile("save.txt"), c.saved ? saveBytes(c.state.m_highestScore, c.state.m_playerName) : old);
-        EXPECT_FALSE(fs::exists(c_temporaryName));
+        EXPECT_TRUE(strayFiles().empty());
     }
 }
 
@@ -265,7 +262,7 @@ TEST(SaveStateFailure, SaveFileOrItsDirectoryNotWritable)
         EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0);
         EXPECT_EQ(fs::exists("save.txt"), c.exists || c.saved);
         EXPECT_EQ(readFile("save.txt"), c.saved ? saveBytes(9, "New") : c.exists ? old : "");
-        EXPECT_FALSE(fs::exists(c_temporaryName));
+        EXPECT_TRUE(strayFiles().empty());
         SavedState loaded{0, ""};
         EXPECT_EQ(loadState(loaded), c.exists || c.saved);
         EXPECT_EQ(loaded.m_highestScore, c.saved ? 9 : c.exists ? 1250 : 0);
@@ -312,4 +309,115 @@ TEST(SaveStateFailure, KilledWhileSaving)
     }
     // The child did get to save: otherwise the rounds above proved nothing.
     EXPECT_GT(secondSeen, 0);
+}
+
+TEST(SaveFiles, PlantedLinkedAndSpecialFiles)
+{
+    // Each case plants its fixture in a fresh folder, saves {9, "New"} twice (every save
+    // alike) and loads, all in a child that an alarm ends should anything wait.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+        bool saved;
+        std::function<void()> check;
+        bool createsTarget = false;
+    };
+    const std::string old = saveBytes(1250, "Rook");
+    const std::string saved = saveBytes(9, "New");
+    const Case cases[] = {
+        {"a link planted at the old fixed temporary name points elsewhere",
+         [&] {
+             ASSERT_TRUE(writeFile("victim", "keep"));
+             fs::create_symlink("victim", "save.txt.tmp");
+         },
+         true, [&] { EXPECT_EQ(readFile("victim"), "keep"); }},
+        {"a folder planted at the old fixed temporary name",
+         [&] { fs::create_directory("save.txt.tmp"); }, true,
+         [&] { EXPECT_TRUE(fs::is_directory("save.txt.tmp")); }},
+        {"save.txt links to a file in another folder",
+         [&] {
+             fs::create_directory("elsewhere");
+             ASSERT_TRUE(writeFile("elsewhere/real.txt", old));
+             fs::create_symlink("elsewhere/real.txt", "save.txt");
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink("save.txt"));
+             EXPECT_EQ(readFile("elsewhere/real.txt"), saved);
+             EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), fs::directory_iterator()), 1);
+         }},
+        {"save.txt links through a second link",
+         [&] {
+             ASSERT_TRUE(writeFile("real.txt", old));
+             fs::create_symlink("real.txt", "middle");
+             fs::create_symlink("middle", "save.txt");
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink("save.txt"));
+             EXPECT_TRUE(fs::is_symlink("middle"));
+             EXPECT_EQ(readFile("real.txt"), saved);
+         }},
+        {"save.txt links to a missing file, which the save creates",
+         [&] { fs::create_symlink("real.txt", "save.txt"); }, true,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink("save.txt"));
+             EXPECT_EQ(readFile("real.txt"), saved);
+         },
+         true},
+        {"save.txt is a link loop", [&] { fs::create_symlink("save.txt", "save.txt"); }, false,
+         [&] { EXPECT_TRUE(fs::is_symlink("save.txt")); }},
+        {"save.txt is a FIFO", [&] { ASSERT_EQ(mkfifo("save.txt", 0600), 0); }, false,
+         [&] { EXPECT_TRUE(fs::is_fifo("save.txt")); }},
+        {"save.txt links to a FIFO",
+         [&] {
+             ASSERT_EQ(mkfifo("fifo", 0600), 0);
+             fs::create_symlink("fifo", "save.txt");
+         },
+         false, [&] { EXPECT_TRUE(fs::is_fifo("fifo")); }},
+        {"a replaced file keeps its permissions",
+         [&] {
+             ASSERT_TRUE(writeFile("save.txt", old));
+             fs::permissions("save.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         },
+         true,
+         [&] {
+             EXPECT_EQ(fs::status("save.txt").permissions(),
+                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        c.plant();
+        const std::vector<std::string> planted = strayFiles();
+        int status = runInChild([&] {
+            alarm(5);
+            const bool first = saveState(SavedState{9, "New"});
+            const bool second = saveState(SavedState{9, "New"});
+            if (first != second)
+                return 4;
+            SavedState loaded{0, ""};
+            const bool read = loadState(loaded);
+            // What was saved loads back; what could not be saved to is not read.
+            if (read != first || (read && loaded.m_highestScore != 9))
+                return 5;
+            return int(first);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), int(c.saved));
+        if (c.saved && !fs::is_symlink("save.txt"))
+        {
+            EXPECT_EQ(readFile("save.txt"), saved);
+        }
+        // No temporary file is left, and nothing appears beside the fixture but a link's target.
+        std::vector<std::string> expected = planted;
+        if (c.createsTarget)
+            expected.push_back("real.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(strayFiles(), expected);
+        c.check();
+    }
 }
