@@ -1,0 +1,111 @@
+// The settings file: what a save writes, that it loads back, and that a line the reader
+// cannot use is skipped with one message while the rest still loads.
+#include "settings.h"
+
+#include "testdir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
+{
+    struct Case
+    {
+        Settings settings;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{1, false}, "zoom = 1\nfullScreen = 0\n"},
+        {{3, true}, "zoom = 3\nfullScreen = 1\n"},
+        {{c_maxZoom, false}, "zoom = 4\nfullScreen = 0\n"},
+    };
+    TempWorkDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(saveSettings(c.settings, "settings.txt"));
+        EXPECT_EQ(readFile("settings.txt"), c.bytes);
+        EXPECT_FALSE(fs::exists("settings.txt.tmp"));
+        Settings loaded{2, !c.settings.m_fullScreen};
+        std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(loaded, "settings.txt")); });
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(loaded.m_zoom, c.settings.m_zoom);
+        EXPECT_EQ(loaded.m_fullScreen, c.settings.m_fullScreen);
+    }
+}
+
+TEST(Settings, MissingFileChangesNothingAndSaysNothing)
+{
+    TempWorkDir dir;
+    Settings settings{3, true};
+    std::string printed = captureStdout([&] { EXPECT_FALSE(loadSettings(settings, "settings.txt")); });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(settings.m_zoom, 3);
+    EXPECT_TRUE(settings.m_fullScreen);
+}
+
+TEST(Settings, LayoutOfGoodLinesIsFree)
+{
+    TempWorkDir dir;
+    ASSERT_TRUE(writeFile("settings.txt", "\n  zoom=2  \r\n\tfullScreen =\t1\n\nzoom = 3"));
+    Settings settings;
+    std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(settings, "settings.txt")); });
+    EXPECT_EQ(printed, "");
+    // A repeated key: the later line wins; the last line needs no newline.
+    EXPECT_EQ(settings.m_zoom, 3);
+    EXPECT_TRUE(settings.m_fullScreen);
+}
+
+TEST(Settings, EachBadLineIsSkippedWithOneMessage)
+{
+    struct Case
+    {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"zoom 2", "ignored, not a key = value line"},
+        {"= 2", "ignored, not a key = value line"},
+        {"volume = 3", "ignored, unknown setting \"volume\""},
+        {"Zoom = 2", "ignored, unknown setting \"Zoom\""},
+        {"zoom = 0", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = 5", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = -1", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = 2x", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = ", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = 2 3", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = 99999999999999999999", "ignored, zoom takes a whole number from 1 to 4"},
+        {"zoom = -", "ignored, zoom takes a whole number from 1 to 4"},
+        {"fullScreen = yes", "ignored, fullScreen takes a whole number from 0 to 1"},
+        {"fullScreen = 2", "ignored, fullScreen takes a whole number from 0 to 1"},
+    };
+    TempWorkDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        // The bad line sits between good ones, which still load.
+        ASSERT_TRUE(writeFile("settings.txt", std::string("zoom = 2\n") + c.line + "\nfullScreen = 1\n"));
+        Settings settings;
+        std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(settings, "settings.txt")); });
+        EXPECT_EQ(printed, std::string("settings.txt:2: ") + c.message + "\n");
+        EXPECT_EQ(settings.m_zoom, 2);
+        EXPECT_TRUE(settings.m_fullScreen);
+    }
+}
+
+TEST(Settings, FailedSaveKeepsThePreviousFile)
+{
+    TempWorkDir dir;
+    ASSERT_TRUE(writeFile("settings.txt", "zoom = 2\n"));
+    // A directory where the temporary file would go stops the save before anything changes.
+    fs::create_directory("settings.txt.tmp");
+    EXPECT_FALSE(saveSettings(Settings{3, true}, "settings.txt"));
+    EXPECT_EQ(readFile("settings.txt"), "zoom = 2\n");
+    EXPECT_TRUE(fs::is_directory("settings.txt.tmp"));
+
+    EXPECT_FALSE(saveSettings(Settings{3, true}, "missing/settings.txt"));
+    EXPECT_FALSE(fs::exists("missing"));
+}
