@@ -71,6 +71,7 @@ MyApp::MyApp(int argc, char** argv)
 void MyApp::onStart()
 {
     m_window.create(480, 650);
+    openGameAudio(m_window);
 }
 
 MyWindow::MyWindow()
@@ -115,6 +116,7 @@ void MyWindow::newGame()
     populateCanvasItems();
     m_noMoreMoves = false;
     save();
+    playGameSound(*this, GameSound::NewGame);
 }
 
 void MyWindow::save()

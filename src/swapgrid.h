@@ -8,10 +8,20 @@
 // Canvas item k stands for board cell k after every rebuild of the canvas.
 #pragma once
 
+#include "audio.h"
 #include "canvas.h"
 #include "game.h"
 #include "state.h"
 #include "windowing.h"
+
+// The window's sound: its mixer, whether the platform gave it an output, and how far the
+// current move's cascade has gone (each further step's match sounds higher).
+struct GameAudio
+{
+    Mixer m_mixer;
+    bool m_open = false;
+    int m_matchStep = 0;
+};
 
 class MyWindow final : public CanvasWindow
 {
@@ -60,6 +70,7 @@ public:
     int m_boardX = 57, m_boardY = 105;
     bool m_noMoreMoves = false;
     int m_boardWidth = 0, m_boardHeight = 0;
+    GameAudio m_audio;
 };
 
 class MyApp final : public Application
@@ -90,3 +101,17 @@ CanvasItem* canvasItem(Canvas& a_canvas, int a_index);
 // equal while nothing outside the sheet is read, drawn or hit.
 int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet, int a_tileType);
 const Sprite& blankSprite();
+
+// Sound (swapgrid_sound.cpp). Opens the platform's output once, or says in one line why the
+// game plays silent.
+void openGameAudio(MyWindow& a_window);
+enum class GameSound
+{
+    Button,
+    NewGame,
+};
+void playGameSound(MyWindow& a_window, GameSound a_sound);
+// Called before a frame's event pass: the sounds of the events that start playing in it
+// (swap, match at the cascade step's pitch, refused swap, no more moves) and of the falls
+// that end in it.
+void playStartingEventSounds(MyWindow& a_window);

@@ -223,6 +223,9 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
         return;
     }
 
+    if (m_boardSlideFrame == 0)
+        playGameSound(*this, GameSound::Button);
+    playStartingEventSounds(*this);
     int finished = 0;
     for (BoardEvent& event : m_game.m_events)
         if (advanceEvent(*this, event))

@@ -144,3 +144,8 @@ void dispatchWindowOnTimerEvent(Window* a_window)
     a_window->onDraw(0, 0, a_window->getWidth(), a_window->getHeight());
     a_window->flush();
 }
+
+bool openAudioOutput(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)
+{
+    return platformOpenAudio(a_rate, a_frames, a_pull, a_user, a_reason);
+}

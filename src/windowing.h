@@ -55,3 +55,10 @@ public:
 
     Canvas m_canvas;
 };
+
+// The platform's sound output, opened once: a_pull(a_user, samples, frames) fills frames
+// interleaved 16-bit stereo frames at a_rate a second, on a thread of the platform's own,
+// until the event loop has ended. False, with a_reason in a few words, where there is no
+// sound; the program then plays silent.
+typedef void (*AudioPull)(void* a_user, short* a_samples, int a_frames);
+bool openAudioOutput(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason);

@@ -249,3 +249,10 @@ void platformPresent(Window& a_window)
     CGImageRelease(image);
     CFRelease(bitmap);
 }
+
+// Sound is not bound on this platform yet: the game plays silent there.
+bool platformOpenAudio(int, int, AudioPull, void*, const char*& a_reason)
+{
+    a_reason = "this build has no sound on macOS";
+    return false;
+}

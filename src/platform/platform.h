@@ -18,8 +18,7 @@
 //              (tests/support/fake_platform.h).
 #pragma once
 
-class Application;
-class Window;
+#include "windowing.h"
 
 // One-time set-up, from Application(). False when the platform cannot be used (for
 // instance no display); the binding keeps the reason, and run() then calls
@@ -43,6 +42,12 @@ void platformStartFrameTimer(Window& a_window);
 void platformMarkNeedsDisplay(Window& a_window);
 // Presents the whole back buffer 1:1: bytes red, green, blue, ignored; row 0 on top.
 void platformPresent(Window& a_window);
+
+// The sound output: the binding pulls a_frames interleaved 16-bit stereo frames at a time,
+// a_rate frames a second, by calling a_pull(a_user, samples, frames) on a thread of its own
+// until platformRun returns. False, with a_reason naming the cause in a few words, where
+// there is no sound (no device, a driver that fails, a binding without audio).
+bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason);
 
 // Portable dispatch, called by the bindings.
 int dispatchAppDidFinishLaunching(Application* a_app);

@@ -409,9 +409,10 @@ int platformRun(Application& a_app)
         platform.m_failed = true;
     }
     const bool ended = !platform.m_failed && runEventLoop();
-    // Stops the timer thread before anything it points at can go away; the windows stay
-    // until the process ends.
+    // Stops the timer and audio threads before anything they point at can go away; the
+    // windows stay until the process ends.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return ended ? 0 : 1;
 }
 
@@ -495,4 +496,44 @@ void platformPresent(Window& a_window)
         SDL_RenderCopy(view->m_renderer, view->m_texture, nullptr, &target);
     }
     SDL_RenderPresent(view->m_renderer);
+}
+
+bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)
+{
+    // Kept for the reason SDL gives, which a_reason points at.
+    static std::string s_reason;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    {
+        s_reason = SDL_GetError();
+        a_reason = s_reason.c_str();
+        return false;
+    }
+    struct Pull
+    {
+        AudioPull m_pull;
+        void* m_user;
+    };
+    static Pull s_pull;
+    s_pull = Pull{a_pull, a_user};
+    SDL_AudioSpec wanted{};
+    wanted.freq = a_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = Uint16(a_frames);
+    wanted.callback = [](void* a_pullData, Uint8* a_stream, int a_bytes) {
+        const Pull& pull = *static_cast<Pull*>(a_pullData);
+        pull.m_pull(pull.m_user, reinterpret_cast<short*>(a_stream), a_bytes / 4);
+    };
+    wanted.userdata = &s_pull;
+    // SDL converts when the device wants another format: the mixer always sees this one.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0)
+    {
+        s_reason = SDL_GetError();
+        a_reason = s_reason.c_str();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
 }

@@ -80,3 +80,25 @@ void platformPresent(Window& a_window)
     fakePlatformNote("platformPresent " + std::to_string(a_window.getWidth()) + " " +
                      std::to_string(a_window.getHeight()));
 }
+
+bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)
+{
+    FakePlatform& platform = fakePlatform();
+    if (!platform.m_audioSucceeds)
+    {
+        a_reason = "the test platform refused";
+        return false;
+    }
+    platform.m_audioRate = a_rate;
+    platform.m_audioFrames = a_frames;
+    platform.m_audioPull = a_pull;
+    platform.m_audioUser = a_user;
+    return true;
+}
+
+void fakePlatformPullAudio(short* a_samples, int a_frames)
+{
+    FakePlatform& platform = fakePlatform();
+    if (platform.m_audioPull)
+        platform.m_audioPull(platform.m_audioUser, a_samples, a_frames);
+}

@@ -5,7 +5,9 @@
 //   platformRun         calls dispatchAppDidFinishLaunching once and returns 0, so an
 //                       Application's onStart runs without any event loop;
 //   platformOpenWindow  sets m_nativeWindow and m_nativeView to fakeNativeWindow() and
-//                       fakeNativeView(), so later dispatches find a window.
+//                       fakeNativeView(), so later dispatches find a window;
+//   platformOpenAudio   logs nothing; keeps the pull for fakePlatformPullAudio and
+//                       succeeds unless m_audioSucceeds is false.
 // Log lines:
 //   "platformSetUp"   "platformRun"   "platformOpenWindow <width> <height>"
 //   "platformStartFrameTimer"   "platformMarkNeedsDisplay"
@@ -21,6 +23,11 @@ struct FakePlatform
 {
     std::vector<std::string> m_log;
     bool m_setUpSucceeds = true;
+    bool m_audioSucceeds = true;
+    int m_audioRate = 0;
+    int m_audioFrames = 0;
+    void (*m_audioPull)(void*, short*, int) = nullptr;
+    void* m_audioUser = nullptr;
 };
 
 // The one recorder of the test program.
@@ -31,6 +38,10 @@ void resetFakePlatform();
 void fakePlatformNote(const std::string& a_line);
 // How many log lines are exactly a_line.
 int fakePlatformCount(const std::string& a_line);
+
+// Pulls a_frames stereo frames from the opened audio output, as its thread would (nothing
+// when none was opened).
+void fakePlatformPullAudio(short* a_samples, int a_frames);
 
 // The handles platformOpenWindow stores: recognisable, non-null, never dereferenced.
 void* fakeNativeWindow();
