@@ -1,5 +1,5 @@
-// The game's entry point: refuses an unusable command line before any window exists,
-// otherwise runs the game until its event loop ends.
+// The game's entry point: refuses an unusable command line before any window exists and
+// answers --help and --version; otherwise it runs the game until its event loop ends.
 #include <cstdio>
 
 #include "swapgrid.h"
@@ -9,8 +9,17 @@ int main(int argc, char** argv)
     // Diagnostics show as they happen even when standard output is a pipe or a file, and
     // are not lost with the buffer when the process is killed.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (!checkCommandLine(argc, argv))
+    CommandLine accepted;
+    if (!checkCommandLine(argc, argv, accepted))
         return 2;
-    MyApp app(argc, argv);
+    if (accepted.m_showHelp || accepted.m_showVersion)
+    {
+        if (accepted.m_showHelp)
+            printHelp();
+        else
+            printVersion();
+        return 0;
+    }
+    MyApp app(argc, argv, accepted);
     return app.run();
 }

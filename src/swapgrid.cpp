@@ -1,71 +1,19 @@
-// Start-up of the game: the command line, the window's resources and saved state, new
+// Start-up of the game: the application object, the window's resources and saved state, new
 // games and the rebuild of the canvas from the board.
 #include "swapgrid.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "paths.h"
 
-namespace
+MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(argc, argv))
 {
-const int c_maxBoardDimension = 64;
-const int c_defaultBoardDimension = 10;
-}  // namespace
-
-bool parseBoardDimension(const char* a_text, int& a_value)
-{
-    // Digits only: atoi would read "", "7x" or "1e9" as some number without a word.
-    if (a_text[0] == '\0')
-        return false;
-    int value = 0;
-    for (const char* c = a_text; *c != '\0'; ++c)
-    {
-        if (*c < '0' || *c > '9')
-            return false;
-        value = value * 10 + (*c - '0');
-        if (value > c_maxBoardDimension)
-            return false;
-    }
-    if (value < 1)
-        return false;
-    a_value = value;
-    return true;
 }
 
-void printArguments(int argc, char** argv)
-{
-    for (int i = 0; i < argc; ++i)
-        printf("argv[%i]: %s\n", i, argv[i]);
-}
-
-bool checkCommandLine(int argc, char** argv)
-{
-    static const char* const s_names[] = {"width", "height"};
-    int bad[2];
-    int numBad = 0;
-    for (int i = 1; i < argc && i <= 2; ++i)
-    {
-        int value;
-        if (!parseBoardDimension(argv[i], value))
-            bad[numBad++] = i;
-    }
-    if (numBad == 0)
-        return true;
-    printArguments(argc, argv);
-    printf("usage: swapgrid [width height]\n");
-    for (int k = 0; k < numBad; ++k)
-        printf("bad %s \"%s\": expected a whole number from 1 to %i\n", s_names[bad[k] - 1], argv[bad[k]],
-               c_maxBoardDimension);
-    return false;
-}
-
-MyApp::MyApp(int argc, char** argv)
+MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLine(a_accepted)
 {
     printArguments(argc, argv);
-    int width = argc > 1 ? atoi(argv[1]) : c_defaultBoardDimension;
-    int height = argc > 2 ? atoi(argv[2]) : c_defaultBoardDimension;
-    m_window.setBoardDimensions(width, height);
+    m_window.setBoardDimensions(m_commandLine.m_width, m_commandLine.m_height);
 }
 
 void MyApp::onStart()

@@ -10,6 +10,7 @@
 
 #include "audio.h"
 #include "canvas.h"
+#include "cmdline.h"
 #include "game.h"
 #include "state.h"
 #include "windowing.h"
@@ -77,21 +78,16 @@ class MyApp final : public Application
 {
 public:
     MyApp(int argc, char** argv);
+    // Starts the game a checked command line asks for; a_argv is echoed all the same.
+    MyApp(int argc, char** argv, const CommandLine& a_accepted);
     void onStart() override;
 
     MyWindow m_window;
+    CommandLine m_commandLine;
 };
 
 // The sprite mapped to a character of the bitmap font (0, a tile, for unmapped ones).
 int letterIndex(char ch);
-
-// Command line: the optional board width and height, each a whole number from 1 to 64.
-bool parseBoardDimension(const char* a_text, int& a_value);
-// Prints the "argv[i]: ..." echo of every argument.
-void printArguments(int argc, char** argv);
-// True when the command line's dimensions are usable. Otherwise echoes the arguments,
-// prints the usage and names each bad argument, so that main can stop before MyApp exists.
-bool checkCommandLine(int argc, char** argv);
 
 // Bounds-checked lookups: null for an index outside the sheet or the canvas.
 const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index);

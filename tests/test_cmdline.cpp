@@ -1,4 +1,5 @@
-// The real swapgrid program started with good and bad command lines, headless (SDL's dummy
+// The command line's parsing and diagnostics, then the real swapgrid program started with
+// good and bad command lines, headless (SDL's dummy
 // video driver) in a working directory holding the game's files: a bad width or height
 // stops it with the usage before any game or window exists, a good one starts the game
 // and leaves it running. Every wait is bounded: a program that hangs fails the test.
@@ -16,12 +17,176 @@
 #include <string>
 #include <vector>
 
+#include "cmdline.h"
 #include "testdir.h"
+#include "version.h"
 
 extern char** environ;
 
 namespace
 {
+
+TEST(CommandLine, DimensionsMustBeWholeNumbersFrom1To64)
+{
+    struct Case
+    {
+        const char* text;
+        bool good;
+        int value;
+    };
+    const Case cases[] = {
+        {"1", true, 1},     {"10", true, 10},   {"64", true, 64},    {"007", true, 7},      {"0", false, 0},
+        {"65", false, 0},   {"-3", false, 0},   {"abc", false, 0},   {"7x", false, 0},      {"", false, 0},
+        {"1e9", false, 0},  {" 5", false, 0},   {"+5", false, 0},    {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int value = -1;
+        EXPECT_EQ(parseBoardDimension(c.text, value), c.good) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.good ? c.value : -1) << '"' << c.text << '"';
+    }
+}
+
+TEST(CommandLine, BadArgumentsAreEchoedThenNamedAfterTheUsage)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        bool good;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"swapgrid"}, true, ""},
+        {{"swapgrid", "7"}, true, ""},
+        {{"swapgrid", "--mute", "4", "--zoom", "3", "64", "--version", "--help"}, true, ""},
+        {{"swapgrid", "4", "64", "extra"}, false,
+         "argv[0]: swapgrid\nargv[1]: 4\nargv[2]: 64\nargv[3]: extra\nusage: swapgrid [width height]\n"
+         "extra argument \"extra\": at most a width and a height\n"},
+        {{"swapgrid", "0", "5"}, false,
+         "argv[0]: swapgrid\nargv[1]: 0\nargv[2]: 5\nusage: swapgrid [width height]\n"
+         "bad width \"0\": expected a whole number from 1 to 64\n"},
+        {{"swapgrid", "8", "1e9"}, false,
+         "argv[0]: swapgrid\nargv[1]: 8\nargv[2]: 1e9\nusage: swapgrid [width height]\n"
+         "bad height \"1e9\": expected a whole number from 1 to 64\n"},
+        {{"swapgrid", "x", ""}, false,
+         "argv[0]: swapgrid\nargv[1]: x\nargv[2]: \nusage: swapgrid [width height]\n"
+         "bad width \"x\": expected a whole number from 1 to 64\n"
+         "bad height \"\": expected a whole number from 1 to 64\n"},
+        // Only the options named in the help are known; "-3" is a number, not an option.
+        {{"swapgrid", "--fast", "-3"}, false,
+         "argv[0]: swapgrid\nargv[1]: --fast\nargv[2]: -3\nusage: swapgrid [width height]\n"
+         "unknown option \"--fast\"\n"
+         "bad width \"-3\": expected a whole number from 1 to 64\n"},
+        // --zoom takes the next argument, whatever it is.
+        {{"swapgrid", "abc", "--zoom", "--mute", "1", "2", "--zoom"}, false,
+         "argv[0]: swapgrid\nargv[1]: abc\nargv[2]: --zoom\nargv[3]: --mute\nargv[4]: 1\nargv[5]: 2\n"
+         "argv[6]: --zoom\nusage: swapgrid [width height]\n"
+         "bad width \"abc\": expected a whole number from 1 to 64\n"
+         "bad zoom \"--mute\": expected a whole number from 1 to 4\n"
+         "extra argument \"2\": at most a width and a height\n"
+         "missing zoom after \"--zoom\": expected a whole number from 1 to 4\n"},
+        {{"swapgrid", "--zoom", "0", "--zoom", "5"}, false,
+         "argv[0]: swapgrid\nargv[1]: --zoom\nargv[2]: 0\nargv[3]: --zoom\nargv[4]: 5\n"
+         "usage: swapgrid [width height]\n"
+         "bad zoom \"0\": expected a whole number from 1 to 4\n"
+         "bad zoom \"5\": expected a whole number from 1 to 4\n"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<char*> argv;
+        for (const std::string& arg : c.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        bool good = false;
+        const std::string out = captureStdout([&] { good = checkCommandLine(int(argv.size()), argv.data()); });
+        EXPECT_EQ(good, c.good) << c.output;
+        EXPECT_EQ(out, c.output);
+
+        // The form that returns what it accepted agrees, and leaves its result alone on refusal.
+        CommandLine accepted;
+        accepted.m_width = -1;
+        bool goodToo = false;
+        EXPECT_EQ(captureStdout([&] { goodToo = checkCommandLine(int(argv.size()), argv.data(), accepted); }), out);
+        EXPECT_EQ(goodToo, c.good);
+        if (!c.good)
+        {
+            EXPECT_EQ(accepted.m_width, -1);
+        }
+    }
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& a_args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : a_args)
+        argv.push_back(arg.data());
+    return argv;
+}
+
+TEST(CommandLine, AcceptedLineIsReturnedWithItsOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int width, height, zoom;
+        bool mute, version, help;
+    };
+    Case cases[] = {
+        {{"swapgrid"}, 10, 10, 1, false, false, false},
+        {{"swapgrid", "7"}, 7, 10, 1, false, false, false},
+        {{"swapgrid", "--zoom", "4", "64", "1"}, 64, 1, 4, false, false, false},
+        {{"swapgrid", "3", "--mute", "5", "--zoom", "2", "--zoom", "3"}, 3, 5, 3, true, false, false},
+        {{"swapgrid", "--help"}, 10, 10, 1, false, false, true},
+        {{"swapgrid", "--version", "8"}, 8, 10, 1, false, true, false},
+    };
+    for (Case& c : cases)
+    {
+        std::vector<char*> argv = argvOf(c.args);
+        CommandLine line;
+        bool good = false;
+        EXPECT_EQ(captureStdout([&] { good = checkCommandLine(int(argv.size()), argv.data(), line); }), "");
+        ASSERT_TRUE(good) << c.args.size();
+        EXPECT_EQ(line.m_width, c.width);
+        EXPECT_EQ(line.m_height, c.height);
+        EXPECT_EQ(line.m_zoom, c.zoom);
+        EXPECT_EQ(line.m_mute, c.mute);
+        EXPECT_EQ(line.m_showVersion, c.version);
+        EXPECT_EQ(line.m_showHelp, c.help);
+
+        // Read without a check, a usable line reads the same.
+        const CommandLine unchecked = uncheckedCommandLine(int(argv.size()), argv.data());
+        EXPECT_EQ(unchecked.m_width, c.width);
+        EXPECT_EQ(unchecked.m_height, c.height);
+        EXPECT_EQ(unchecked.m_zoom, c.zoom);
+        EXPECT_EQ(unchecked.m_mute, c.mute);
+    }
+}
+
+// A line nobody checked reads as atoi reads its first two arguments, everything else ignored.
+TEST(CommandLine, UncheckedUnusableLineReadsAsAtoi)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    Case cases[] = {
+        {{"swapgrid", "abc"}, 0, 10},
+        {{"swapgrid", "5", "6", "ignored"}, 5, 6},
+        {{"swapgrid", "-3", "99"}, -3, 99},
+        {{"swapgrid", "--zoom", "9"}, 0, 9},
+    };
+    for (Case& c : cases)
+    {
+        std::vector<char*> argv = argvOf(c.args);
+        const CommandLine line = uncheckedCommandLine(int(argv.size()), argv.data());
+        EXPECT_EQ(line.m_width, c.width) << c.args[1];
+        EXPECT_EQ(line.m_height, c.height) << c.args[1];
+        EXPECT_EQ(line.m_zoom, 1);
+        EXPECT_FALSE(line.m_mute);
+    }
+}
+
+
 
 using Clock = std::chrono::steady_clock;
 
@@ -198,6 +363,36 @@ TEST(CommandLine, BadDimensionsStopWithTheUsageBeforeAnyWindow)
     {
         SCOPED_TRACE("arguments: " + echoOf(c.args));
         checkRefused(c.args, c.bad);
+    }
+}
+
+// --help and --version answer with one line each and stop before any window or game.
+TEST(CommandLine, HelpAndVersionPrintOneLineAndExit)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const std::string help = "usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n";
+    const Case cases[] = {
+        {{"--version"}, "swapgrid " SWAPGRID_VERSION "\n"},
+        {{"--help"}, help},
+        {{"8", "8", "--version", "--help", "--zoom", "2"}, help},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("arguments: " + echoOf(c.args));
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        GameProcess game;
+        ASSERT_TRUE(startGame(game, c.args));
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        readToEnd(game, deadline);
+        int status = 0;
+        ASSERT_TRUE(waitForExit(game, deadline, status)) << "still running; printed:\n" << game.m_printed;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(game.m_printed, c.output);
     }
 }
 

@@ -1,4 +1,4 @@
-// Start-up of the game: the command line, the window's construction and saved state, new
+// Start-up of the game: the application object and its command line, the window's construction and saved state, new
 // games and the highest score, the canvas rebuild, and the window's widgets (bitmap text,
 // nine-slice frames, sparkles) drawn from small sheets of known colours.
 #include <gtest/gtest.h>
@@ -27,62 +27,6 @@ size_t countOf(const std::string& a_text, const std::string& a_line)
     return count;
 }
 
-TEST(CommandLine, DimensionsMustBeWholeNumbersFrom1To64)
-{
-    struct Case
-    {
-        const char* text;
-        bool good;
-        int value;
-    };
-    const Case cases[] = {
-        {"1", true, 1},     {"10", true, 10},   {"64", true, 64},    {"007", true, 7},      {"0", false, 0},
-        {"65", false, 0},   {"-3", false, 0},   {"abc", false, 0},   {"7x", false, 0},      {"", false, 0},
-        {"1e9", false, 0},  {" 5", false, 0},   {"+5", false, 0},    {"99999999999999999999", false, 0},
-    };
-    for (const Case& c : cases)
-    {
-        int value = -1;
-        EXPECT_EQ(parseBoardDimension(c.text, value), c.good) << '"' << c.text << '"';
-        EXPECT_EQ(value, c.good ? c.value : -1) << '"' << c.text << '"';
-    }
-}
-
-TEST(CommandLine, BadArgumentsAreEchoedThenNamedAfterTheUsage)
-{
-    struct Case
-    {
-        std::vector<std::string> args;
-        bool good;
-        std::string output;
-    };
-    const Case cases[] = {
-        {{"swapgrid"}, true, ""},
-        {{"swapgrid", "7"}, true, ""},
-        {{"swapgrid", "4", "64", "extra"}, true, ""},
-        {{"swapgrid", "0", "5"}, false,
-         "argv[0]: swapgrid\nargv[1]: 0\nargv[2]: 5\nusage: swapgrid [width height]\n"
-         "bad width \"0\": expected a whole number from 1 to 64\n"},
-        {{"swapgrid", "8", "1e9"}, false,
-         "argv[0]: swapgrid\nargv[1]: 8\nargv[2]: 1e9\nusage: swapgrid [width height]\n"
-         "bad height \"1e9\": expected a whole number from 1 to 64\n"},
-        {{"swapgrid", "x", ""}, false,
-         "argv[0]: swapgrid\nargv[1]: x\nargv[2]: \nusage: swapgrid [width height]\n"
-         "bad width \"x\": expected a whole number from 1 to 64\n"
-         "bad height \"\": expected a whole number from 1 to 64\n"},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<char*> argv;
-        for (const std::string& arg : c.args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        bool good = false;
-        const std::string out = captureStdout([&] { good = checkCommandLine(int(argv.size()), argv.data()); });
-        EXPECT_EQ(good, c.good) << c.output;
-        EXPECT_EQ(out, c.output);
-    }
-}
-
 TEST(CommandLine, AppEchoesEveryArgumentAndStartsTheFirstGame)
 {
     struct Case
@@ -95,6 +39,7 @@ TEST(CommandLine, AppEchoesEveryArgumentAndStartsTheFirstGame)
         {{"swapgrid"}, 10, 10, 10, 10},
         {{"swapgrid", "7"}, 7, 10, 7, 10},
         {{"./swapgrid", "5", "6", "ignored"}, 5, 6, 5, 6},
+        {{"swapgrid", "--zoom", "2", "8", "--mute", "9"}, 8, 9, 8, 9},
         // Without main's check a non-number reads as 0, and a zero side deals the empty board.
         {{"swapgrid", "abc"}, 0, 10, 0, 0},
     };
