@@ -1,4 +1,4 @@
-// loadGameDB on arbitrary bytes written as build/gameDB.db.
+// loadGameDB on arbitrary bytes written as a database file.
 #include <cstdio>
 
 #include "fuzz_support.h"
@@ -8,15 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
     if (a_size > 256 * 1024)
         return -1;
-    enterFuzzWorkDir();
+    static const std::string s_path = fuzzScratchPath("gameDB.db");
     // A database file that declares write-ahead logging makes SQLite create files beside it;
     // left over, they would be read with the next input, and no finding would reproduce.
-    remove("build/gameDB.db-wal");
-    remove("build/gameDB.db-shm");
-    remove("build/gameDB.db-journal");
-    if (!writeFuzzInput("build/gameDB.db", a_data, a_size))
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        remove((s_path + suffix).c_str());
+    if (!writeFuzzInput(s_path, a_data, a_size))
         return 0;
     GameDB db;
-    loadGameDB(db);
+    loadGameDB(db, s_path.c_str());
     return 0;
 }

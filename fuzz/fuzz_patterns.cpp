@@ -1,5 +1,5 @@
-// patterntool's reading of pattern drawings, on arbitrary text. The input goes through a
-// file as patterntool would read tools/patterns.txt; the listing is discarded.
+// patterntool's reading of pattern drawings, on arbitrary text, read through a stream
+// over the input as patterntool reads tools/patterns.txt; the listing is discarded.
 #include <cstdio>
 
 #include "fuzz_support.h"
@@ -10,11 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
     if (a_size > 64 * 1024)
         return -1;
-    enterFuzzWorkDir();
-    if (!writeFuzzInput("patterns.txt", a_data, a_size))
-        return 0;
     static FILE* s_sink = fopen("/dev/null", "w");
-    FILE* input = fopen("patterns.txt", "r");
+    // A stream over no bytes at all cannot be opened; the empty file stands in.
+    FILE* input = a_size > 0 ? fmemopen(const_cast<uint8_t*>(a_data), a_size, "r") : fopen("/dev/null", "r");
     if (!input)
         return 0;
     compilePatterns(input, s_sink);

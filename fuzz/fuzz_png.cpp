@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include "canvas.h"
-#include "fuzz_support.h"
 
 namespace
 {
@@ -45,10 +44,8 @@ bool repairChunkCrcs(std::vector<uint8_t>& a_png)
 
 void loadAndCheck(const uint8_t* a_data, size_t a_size)
 {
-    if (!writeFuzzInput("input.png", a_data, a_size))
-        return;
     Image image;
-    if (loadPngImage(image, "input.png") &&
+    if (loadPngImageFromMemory(image, a_data, a_size, "input") &&
         image.m_pixels.size() != size_t(image.m_width) * image.m_height)
     {
         fprintf(stderr, "image of %ux%u holds %zu pixels\n", image.m_width, image.m_height,
@@ -62,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
     if (a_size > 256 * 1024)
         return -1;
-    enterFuzzWorkDir();
     loadAndCheck(a_data, a_size);
     std::vector<uint8_t> repaired(a_data, a_data + a_size);
     if (repairChunkCrcs(repaired))

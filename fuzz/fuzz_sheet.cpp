@@ -1,13 +1,16 @@
 // loadSpriteSheet on arbitrary sheet text, then every use the game makes of the rectangles
 // it read: sprites drawn in each mode (mode 4 scaled), nine-slice style scaled blits, and a
 // canvas drawn and hit-tested. Rectangles are not checked against the picture when read,
-// so drawing must clip whatever they hold. The image path the sheet names is read too; a
-// PNG the corpus provides lies at data/sheet.png beside the sheet.
+// so drawing must clip whatever they hold. The image path the sheet names is read too, as
+// a data file: the data folder is a scratch folder holding a tiny PNG at data/sheet.png.
 #include <cctype>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "canvas.h"
 #include "fuzz_support.h"
+#include "paths.h"
 
 static const uint8_t s_tinyPng[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
@@ -19,7 +22,7 @@ static const uint8_t s_tinyPng[] = {
 
 namespace
 {
-// The image path is the sheet's first word. One that leaves the working directory could
+// The image path is the sheet's first word. One that leaves the data folder could
 // name a device such as /dev/stdin or ../../dev/zero and block or stream without end.
 bool imagePathStaysInside(const uint8_t* a_data, size_t a_size)
 {
@@ -31,6 +34,15 @@ bool imagePathStaysInside(const uint8_t* a_data, size_t a_size)
         ++end;
     const std::string path(a_data + at, a_data + end);
     return path.empty() || (path[0] != '/' && path.find("..") == std::string::npos);
+}
+
+bool makeDataFolder()
+{
+    FileLayout layout;
+    layout.m_dataRoot = fuzzScratchPath("");
+    setFileLayout(layout);
+    return mkdir(dataPath("data").c_str(), 0700) == 0 &&
+           writeFuzzInput(dataPath("data/sheet.png"), s_tinyPng, sizeof(s_tinyPng));
 }
 
 // Enough to see every mode and clipping at every edge, small enough to stay fast.
@@ -76,13 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
         return -1;
     if (!imagePathStaysInside(a_data, a_size))
         return -1;
-    enterFuzzWorkDir();
-    static bool s_pngWritten = writeFuzzInput("data/sheet.png", s_tinyPng, sizeof(s_tinyPng));
-    (void)s_pngWritten;
-    if (!writeFuzzInput("input.txt", a_data, a_size))
+    static bool s_dataReady = makeDataFolder();
+    if (!s_dataReady)
         return 0;
     SpriteSheet sheet;
-    loadSpriteSheet(sheet, "input.txt");
+    loadSpriteSheetFromMemory(sheet, reinterpret_cast<const char*>(a_data), a_size, "input");
     for (const Sprite& sprite : sheet.m_sprites)
         if (sprite.m_image != &sheet.m_image)
             __builtin_trap();

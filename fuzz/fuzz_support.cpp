@@ -9,7 +9,7 @@
 
 namespace
 {
-char s_workDir[] = "/tmp/swapgrid-fuzz-XXXXXX";
+char s_scratch[] = "/tmp/swapgrid-fuzz-XXXXXX";
 
 int removeEntry(const char* a_path, const struct stat*, int, struct FTW*)
 {
@@ -17,32 +17,32 @@ int removeEntry(const char* a_path, const struct stat*, int, struct FTW*)
 }
 
 // Long runs start many processes (one per job and per reproduction); without this every
-// one of them would leave its directory behind.
-void removeWorkDir()
+// one of them would leave its folder behind.
+void removeScratch()
 {
-    nftw(s_workDir, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    nftw(s_scratch, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 }  // namespace
 
-void enterFuzzWorkDir()
+std::string fuzzScratchPath(const char* a_name)
 {
-    static bool s_entered = false;
-    if (s_entered)
-        return;
-    if (!mkdtemp(s_workDir) || chdir(s_workDir) != 0)
+    static bool s_made = false;
+    if (!s_made)
     {
-        perror("cannot enter a temporary directory");
-        abort();
+        if (!mkdtemp(s_scratch))
+        {
+            perror("cannot make a scratch folder");
+            abort();
+        }
+        atexit(removeScratch);
+        s_made = true;
     }
-    atexit(removeWorkDir);
-    mkdir("build", 0700);
-    mkdir("data", 0700);
-    s_entered = true;
+    return std::string(s_scratch) + "/" + a_name;
 }
 
-bool writeFuzzInput(const char* a_path, const uint8_t* a_data, size_t a_size)
+bool writeFuzzInput(const std::string& a_path, const uint8_t* a_data, size_t a_size)
 {
-    FILE* file = fopen(a_path, "wb");
+    FILE* file = fopen(a_path.c_str(), "wb");
     if (!file)
         return false;
     bool written = fwrite(a_data, 1, a_size, file) == a_size;

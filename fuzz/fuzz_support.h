@@ -1,12 +1,14 @@
-// Shared plumbing of the fuzz targets: every target runs in a private temporary working
-// directory and hands its input to the real loader as a file, as the game would read it.
+// Shared plumbing of the fuzz targets. Loaders that read memory are fed the input directly;
+// the few inputs that must be files (a database, the picture a sheet names) are written to a
+// private scratch folder. The working directory is never changed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-// Creates the temporary directory and makes it the working directory (once per process);
-// the directory is removed again when the process exits normally.
-void enterFuzzWorkDir();
-// Writes the input to a_path (relative to the working directory); false if it cannot.
-bool writeFuzzInput(const char* a_path, const uint8_t* a_data, size_t a_size);
+// a_name inside the scratch folder, which is created once per process and removed again
+// when the process exits normally.
+std::string fuzzScratchPath(const char* a_name);
+// Writes the input to a_path; false if it cannot.
+bool writeFuzzInput(const std::string& a_path, const uint8_t* a_data, size_t a_size);

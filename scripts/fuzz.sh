@@ -22,7 +22,6 @@ touch build-fuzz/findings/.run-start
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   cp -n "fuzz/corpus/$t/"* "build-fuzz/corpus/$t/" 2>/dev/null || true
-  # Absolute paths: each target moves into a temporary working directory of its own.
   "$PWD/build-fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$PWD/build-fuzz/findings/$t/" "$PWD/build-fuzz/corpus/$t" >"build-fuzz/findings/$t.log" 2>&1 &
 done

@@ -8,6 +8,7 @@
 // trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side are refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -122,8 +123,13 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
 
 // Decodes any PNG into 8-bit RGBA pixel words. On failure prints why and leaves the image as it was.
 bool loadPngImage(Image& a_image, const char* a_path);
+// The same decoding of a_size bytes held in memory; a_name stands for them in the message.
+bool loadPngImageFromMemory(Image& a_image, const uint8_t* a_data, size_t a_size, const char* a_name);
 // Reads a sheet file (an image path, then one sprite rectangle a line) and appends its sprites.
 bool loadSpriteSheet(SpriteSheet& a_sheet, const char* a_path);
+// The same from sheet text held in memory (a_name stands for it in messages). The image
+// the text names is still loaded from its file.
+bool loadSpriteSheetFromMemory(SpriteSheet& a_sheet, const char* a_text, size_t a_size, const char* a_name);
 
 struct CanvasItem
 {

@@ -3,14 +3,18 @@
 // transparency keys turned into alpha, opaque alpha added, 16-bit samples scaled to 8,
 // interlacing undone); no gamma correction is applied, so 8-bit RGBA files load byte for byte.
 // libpng reports errors by longjmp: the two functions that call it hold no object with a
-// destructor, and the pixels are decoded into storage owned by the caller's frame.
+// destructor, and the pixels are decoded into storage owned by the caller's frame. A file is
+// read whole and decoded from memory, as bytes handed over by a caller are.
 #include "canvas.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -26,6 +30,24 @@ struct PngReader
     png_infop m_info = nullptr;
     png_infop m_endInfo = nullptr;
 };
+
+// The bytes being decoded and how far libpng has read them.
+struct PngBytes
+{
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at;
+};
+
+void readPngBytes(png_structp a_png, png_bytep a_out, size_t a_length)
+{
+    PngBytes& bytes = *static_cast<PngBytes*>(png_get_io_ptr(a_png));
+    if (a_length > bytes.m_size - bytes.m_at)
+        png_error(a_png, "truncated");
+    if (a_length > 0)
+        memcpy(a_out, bytes.m_data + bytes.m_at, a_length);
+    bytes.m_at += a_length;
+}
 
 // The failure is reported once, by our caller, so libpng's own messages are silenced.
 void pngError(png_structp a_png, png_const_charp)
@@ -44,16 +66,16 @@ uint64_t leastRowData(png_structp a_png, png_infop a_info)
 }
 
 // Reads the header, sets up the conversion to 8-bit RGBA and returns the picture's size.
-bool readPngHeader(PngReader& a_reader, FILE* a_file, uint64_t a_fileSize, uint32_t& a_width, uint32_t& a_height)
+bool readPngHeader(PngReader& a_reader, PngBytes& a_bytes, uint32_t& a_width, uint32_t& a_height)
 {
     png_structp png = a_reader.m_png;
     png_infop info = a_reader.m_info;
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, a_file);
+    png_set_read_fn(png, &a_bytes, readPngBytes);
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_read_info(png, info);
-    if (leastRowData(png, info) > a_fileSize * kMaxInflateRatio)
+    if (leastRowData(png, info) > uint64_t(a_bytes.m_size) * kMaxInflateRatio)
         return false;
 
     const png_byte colorType = png_get_color_type(png, info);
@@ -88,7 +110,7 @@ bool readPngRows(PngReader& a_reader, png_bytepp a_rows)
     return true;
 }
 
-bool decodePng(FILE* a_file, uint64_t a_fileSize, Image& a_decoded)
+bool decodePng(PngBytes& a_bytes, Image& a_decoded)
 {
     PngReader reader;
     reader.m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
@@ -98,7 +120,7 @@ bool decodePng(FILE* a_file, uint64_t a_fileSize, Image& a_decoded)
     reader.m_endInfo = png_create_info_struct(reader.m_png);
     bool ok = false;
     uint32_t width = 0, height = 0;
-    if (reader.m_info && reader.m_endInfo && readPngHeader(reader, a_file, a_fileSize, width, height))
+    if (reader.m_info && reader.m_endInfo && readPngHeader(reader, a_bytes, width, height))
     {
         a_decoded.m_pixels.resize(size_t(width) * height);
         a_decoded.m_width = width;
@@ -113,6 +135,19 @@ bool decodePng(FILE* a_file, uint64_t a_fileSize, Image& a_decoded)
 }
 }  // namespace
 
+bool loadPngImageFromMemory(Image& a_image, const uint8_t* a_data, size_t a_size, const char* a_name)
+{
+    PngBytes bytes{a_data, a_size, 0};
+    Image decoded;
+    if (!decodePng(bytes, decoded))
+    {
+        printf("Error reading PNG %s\n", a_name);
+        return false;
+    }
+    a_image = std::move(decoded);
+    return true;
+}
+
 bool loadPngImage(Image& a_image, const char* a_path)
 {
     FILE* file = fopen(a_path, "rb");
@@ -121,17 +156,26 @@ bool loadPngImage(Image& a_image, const char* a_path)
         printf("Error opening file %s\n", a_path);
         return false;
     }
+    // The size comes from the file itself, never from reading to its end: a device named in
+    // a sheet would otherwise be read without end. The storage grows only as bytes arrive,
+    // since a folder claims the largest size there is and then yields nothing.
     long fileSize = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         fileSize = ftell(file);
-    Image decoded;
-    const bool ok = fileSize >= 0 && fseek(file, 0, SEEK_SET) == 0 && decodePng(file, uint64_t(fileSize), decoded);
+    std::vector<uint8_t> bytes;
+    bool read = fileSize >= 0 && fseek(file, 0, SEEK_SET) == 0;
+    uint8_t chunk[65536];
+    while (read && bytes.size() < size_t(fileSize))
+    {
+        const size_t got = fread(chunk, 1, std::min(sizeof chunk, size_t(fileSize) - bytes.size()), file);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        read = got > 0;
+    }
     fclose(file);
-    if (!ok)
+    if (!read)
     {
         printf("Error reading PNG %s\n", a_path);
         return false;
     }
-    a_image = std::move(decoded);
-    return true;
+    return loadPngImageFromMemory(a_image, bytes.data(), bytes.size(), a_path);
 }

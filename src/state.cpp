@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include <iterator>
 #include <sstream>
 
 #include "paths.h"
@@ -42,21 +43,45 @@ bool saveState(const SavedState& a_state)
     return replaceFile(saveFileName, savedStateBytes(a_state));
 }
 
+namespace
+{
+// Reads bytes in place, without copying them into a stream of their own.
+class MemoryBuffer : public std::streambuf
+{
+public:
+    MemoryBuffer(const char* a_data, size_t a_size)
+    {
+        char* begin = const_cast<char*>(a_data);
+        setg(begin, begin, begin + a_size);
+    }
+};
+}  // namespace
+
+void loadStateFromMemory(SavedState& a_state, const char* a_data, size_t a_size)
+{
+    MemoryBuffer buffer(a_data, a_size);
+    std::istream stream(&buffer);
+    while (stream.good())
+    {
+        std::string key;
+        std::string separator;
+        stream >> key >> separator;
+        if (key == "highestScore")
+            stream >> a_state.m_highestScore;
+        else if (key == "playerName")
+            stream >> a_state.m_playerName;
+    }
+}
+
 bool loadState(SavedState& a_state)
 {
     // Opening a FIFO or a device to read would wait, possibly for ever, before any window.
     if (fileKind(saveFileName) == FileKind::Other)
         return false;
     SaveFile file(std::ios::in);
-    while (file.m_stream.good())
-    {
-        std::string key;
-        std::string separator;
-        file.m_stream >> key >> separator;
-        if (key == "highestScore")
-            file.m_stream >> a_state.m_highestScore;
-        else if (key == "playerName")
-            file.m_stream >> a_state.m_playerName;
-    }
-    return file.m_buffer.is_open();
+    if (!file.m_buffer.is_open())
+        return false;
+    const std::string bytes{std::istreambuf_iterator<char>(&file.m_buffer), std::istreambuf_iterator<char>()};
+    loadStateFromMemory(a_state, bytes.data(), bytes.size());
+    return true;
 }

@@ -50,3 +50,5 @@ bool saveState(const SavedState& a_state);
 // whatever it contains; false, with nothing read, for a save file that is no regular file.
 // A field whose key is missing keeps its value.
 bool loadState(SavedState& a_state);
+// Reads the fields that a_size bytes of save file text hold into a_state, as loadState does.
+void loadStateFromMemory(SavedState& a_state, const char* a_data, size_t a_size);

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -326,6 +328,14 @@ TEST(LoadPngImage, MissingFileIsReportedAndLeavesTheImage)
     EXPECT_EQ(image.m_width, 2u);
 }
 
+// A folder opens like a file and claims the largest size there is, then yields nothing.
+TEST(LoadPngImage, FolderIsRefused)
+{
+    TempWorkDir dir;
+    ASSERT_EQ(mkdir("folder.png", 0700), 0);
+    expectRefused("folder.png", "a folder");
+}
+
 TEST(LoadPngImage, TruncatedFilesAreRefused)
 {
     TempWorkDir dir;
@@ -402,6 +412,44 @@ TEST(LoadPngImage, RefusesPicturesAbove16384PixelsASide)
         EXPECT_TRUE(loadPngImage(image, "big.png")) << what;
         EXPECT_EQ(image.m_pixels.size(), size_t(c.width) * c.height) << what;
     }
+}
+
+// Bytes handed over in memory decode exactly as the same bytes read from a file: same
+// result, same pixels, same message under the given name, the image untouched on failure.
+TEST(LoadPngImage, FromMemoryAsFromTheFile)
+{
+    TempWorkDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Layout& layout : everyLayout())
+    {
+        writePng("layout.png", richPicture(layout), layout);
+        files.push_back({describe(layout), readFile("layout.png")});
+    }
+    const std::string bytes = validPngBytes();
+    for (size_t length : {size_t(0), size_t(8), size_t(33), bytes.size() / 2, bytes.size() - 1})
+        files.push_back({"cut to " + std::to_string(length), bytes.substr(0, length)});
+    files.push_back({"header promising too much", readFile(sourcePath("tests/fixtures/hardening/huge-header.png"))});
+    for (const auto& [what, contents] : files)
+    {
+        ASSERT_TRUE(writeFile("same.png", contents));
+        Image fromFile = previousContents();
+        Image fromMemory = previousContents();
+        bool fileOk = false, memoryOk = false;
+        const std::string fileOutput = captureStdout([&] { fileOk = loadPngImage(fromFile, "same.png"); });
+        const std::string memoryOutput = captureStdout([&] {
+            memoryOk = loadPngImageFromMemory(fromMemory, reinterpret_cast<const uint8_t*>(contents.data()),
+                                              contents.size(), "same.png");
+        });
+        EXPECT_EQ(memoryOk, fileOk) << what;
+        EXPECT_EQ(memoryOutput, fileOutput) << what;
+        EXPECT_EQ(fromMemory.m_width, fromFile.m_width) << what;
+        EXPECT_EQ(fromMemory.m_height, fromFile.m_height) << what;
+        EXPECT_EQ(fromMemory.m_pixels, fromFile.m_pixels) << what;
+    }
+    Image image = previousContents();
+    EXPECT_EQ(captureStdout([&] { EXPECT_FALSE(loadPngImageFromMemory(image, nullptr, 0, "nothing")); }),
+              "Error reading PNG nothing\n");
+    EXPECT_EQ(image.m_pixels, previousContents().m_pixels);
 }
 
 // A header may not promise more pixel data than its file can inflate to: refused before
@@ -500,6 +548,17 @@ TEST(LoadSpriteSheet, LineFormat)
         EXPECT_EQ(output, nextSpriteLines(c.sprites)) << c.what;
         EXPECT_EQ(sheet.m_image.m_width, 4u) << c.what;
         expectSprites(sheet, c.sprites, c.what);
+
+        SpriteSheet fromMemory;
+        ok = false;
+        EXPECT_EQ(captureStdout([&] {
+                      ok = loadSpriteSheetFromMemory(fromMemory, c.text.data(), c.text.size(), "sheet.txt");
+                  }),
+                  output)
+            << c.what << ", from memory";
+        EXPECT_TRUE(ok) << c.what << ", from memory";
+        EXPECT_EQ(fromMemory.m_image.m_width, 4u) << c.what << ", from memory";
+        expectSprites(fromMemory, c.sprites, std::string(c.what) + ", from memory");
     }
 }
 
@@ -552,6 +611,18 @@ TEST(LoadSpriteSheet, Failures)
         EXPECT_EQ(sheet.m_sprites.size(), c.sprites) << c.what;
         EXPECT_TRUE(sheet.m_image.m_pixels.empty()) << c.what;
         EXPECT_EQ(sheet.m_image.m_width, 0u) << c.what;
+        if (c.text)
+        {
+            SpriteSheet fromMemory;
+            ok = !c.ok;
+            EXPECT_EQ(captureStdout([&] {
+                          ok = loadSpriteSheetFromMemory(fromMemory, c.text, strlen(c.text), "sheet.txt");
+                      }),
+                      c.output)
+                << c.what << ", from memory";
+            EXPECT_EQ(ok, c.ok) << c.what << ", from memory";
+            EXPECT_EQ(fromMemory.m_sprites.size(), c.sprites) << c.what << ", from memory";
+        }
 
         // Sprites of an image that did not load draw nothing.
         Image dst = makeImage(8, 8, 0x11111111);

@@ -138,6 +138,11 @@ TEST(LoadState, ReadsByWords)
         EXPECT_TRUE(loadState(state));
         EXPECT_EQ(state.m_highestScore, c.score);
         EXPECT_EQ(state.m_playerName, c.name);
+
+        SavedState fromMemory{5, "Old"};
+        loadStateFromMemory(fromMemory, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(fromMemory.m_highestScore, c.score) << "from memory";
+        EXPECT_EQ(fromMemory.m_playerName, c.name) << "from memory";
     }
 }
 
