@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "swapgrid.h"
+#include "swapgrid_record.h"
 
 int main(int argc, char** argv)
 {
@@ -21,5 +22,9 @@ int main(int argc, char** argv)
         return 0;
     }
     MyApp app(argc, argv, accepted);
-    return app.run();
+    const int status = app.run();
+    // Closing the window, SIGTERM and SIGINT all end the event loop: the running game's
+    // score is not lost with the process.
+    saveRecordAtExit(app.m_window);
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "paths.h"
+#include "swapgrid_record.h"
 
 MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(argc, argv))
 {
@@ -27,7 +28,8 @@ MyWindow::MyWindow()
     m_savedState.m_highestScore = 0;
     if (!loadState(m_savedState))
         printf("error loading state\n");
-    save();
+    if (keepUnreadableSaveAside(m_savedState))
+        save();
     createNewGame(m_game, 0, 0, 0);
 
     loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
@@ -69,7 +71,7 @@ void MyWindow::newGame()
 
 void MyWindow::save()
 {
-    if (!saveState(m_savedState))
+    if (!saveRecord(m_savedState))
         printf("error saving state\n");
 }
 
