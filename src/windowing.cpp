@@ -97,6 +97,10 @@ void Window::onTimerEvent()
 {
 }
 
+void Window::onKeyEvent(int, int)
+{
+}
+
 void CanvasWindow::onDraw(int a_x1, int a_y1, int, int)
 {
     drawCanvas(m_backBuffer, a_x1, a_y1, m_canvas);
@@ -148,4 +152,11 @@ void dispatchWindowOnTimerEvent(Window* a_window)
 bool openAudioOutput(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)
 {
     return platformOpenAudio(a_rate, a_frames, a_pull, a_user, a_reason);
+}
+
+void dispatchWindowOnKeyEvent(Window* a_window, int a_key, int a_modifiers)
+{
+    if (!a_window)
+        return;
+    a_window->onKeyEvent(a_key, a_modifiers);
 }

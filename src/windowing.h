@@ -18,6 +18,33 @@ public:
     virtual void onStart() = 0;
 };
 
+// Keys a platform passes on. A printable key comes as its character: the letters as
+// 'a' to 'z' whatever the shift state, the digits '0' to '9', ' ', '=', '-' and '+'; the
+// others as these codes. Enter covers the keypad's Enter too.
+enum KeyCode
+{
+    KeyEnter = 0x100,
+    KeyEscape,
+    KeyLeft,
+    KeyRight,
+    KeyUp,
+    KeyDown,
+    KeyF11,
+    KeyPadPlus,
+    KeyPadMinus,
+};
+
+// The modifier mask of a key event, and whether the press is the platform's auto-repeat
+// of a key held down.
+enum KeyModifier
+{
+    KeyShift = 1,
+    KeyControl = 2,
+    KeyAlt = 4,
+    KeyCommand = 8,  // Command on macOS, the Super (Windows) key elsewhere
+    KeyRepeat = 16,
+};
+
 class Window
 {
 public:
@@ -41,6 +68,9 @@ public:
     // buttons: bit 0 primary, bit 1 secondary, bit n further buttons; 0 after a release.
     virtual void onMouseEvent(int a_x, int a_y, int a_buttons);
     virtual void onTimerEvent();
+    // A key went down: a KeyCode or character, and the KeyModifier mask. Keys outside the
+    // set above are not delivered; releases are not delivered.
+    virtual void onKeyEvent(int a_key, int a_modifiers);
 
     void* m_nativeWindow = nullptr;
     void* m_nativeView = nullptr;

@@ -40,6 +40,10 @@ public:
         fakePlatformNote(format("onMouseEvent", a_x, a_y, a_buttons));
     }
     void onTimerEvent() override { fakePlatformNote("onTimerEvent"); }
+    void onKeyEvent(int a_key, int a_modifiers) override
+    {
+        fakePlatformNote("onKeyEvent " + std::to_string(a_key) + " " + std::to_string(a_modifiers));
+    }
 };
 
 // A window whose onResize leaves the buffer alone and only logs.
@@ -263,7 +267,18 @@ TEST_F(WindowingTest, DispatchesWithoutABackReferenceDoNothing)
     dispatchWindowOnResize(nullptr, 300, 200);
     dispatchWindowOnMouseEvent(nullptr, 10, 10, 1);
     dispatchWindowOnTimerEvent(nullptr);
+    dispatchWindowOnKeyEvent(nullptr, KeyEnter, 0);
     EXPECT_THAT(fakePlatform().m_log, IsEmpty());
+}
+
+TEST_F(WindowingTest, KeyPressReachesTheOverrideAloneWithoutDrawing)
+{
+    RecordingWindow window;
+    createWindow(window);
+    dispatchWindowOnKeyEvent(&window, 'n', 0);
+    dispatchWindowOnKeyEvent(&window, KeyLeft, KeyShift | KeyRepeat);
+    EXPECT_THAT(fakePlatform().m_log,
+                ElementsAre("onKeyEvent 110 0", "onKeyEvent " + std::to_string(KeyLeft) + " 17"));
 }
 
 TEST_F(WindowingTest, ApplicationSetsUpThenRunsTheLoopWhichStartsTheApp)

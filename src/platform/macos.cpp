@@ -9,7 +9,8 @@
 // so arguments and results travel in the registers the method expects.
 //
 // Limits: one application per process (the classes are registered once); the view binds
-// only the primary button's events and plain motion, no keyboard; setFrameSize: and
+// only the primary button's events, plain motion and key presses (it accepts first
+// responder and is made the window's first responder); setFrameSize: and
 // drawRect: replace NSView's own without calling it; the timer's presentation draws into
 // whatever graphics context is current when it fires.
 #include "platform.h"
@@ -41,6 +42,11 @@ namespace {
 const NSWindowStyleMask c_windowStyle = (1ul << 0) | (1ul << 1) | (1ul << 2) | (1ul << 3) | (1ul << 15);
 const NSBackingStoreType c_backingStoreBuffered = 2;
 const NSTimeInterval c_frameInterval = 0.02;
+// NSEventModifierFlags bits.
+const NSUInteger c_shiftKeyFlag = 1ul << 17;
+const NSUInteger c_controlKeyFlag = 1ul << 18;
+const NSUInteger c_optionKeyFlag = 1ul << 19;
+const NSUInteger c_commandKeyFlag = 1ul << 20;
 // Bytes red, green, blue, ignored in memory order: no alpha, default byte order.
 const CGBitmapInfo c_bitmapInfo = kCGImageAlphaNoneSkipLast;
 
@@ -80,6 +86,45 @@ void* backReference(id a_object, const char* a_ivarName)
     void* pointer = nullptr;
     object_getInstanceVariable(a_object, a_ivarName, &pointer);
     return pointer;
+}
+
+// The portable key of a key event: keys without a character of their own by their virtual
+// key code (the same on every layout), the others by their character ignoring modifiers
+// but Shift, so the letters and marks follow the player's layout. 0 for a key outside the set.
+int portableKey(unsigned short a_keyCode, const char* a_characters)
+{
+    switch (a_keyCode)
+    {
+    case 36:  // Return
+    case 76:  // keypad Enter
+        return KeyEnter;
+    case 53:
+        return KeyEscape;
+    case 123:
+        return KeyLeft;
+    case 124:
+        return KeyRight;
+    case 125:
+        return KeyDown;
+    case 126:
+        return KeyUp;
+    case 103:
+        return KeyF11;
+    case 69:
+        return KeyPadPlus;
+    case 78:
+        return KeyPadMinus;
+    default:
+        break;
+    }
+    if (!a_characters || a_characters[0] == '\0' || a_characters[1] != '\0')
+        return 0;
+    const char c = a_characters[0];
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 'a';
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '=' || c == '-' || c == '+')
+        return c;
+    return 0;
 }
 
 struct MethodEntry
@@ -149,6 +194,31 @@ void WindowOnTimerEvent(id a_self, SEL, id)
     dispatchWindowOnTimerEvent(window);
 }
 
+void WindowOnKeyEvent(id a_self, SEL, id a_event)
+{
+    Window* window = static_cast<Window*>(backReference(a_self, "WindowPtr"));
+    if (!window)
+        return;
+    const unsigned short keyCode = ((unsigned short (*)(id, SEL))objc_msgSend)(a_event, selector("keyCode"));
+    id characters = sendId(a_event, "charactersIgnoringModifiers");
+    const char* text = ((const char* (*)(id, SEL))objc_msgSend)(characters, selector("UTF8String"));
+    const int key = portableKey(keyCode, text);
+    if (key == 0)
+        return;
+    const NSUInteger flags = ((NSUInteger(*)(id, SEL))objc_msgSend)(a_event, selector("modifierFlags"));
+    const BOOL repeat = ((BOOL(*)(id, SEL))objc_msgSend)(a_event, selector("isARepeat"));
+    const int modifiers = ((flags & c_shiftKeyFlag) ? KeyShift : 0) | ((flags & c_controlKeyFlag) ? KeyControl : 0) |
+                          ((flags & c_optionKeyFlag) ? KeyAlt : 0) | ((flags & c_commandKeyFlag) ? KeyCommand : 0) |
+                          (repeat ? KeyRepeat : 0);
+    dispatchWindowOnKeyEvent(window, key, modifiers);
+}
+
+// NSView declines key events unless it says it takes them.
+BOOL ViewAcceptsFirstResponder(id, SEL)
+{
+    return YES;
+}
+
 bool platformSetUp()
 {
     registerClass("NSObject", "AppDelegate",
@@ -168,6 +238,8 @@ bool platformSetUp()
                       {"mouseUp:", (IMP)WindowOnMouseEvent, "v@:"},
                       {"mouseMoved:", (IMP)WindowOnMouseEvent, "v@:"},
                       {"processTimerEvent:", (IMP)WindowOnTimerEvent, "v@:"},
+                      {"keyDown:", (IMP)WindowOnKeyEvent, "v@:@"},
+                      {"acceptsFirstResponder", (IMP)ViewAcceptsFirstResponder, "c@:"},
                   },
                   "WindowPtr", "Window*");
 
@@ -210,6 +282,8 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height)
     sendVoidId(nativeWindow, "setContentView:", view);
     ((BOOL(*)(id, SEL))objc_msgSend)(nativeWindow, selector("becomeFirstResponder"));
     sendVoidId(nativeWindow, "makeKeyAndOrderFront:", nativeWindow);
+    // Key presses go to the first responder, which otherwise stays the window itself.
+    ((BOOL(*)(id, SEL, id))objc_msgSend)(nativeWindow, selector("makeFirstResponder:"), view);
 }
 
 void platformStartFrameTimer(Window& a_window)

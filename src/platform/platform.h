@@ -10,10 +10,11 @@
 //              a 20 ms timer that never queues more than one tick, draws coalesced to one
 //              per display refresh (60 Hz when unknown), presentation without vertical
 //              sync, the primary button's press, drag and release only (mask bit 0 left,
-//              1 right, 2 middle); closing the window ends the loop and platformRun
+//              1 right, 2 middle), key presses of the portable set; closing the window ends the loop and platformRun
 //              returns 0. No display: set-up fails and keeps a one-line reason for
 //              platformExplainSetUpFailure. SDL_VIDEODRIVER=dummy runs it headless.
-//   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds.
+//   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds,
+//              and key presses (keyDown:, the view accepting first responder).
 //   tests/     a fake that records each call and lets a test fire the dispatches
 //              (tests/support/fake_platform.h).
 #pragma once
@@ -56,3 +57,6 @@ void dispatchWindowOnResize(Window* a_window, double a_width, double a_height);
 // (a_px, a_py): window coordinates with the origin at the bottom-left, y upward.
 void dispatchWindowOnMouseEvent(Window* a_window, double a_px, double a_py, unsigned long a_buttons);
 void dispatchWindowOnTimerEvent(Window* a_window);
+// A key press (auto-repeats included, marked KeyRepeat) of the set windowing.h defines,
+// translated by the binding: a_key a KeyCode or character, a_modifiers a KeyModifier mask.
+void dispatchWindowOnKeyEvent(Window* a_window, int a_key, int a_modifiers);

@@ -203,6 +203,47 @@ void deliverPointer(SdlView& a_view, int a_x, int a_y)
     dispatchWindowOnMouseEvent(&owner, a_x, owner.getHeight() - a_y, a_view.m_buttons);
 }
 
+// The portable key of an SDL key symbol, or 0 for a key outside the set.
+int portableKey(SDL_Keycode a_symbol)
+{
+    // SDL's symbols of the letters, digits and these marks are their (lower-case) characters.
+    if ((a_symbol >= SDLK_a && a_symbol <= SDLK_z) || (a_symbol >= SDLK_0 && a_symbol <= SDLK_9) ||
+        a_symbol == SDLK_SPACE || a_symbol == SDLK_EQUALS || a_symbol == SDLK_MINUS || a_symbol == SDLK_PLUS)
+        return static_cast<int>(a_symbol);
+    switch (a_symbol)
+    {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyEnter;
+    case SDLK_ESCAPE:
+        return KeyEscape;
+    case SDLK_LEFT:
+        return KeyLeft;
+    case SDLK_RIGHT:
+        return KeyRight;
+    case SDLK_UP:
+        return KeyUp;
+    case SDLK_DOWN:
+        return KeyDown;
+    case SDLK_F11:
+        return KeyF11;
+    case SDLK_KP_PLUS:
+        return KeyPadPlus;
+    case SDLK_KP_MINUS:
+        return KeyPadMinus;
+    default:
+        return 0;
+    }
+}
+
+int portableModifiers(const SDL_KeyboardEvent& a_event)
+{
+    const Uint16 held = a_event.keysym.mod;
+    return ((held & KMOD_SHIFT) ? KeyShift : 0) | ((held & KMOD_CTRL) ? KeyControl : 0) |
+           ((held & KMOD_ALT) ? KeyAlt : 0) | ((held & KMOD_GUI) ? KeyCommand : 0) |
+           (a_event.repeat ? KeyRepeat : 0);
+}
+
 void handleWindowEvent(const SDL_WindowEvent& a_event)
 {
     SdlView* view = viewOfWindowId(a_event.windowID);
@@ -256,6 +297,14 @@ void handleEvent(const SDL_Event& a_event)
             view->m_buttons &= ~mask;
         if (a_event.button.button == SDL_BUTTON_LEFT)
             deliverPointer(*view, a_event.button.x, a_event.button.y);
+        return;
+    }
+    case SDL_KEYDOWN:
+    {
+        SdlView* view = viewOfWindowId(a_event.key.windowID);
+        const int key = portableKey(a_event.key.keysym.sym);
+        if (view && key != 0)
+            dispatchWindowOnKeyEvent(view->m_owner, key, portableModifiers(a_event.key));
         return;
     }
     case SDL_MOUSEMOTION:

@@ -18,6 +18,8 @@ void WindowOnDraw(id, SEL, CGRect);
 void WindowOnResize(id, SEL, CGSize);
 void WindowOnMouseEvent(id, SEL, id);
 void WindowOnTimerEvent(id, SEL, id);
+void WindowOnKeyEvent(id, SEL, id);
+BOOL ViewAcceptsFirstResponder(id, SEL);
 
 namespace {
 
@@ -75,6 +77,8 @@ protected:
         standin::label(address((IMP)WindowOnResize), "WindowOnResize");
         standin::label(address((IMP)WindowOnMouseEvent), "WindowOnMouseEvent");
         standin::label(address((IMP)WindowOnTimerEvent), "WindowOnTimerEvent");
+        standin::label(address((IMP)WindowOnKeyEvent), "WindowOnKeyEvent");
+        standin::label(address((IMP)ViewAcceptsFirstResponder), "ViewAcceptsFirstResponder");
         standin::label(&m_window, "window");
     }
 
@@ -143,6 +147,8 @@ const Lines c_viewMethods = {
     "class_addMethod(View, mouseUp:, WindowOnMouseEvent, v@:) -> YES",
     "class_addMethod(View, mouseMoved:, WindowOnMouseEvent, v@:) -> YES",
     "class_addMethod(View, processTimerEvent:, WindowOnTimerEvent, v@:) -> YES",
+    "class_addMethod(View, keyDown:, WindowOnKeyEvent, v@:@) -> YES",
+    "class_addMethod(View, acceptsFirstResponder, ViewAcceptsFirstResponder, c@:) -> YES",
 };
 
 TEST_F(MacBinding, SetUpRegistersTheDelegateThenTheViewThenMakesTheSharedApplication)
@@ -268,6 +274,7 @@ TEST_F(MacBinding, CreateOpensTheWindowWithItsViewAndStartsTheFrameTimer)
             "[initialisedWindow setContentView: id(initialisedView)] -> void",
             "[initialisedWindow becomeFirstResponder] -> BOOL(YES)",
             "[initialisedWindow makeKeyAndOrderFront: id(initialisedWindow)] -> void",
+            "[initialisedWindow makeFirstResponder: id(initialisedView)] -> BOOL(YES)",
             "[NSTimer scheduledTimerWithTimeInterval:target:selector:userInfo:repeats: double(0.02) "
             "id(initialisedView) SEL(processTimerEvent:) id(nil) BOOL(YES)] -> id(NSTimer#1)",
         }));
@@ -429,6 +436,94 @@ TEST_F(MacBinding, PointerEventsReachOnMouseEventWithTheFlipAndTheButtonsHeld)
     }
 }
 
+TEST_F(MacBinding, KeyPressesReachOnKeyEventAsPortableKeys)
+{
+    const unsigned long shift = 1ul << 17, control = 1ul << 18, option = 1ul << 19, command = 1ul << 20;
+    struct Case
+    {
+        unsigned short keyCode;
+        const char* characters;
+        unsigned long flags;
+        bool repeat;
+        int key;
+        int modifiers;
+    };
+    // Characters as AppKit gives them ignoring modifiers but Shift; the arrows and other
+    // function keys carry private-use characters, which are never read.
+    const Case cases[] = {
+        {123, "\xef\x9c\x82", 0, false, KeyLeft, 0},
+        {124, "\xef\x9c\x83", 0, true, KeyRight, KeyRepeat},
+        {125, "\xef\x9c\x81", 0, false, KeyDown, 0},
+        {126, "\xef\x9c\x80", shift, false, KeyUp, KeyShift},
+        {36, "\r", 0, false, KeyEnter, 0},
+        {76, "\x03", 0, false, KeyEnter, 0},
+        {53, "\x1b", 0, false, KeyEscape, 0},
+        {49, " ", 0, false, ' ', 0},
+        {103, "\xef\x9c\x8e", 0, false, KeyF11, 0},
+        {69, "+", 0, false, KeyPadPlus, 0},
+        {78, "-", 0, false, KeyPadMinus, 0},
+        {24, "=", command, false, '=', KeyCommand},
+        {24, "+", command | shift, false, '+', KeyCommand | KeyShift},
+        {27, "-", control, false, '-', KeyControl},
+        {29, "0", control | option, false, '0', KeyControl | KeyAlt},
+        {45, "n", 0, false, 'n', 0},
+        {4, "H", shift, false, 'h', KeyShift},
+        // The layout's letter, not the key's place: Q where a US keyboard has A.
+        {0, "q", 0, false, 'q', 0},
+    };
+    createWindow();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keyCode);
+        id event = standin::makeKeyEvent(c.keyCode, c.characters, c.flags, c.repeat);
+        standin::label(event, "event");
+        standin::clearCalls();
+
+        ASSERT_TRUE(standin::keyDown(m_view, event));
+
+        const Lines& calls = standin::calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "object_getInstanceVariable(View#1, WindowPtr) -> window");
+        EXPECT_EQ(calls.back(), "onKeyEvent(" + std::to_string(c.key) + "," + std::to_string(c.modifiers) + ")");
+        EXPECT_THAT(calls, ::testing::Contains("[event keyCode] -> ushort(" + std::to_string(c.keyCode) + ")"));
+        EXPECT_THAT(calls, ::testing::Contains("[event modifierFlags] -> NSUInteger(" + std::to_string(c.flags) + ")"));
+    }
+}
+
+TEST_F(MacBinding, KeysOutsideThePortableSetAreNotDelivered)
+{
+    struct Case
+    {
+        unsigned short keyCode;
+        const char* characters;
+    };
+    const Case cases[] = {
+        {48, "\t"},
+        {51, "\x7f"},                // Delete
+        {122, "\xef\x9c\x84"},     // F1
+        {41, ";"},
+        {0, "\xc3\xa4"},            // a letter outside ASCII
+        {0, ""},                     // a dead key
+    };
+    createWindow();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.keyCode);
+        standin::clearCalls();
+        ASSERT_TRUE(standin::keyDown(m_view, standin::makeKeyEvent(c.keyCode, c.characters, 0, false)));
+        for (const std::string& line : standin::calls())
+            EXPECT_EQ(line.find("onKeyEvent"), std::string::npos) << line;
+    }
+}
+
+TEST_F(MacBinding, ViewTakesKeyEvents)
+{
+    createWindow();
+    BOOL answer = NO;
+    ASSERT_TRUE(standin::acceptsFirstResponder(m_view, answer));
+    EXPECT_EQ(answer, YES);
+}
+
 TEST_F(MacBinding, TimerTicksDrawsAndPresentsTheBackBufferItself)
 {
     createWindow();
@@ -473,12 +568,14 @@ TEST_F(MacBinding, EntryFunctionsDoNothingBeforeTheBackReferenceIsStored)
     for (const char* selector : {"mouseDown:", "mouseDragged:", "mouseUp:", "mouseMoved:"})
         ASSERT_TRUE(standin::pointerEvent(view, selector, standin::makeEvent(CGPoint{12, 12})));
     ASSERT_TRUE(standin::fireTimer(timer));
+    ASSERT_TRUE(standin::keyDown(view, standin::makeKeyEvent(45, "n", 0, false)));
 
     // Nothing was started, so the launch is not reported as handled.
     EXPECT_EQ(answer, 0);
     const std::string noWindow = "object_getInstanceVariable(view, WindowPtr) -> nil";
     EXPECT_THAT(standin::calls(), ElementsAreArray(Lines{
                                       "object_getInstanceVariable(delegate, ApplicationPtr) -> nil",
+                                      noWindow,
                                       noWindow,
                                       noWindow,
                                       noWindow,

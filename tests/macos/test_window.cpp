@@ -42,6 +42,11 @@ void TestWindow::onTimerEvent()
     standin::note("onTimerEvent");
 }
 
+void TestWindow::onKeyEvent(int a_key, int a_modifiers)
+{
+    standin::note(callText("onKeyEvent", {a_key, a_modifiers}));
+}
+
 void TestApplication::onStart()
 {
     standin::note("onStart");

@@ -13,6 +13,7 @@ public:
     void onResize(int a_width, int a_height) override;
     void onMouseEvent(int a_x, int a_y, int a_buttons) override;
     void onTimerEvent() override;
+    void onKeyEvent(int a_key, int a_modifiers) override;
 };
 
 class TestApplication final : public Application

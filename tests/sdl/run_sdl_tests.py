@@ -236,6 +236,21 @@ def run_x11_checks(probe, env, dump_path, closer_path):
     expect(WIDTH - 1, HEIGHT - 1, 1)
     expect(WIDTH - 1, HEIGHT - 1, 0)
 
+    # Keys reach onKeyEvent as the portable set; a key outside it (Tab) delivers nothing, so
+    # each expected line is the very next key line.
+    keys = [
+        ("Left", 0x102, 0), ("Return", 0x100, 0), ("KP_Enter", 0x100, 0), ("Escape", 0x101, 0),
+        ("space", 32, 0), ("Tab", None, None), ("shift+h", ord("h"), 1), ("ctrl+equal", ord("="), 2),
+        ("ctrl+minus", ord("-"), 2), ("ctrl+0", ord("0"), 2), ("KP_Add", 0x107, 0),
+        ("KP_Subtract", 0x108, 0), ("F11", 0x106, 0), ("alt+n", ord("n"), 4),
+    ]
+    for name, key, modifiers in keys:
+        xdotool(env, "key", name)
+        if key is None:
+            continue
+        line = probe.next_line("key")
+        check(line == "key %d %d" % (key, modifiers), "%s: expected key %d %d, got '%s'" % (name, key, modifiers, line))
+
     # Two full seconds of frames while idle: 50 ticks a second, and at most one draw
     # event per display refresh although every onDraw asks for two.
     probe.next_line("frames")

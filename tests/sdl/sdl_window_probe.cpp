@@ -4,6 +4,7 @@
 //   "renderer <name>", "display rate <hz>"    once the window is open
 //   "ready"                                   once a frame has been presented
 //   "mouse <x> <y> <buttons>"                 every onMouseEvent
+//   "key <key> <modifiers>"                   every onKeyEvent
 //   "resize <width> <height>"                 every resize event
 //   "dumped <width> <height>"                 when the back buffer has been written (--dump)
 //   "frames timer=<n> draw=<n> display=<n>"   every second: onTimerEvent calls, onDraw
@@ -127,6 +128,7 @@ public:
     }
 
     void onMouseEvent(int a_x, int a_y, int a_buttons) override { say("mouse %d %d %d", a_x, a_y, a_buttons); }
+    void onKeyEvent(int a_key, int a_modifiers) override { say("key %d %d", a_key, a_modifiers); }
 
     void onTimerEvent() override
     {

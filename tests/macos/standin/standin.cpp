@@ -27,6 +27,12 @@ struct ObjectRecord
     bool isClass = false;
     std::map<std::string, void*> ivars;
     CGPoint location{0, 0};
+    // Key events, and the NSString of their characters.
+    unsigned short keyCode = 0;
+    unsigned long modifierFlags = 0;
+    bool repeat = false;
+    id characters = nullptr;
+    std::string text;
 };
 
 struct PendingMessage
@@ -77,7 +83,7 @@ const std::set<std::string>& systemClasses()
 {
     static const std::set<std::string> s_names = {
         "NSObject", "NSView",   "NSApplication",     "NSAutoreleasePool", "NSWindow",
-        "NSTimer",  "NSEvent", "NSGraphicsContext", "NSNotification",
+        "NSTimer",  "NSEvent", "NSGraphicsContext", "NSNotification", "NSString",
     };
     return s_names;
 }
@@ -227,6 +233,11 @@ struct ArgText
     std::string operator()(BOOL a_value) const { return "BOOL(" + boolText(a_value) + ")"; }
     std::string operator()(double a_value) const { return "double(" + number(a_value) + ")"; }
     std::string operator()(void* a_value) const { return "void*(" + labelOf(a_value) + ")"; }
+    std::string operator()(unsigned short a_value) const { return "ushort(" + std::to_string(a_value) + ")"; }
+    std::string operator()(const char* a_value) const
+    {
+        return a_value ? "char*(\"" + std::string(a_value) + "\")" : "char*(NULL)";
+    }
 };
 
 void logLine(const std::string& a_line)
@@ -413,6 +424,20 @@ id makeEvent(CGPoint a_location)
     return event;
 }
 
+id makeKeyEvent(unsigned short a_keyCode, const std::string& a_characters, unsigned long a_modifierFlags,
+                bool a_repeat)
+{
+    id event = newObject("NSEvent");
+    id characters = newObject("NSString");
+    objectOf(characters)->text = a_characters;
+    ObjectRecord* record = objectOf(event);
+    record->keyCode = a_keyCode;
+    record->modifierFlags = a_modifierFlags;
+    record->repeat = a_repeat;
+    record->characters = characters;
+    return event;
+}
+
 void setResult(const std::string& a_selector, void* a_result, const std::string& a_className)
 {
     state().results[{a_selector, a_className}] = a_result;
@@ -502,6 +527,24 @@ bool fireTimer(const TimerInfo& a_timer)
     return true;
 }
 
+bool keyDown(id a_view, id a_event)
+{
+    IMP implementation = deliverable(a_view, "keyDown:");
+    if (!implementation)
+        return false;
+    ((void (*)(id, SEL, id))implementation)(a_view, sel_getUid("keyDown:"), a_event);
+    return true;
+}
+
+bool acceptsFirstResponder(id a_view, BOOL& a_answer)
+{
+    IMP implementation = deliverable(a_view, "acceptsFirstResponder");
+    if (!implementation)
+        return false;
+    a_answer = ((BOOL(*)(id, SEL))implementation)(a_view, sel_getUid("acceptsFirstResponder"));
+    return true;
+}
+
 const GraphicsObject* graphicsObject(const void* a_address)
 {
     return graphicsOf(a_address);
@@ -574,6 +617,8 @@ id finishMessage<id>(size_t a_message)
             NSApp = newObject("NSApplication");
         result = NSApp;
     }
+    else if (message.selector == "charactersIgnoringModifiers" && receiver && receiver->characters)
+        result = receiver->characters;
     else if (message.selector == "currentContext" && isClassNamed(message.receiver, "NSGraphicsContext"))
         result = newObject("NSGraphicsContext");
     else if (message.selector == "scheduledTimerWithTimeInterval:target:selector:userInfo:repeats:" &&
@@ -601,7 +646,10 @@ template <>
 BOOL finishMessage<BOOL>(size_t a_message)
 {
     const PendingMessage message = finishing(a_message);
-    const BOOL result = message.receiver ? YES : NO;
+    const ObjectRecord* receiver = objectOf(message.receiver);
+    BOOL result = message.receiver ? YES : NO;
+    if (message.selector == "isARepeat")
+        result = receiver && receiver->repeat ? YES : NO;
     logResult(message, "BOOL(" + boolText(result) + ")");
     return result;
 }
@@ -625,6 +673,33 @@ unsigned long finishMessage<unsigned long>(size_t a_message)
     unsigned long result = 0;
     if (message.selector == "pressedMouseButtons" && isClassNamed(message.receiver, "NSEvent"))
         result = state().pressedButtons;
+    const ObjectRecord* receiver = objectOf(message.receiver);
+    if (message.selector == "modifierFlags" && receiver)
+        result = receiver->modifierFlags;
+    logResult(message, ArgText()(result));
+    return result;
+}
+
+template <>
+unsigned short finishMessage<unsigned short>(size_t a_message)
+{
+    const PendingMessage message = finishing(a_message);
+    const ObjectRecord* receiver = objectOf(message.receiver);
+    unsigned short result = 0;
+    if (message.selector == "keyCode" && receiver)
+        result = receiver->keyCode;
+    logResult(message, ArgText()(result));
+    return result;
+}
+
+template <>
+const char* finishMessage<const char*>(size_t a_message)
+{
+    const PendingMessage message = finishing(a_message);
+    const ObjectRecord* receiver = objectOf(message.receiver);
+    const char* result = nullptr;
+    if (message.selector == "UTF8String" && receiver && receiver->className == "NSString")
+        result = receiver->text.c_str();
     logResult(message, ArgText()(result));
     return result;
 }

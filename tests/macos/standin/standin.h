@@ -5,7 +5,7 @@
 // implementations.
 //
 // Log lines:
-//   messages  "[receiver selector Type(arg) ...] -> Type(result)", e.g.
+//   messages  "[receiver selector Type(arg) ...] -> Type(result)" (C strings quoted), e.g.
 //             "[NSWindow#1 initWithFrame: NSRect(0,0,480,650)] -> id(NSWindow#1)"
 //   runtime   "class_addIvar(View, WindowPtr, 8, 3, Window*)"
 //   graphics  "CGBitmapContextCreate(pixels, 480, 650, 8, 1920, ColorSpace#1, 5) -> BitmapContext#1"
@@ -113,6 +113,10 @@ void* ivarValue(id a_object, const std::string& a_name);
 id makeObject(const std::string& a_className, const std::string& a_label = "");
 // A pointer event whose locationInWindow is a_location.
 id makeEvent(CGPoint a_location);
+// A key event: its keyCode, charactersIgnoringModifiers (as an NSString whose UTF8String
+// is a_characters), modifierFlags and isARepeat.
+id makeKeyEvent(unsigned short a_keyCode, const std::string& a_characters, unsigned long a_modifierFlags,
+                bool a_repeat);
 // From now on a_selector answers a_result (an object, nil or a graphics port) instead of
 // the stand-in's default; sent to a class named a_className or its instances when given,
 // else to anything.
@@ -135,6 +139,9 @@ bool drawRect(id a_view, CGRect a_rect);
 bool setFrameSize(id a_view, CGSize a_size);
 bool pointerEvent(id a_view, const std::string& a_selector, id a_event);
 bool fireTimer(const TimerInfo& a_timer);
+bool keyDown(id a_view, id a_event);
+// AppKit asking whether the view takes key events.
+bool acceptsFirstResponder(id a_view, BOOL& a_answer);
 
 const GraphicsObject* graphicsObject(const void* a_address);
 // Colour spaces, bitmap contexts and images made and not yet released.

@@ -18,8 +18,9 @@
 namespace standin {
 
 // The argument and result types a message may carry: id, SEL, NSRect, NSSize, NSPoint,
-// NSUInteger, BOOL, double, void*.
-using Arg = std::variant<id, SEL, CGRect, CGSize, CGPoint, unsigned long, BOOL, double, void*>;
+// NSUInteger, BOOL, double, void*, unsigned short (a key code), const char* (a C string).
+using Arg = std::variant<id, SEL, CGRect, CGSize, CGPoint, unsigned long, BOOL, double, void*, unsigned short,
+                         const char*>;
 
 namespace detail {
 
@@ -33,6 +34,8 @@ template <> void* finishMessage<void*>(size_t a_message);
 template <> BOOL finishMessage<BOOL>(size_t a_message);
 template <> CGPoint finishMessage<CGPoint>(size_t a_message);
 template <> unsigned long finishMessage<unsigned long>(size_t a_message);
+template <> unsigned short finishMessage<unsigned short>(size_t a_message);
+template <> const char* finishMessage<const char*>(size_t a_message);
 
 template <class T, class Variant>
 struct IsAlternative;
