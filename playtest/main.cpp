@@ -1,0 +1,210 @@
+// playtest: simulated players play many games on a rule database and report how it plays.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "paths.h"
+#include "results.h"
+#include "runner.h"
+#include "sha256.h"
+
+namespace
+{
+
+const int c_badInput = 2;
+
+int refuse(const std::string& a_reason)
+{
+    fprintf(stderr, "playtest: %s\n", a_reason.c_str());
+    return c_badInput;
+}
+
+// Runs a_call with file descriptor a_fd sent to /dev/null: the rules and the database
+// loader print their own diagnostics, which are not playtest's.
+template <typename F>
+auto silenced(int a_fd, F a_call)
+{
+    fflush(a_fd == STDOUT_FILENO ? stdout : stderr);
+    int saved = dup(a_fd);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+    {
+        dup2(null, a_fd);
+        close(null);
+    }
+    auto result = a_call();
+    fflush(a_fd == STDOUT_FILENO ? stdout : stderr);
+    if (saved >= 0)
+    {
+        dup2(saved, a_fd);
+        close(saved);
+    }
+    return result;
+}
+
+bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_error)
+{
+    a_ruleSet.m_path = a_path;
+    // Checked first: opening a missing database would create an empty file.
+    if (!sha256File(a_path, a_ruleSet.m_sha256))
+    {
+        a_error = "cannot read the rule database " + a_path;
+        return false;
+    }
+    bool loaded = silenced(STDERR_FILENO, [&] { return loadGameDB(a_ruleSet.m_gameDB, a_path.c_str()); });
+    if (!loaded)
+    {
+        a_error = a_path + " is not a rule database (no patterns table)";
+        return false;
+    }
+    if (a_ruleSet.m_gameDB.m_patterns.empty())
+    {
+        a_error = a_path + " has no patterns";
+        return false;
+    }
+    return true;
+}
+
+// Whether the directory an output goes to exists, so that a long run never ends unable
+// to write its results.
+bool outputPlace(const std::string& a_path, const char* a_option, std::string& a_error)
+{
+    if (a_path.empty())
+        return true;
+    size_t slash = a_path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : a_path.substr(0, slash));
+    if (access(folder.c_str(), W_OK) == 0)
+        return true;
+    a_error = std::string("cannot write ") + a_option + " " + a_path + " (no writable folder " + folder + ")";
+    return false;
+}
+
+int writeOutputs(const Options& a_options, const Results& a_results)
+{
+    std::string error;
+    struct Output
+    {
+        const std::string& m_path;
+        std::string (*m_format)(const Results&);
+    };
+    const Output outputs[] = {{a_options.m_csv, formatCsv}, {a_options.m_json, formatJson},
+                              {a_options.m_html, formatHtml}};
+    for (const Output& output : outputs)
+    {
+        if (output.m_path.empty())
+            continue;
+        if (!writeFileAtomically(output.m_path, output.m_format(a_results), error))
+        {
+            fprintf(stderr, "playtest: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int merge(const Options& a_options)
+{
+    Results merged;
+    std::set<int> shards;
+    for (size_t i = 0; i < a_options.m_inputs.size(); ++i)
+    {
+        Results part;
+        std::string error;
+        if (!readResults(a_options.m_inputs[i], part, error))
+            return refuse(error);
+        if (i == 0)
+            merged = part;
+        else if (!sameRun(merged, part, error))
+            return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] + ": " + error);
+        else
+            merged.m_records.insert(merged.m_records.end(), part.m_records.begin(), part.m_records.end());
+        if (!shards.insert(part.m_settings.m_shard).second)
+            return refuse("shard " + std::to_string(part.m_settings.m_shard) + "/" +
+                          std::to_string(part.m_settings.m_shards) + " given twice");
+    }
+    int total = merged.m_settings.m_shards;
+    for (int k = 1; k <= total; ++k)
+        if (!shards.count(k))
+            return refuse("shard " + std::to_string(k) + "/" + std::to_string(total) + " is missing");
+    std::sort(merged.m_records.begin(), merged.m_records.end(), [](const GameRecord& a, const GameRecord& b) {
+        if (a.m_ruleSet != b.m_ruleSet)
+            return a.m_ruleSet < b.m_ruleSet;
+        if (a.m_persona != b.m_persona)
+            return a.m_persona < b.m_persona;
+        return a.m_game < b.m_game;
+    });
+    merged.m_settings.m_shard = 1;
+    merged.m_settings.m_shards = 1;
+    std::string error;
+    if (!outputPlace(a_options.m_csv, "--csv", error) || !outputPlace(a_options.m_json, "--json", error) ||
+        !outputPlace(a_options.m_html, "--html", error))
+        return refuse(error);
+    fputs(formatSummary(merged).c_str(), stdout);
+    fflush(stdout);
+    return writeOutputs(a_options, merged);
+}
+
+}  // namespace
+
+int main(int a_argc, char** a_argv)
+{
+    Options options;
+    std::string error;
+    if (!parseOptions(std::vector<std::string>(a_argv + 1, a_argv + a_argc), options, error))
+        return refuse(error);
+    if (options.m_merge)
+        return merge(options);
+
+    Results results;
+    results.m_settings = options.m_settings;
+    const Settings& settings = results.m_settings;
+    std::vector<std::string> databases = {options.m_db.empty() ? databasePath() : options.m_db};
+    if (!options.m_against.empty())
+        databases.push_back(options.m_against);
+    for (const std::string& path : databases)
+    {
+        RuleSet ruleSet;
+        if (!loadRuleSet(path, ruleSet, error))
+            return refuse(error);
+        results.m_ruleSets.push_back(ruleSet);
+    }
+    if (!outputPlace(options.m_csv, "--csv", error) || !outputPlace(options.m_json, "--json", error) ||
+        !outputPlace(options.m_html, "--html", error))
+        return refuse(error);
+
+    // Some sizes can never be dealt a board with a move (2x2, for one).
+    Game probe;
+    bool dealt = silenced(STDOUT_FILENO, [&] { return dealNewGame(probe, settings.m_width, settings.m_height, c_tileTypes); });
+    destroyGame(probe);
+    if (!dealt)
+        return refuse("no playable board can be dealt at " + std::to_string(settings.m_width) + "x" +
+                      std::to_string(settings.m_height));
+
+    if (options.m_replay)
+    {
+        Session session;
+        initSession(session, results.m_ruleSets, settings);
+        GameRecord record;
+        playGame(session, settings, 0, options.m_replayPersona, options.m_replayGame, record, true);
+        printf("end: %s after %i moves, score %lld\n", record.m_cap ? "cap" : "no_moves", record.m_moves,
+               (long long)record.m_score);
+        releaseSession(session);
+        return 0;
+    }
+
+    int jobs = options.m_jobs > 0 ? options.m_jobs : int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    if (!runGames(results.m_ruleSets, settings, jobs, results.m_records, error))
+    {
+        fprintf(stderr, "playtest: %s\n", error.c_str());
+        return 1;
+    }
+    fputs(formatSummary(results).c_str(), stdout);
+    fflush(stdout);
+    return writeOutputs(options, results);
+}

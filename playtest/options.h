@@ -1,0 +1,32 @@
+// playtest's command line. Every bad value is refused with one line naming it; nothing is
+// played or written then.
+//
+//   playtest [--db FILE] [--size WxH] [--games N] [--persona LIST] [--seed S] [--jobs N]
+//            [--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE]
+//            [--html FILE] [--against OTHER.db] [--replay PERSONA:GAME]
+//   playtest merge A.json B.json ... [--json OUT] [--csv OUT] [--html OUT]
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "playtest.h"
+
+struct Options
+{
+    Settings m_settings;
+    std::string m_db;  // empty for the game's own database
+    std::string m_against;
+    int m_jobs = 0;  // 0 for every core
+    std::string m_csv;
+    std::string m_json;
+    std::string m_html;
+    bool m_replay = false;
+    int m_replayPersona = 0;
+    int m_replayGame = 0;
+    bool m_merge = false;
+    std::vector<std::string> m_inputs;
+};
+
+// a_args without the program name. False with the reason in a_error.
+bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, std::string& a_error);

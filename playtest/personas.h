@@ -1,0 +1,62 @@
+// The simulated players. Each persona picks one of the legal swaps of the board it sees;
+// lookahead plays candidate swaps on a scratch copy of the game whose refills come from
+// the persona's own random sequence (it reseeds the rules' sequence before simulating,
+// and the runner reseeds it again before the real move), so what a persona looks at never
+// changes the game it plays.
+//
+// random: uniform over the legal swaps. greedy-score / least-score: the most / least points
+// of the swap's first cascade step (what a player can see; later steps depend on unseen
+// refills). most-moves / fewest-moves: most / fewest legal swaps left after the swap and
+// its whole simulated cascade. biggest-match: most tiles removed by the first step.
+// search: Monte-Carlo search, UCB1 over the legal swaps with a_budget random rollouts per
+// move, each a simulated cascade then up to c_rolloutMoves random moves, valued by points.
+// Ties go to the persona's own draw.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game.h"
+
+enum class PersonaKind
+{
+    Random,
+    GreedyScore,
+    LeastScore,
+    MostMoves,
+    FewestMoves,
+    BiggestMatch,
+    Search,
+};
+
+const int c_rolloutMoves = 8;
+
+// Every persona's name, in the order "all" stands for.
+const std::vector<std::string>& personaNames();
+bool findPersona(const std::string& a_name, PersonaKind& a_kind);
+
+struct Swap
+{
+    int x1, y1, x2, y2;
+};
+
+// Every swap of neighbours that makes a run of three, row-major, right neighbour first.
+void legalSwaps(const Board& a_board, std::vector<Swap>& a_swaps);
+
+struct Player
+{
+    PersonaKind m_kind = PersonaKind::Random;
+    int m_budget = 64;
+    std::mt19937_64 m_random;
+    Game m_scratch;  // rule data copied in once; its board is reused
+    std::vector<Swap> m_candidates;
+    std::vector<Swap> m_rolloutSwaps;
+};
+
+// Sets the player up for games on a_gameDB (copied once into its scratch game).
+void initPlayer(Player& a_player, PersonaKind a_kind, int a_budget, const GameDB& a_gameDB);
+void releasePlayer(Player& a_player);
+// Picks among a_legal, which must not be empty.
+Swap chooseSwap(Player& a_player, const Game& a_game, const std::vector<Swap>& a_legal);

@@ -1,0 +1,21 @@
+// Playing one move headless, the way the front end plays it: the swap, then cascade steps
+// until one finds no pattern, each step's events consumed as the front end consumes them
+// once played. Also the copy of a position into a scratch game for lookahead.
+#pragma once
+
+#include <cstdint>
+
+#include "game.h"
+#include "personas.h"
+#include "playtest.h"
+
+struct MoveResult
+{
+    bool m_accepted = false;
+    bool m_ended = false;  // the rules reported that no move is left
+};
+
+// Plays a_swap on a_game; when a_record is given, adds the move's steps to it.
+MoveResult playMove(Game& a_game, const Swap& a_swap, GameRecord* a_record);
+// Makes a_to hold a_from's board, score and tile count, with no events; keeps its rule data.
+void copyPosition(Game& a_to, const Game& a_from);

@@ -1,0 +1,784 @@
+#include "results.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "json.h"
+#include "stats.h"
+
+namespace
+{
+
+const char* const c_roles[2] = {"base", "against"};
+
+struct Figures
+{
+    std::vector<std::vector<PersonaSummary>> m_summaries;  // per rule set
+    std::vector<PersonaComparison> m_comparisons;
+};
+
+Figures computeFigures(const Results& a_results)
+{
+    Figures figures;
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+        figures.m_summaries.push_back(
+            summarize(a_results.m_records, int(r), a_results.m_settings, a_results.m_ruleSets[r].m_gameDB));
+    if (figures.m_summaries.size() == 2)
+        figures.m_comparisons = compareRuns(figures.m_summaries[0], figures.m_summaries[1], a_results.m_records,
+                                            a_results.m_settings);
+    return figures;
+}
+
+std::string format(const char* a_format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* a_format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, a_format);
+    vsnprintf(buffer, sizeof buffer, a_format, args);
+    va_end(args);
+    return buffer;
+}
+
+// Fixed decimals keep the text the same on every machine and after a merge.
+std::string number(double a_value, int a_decimals = 3)
+{
+    if (!std::isfinite(a_value))
+        return "null";
+    std::string text = format("%.*f", a_decimals, a_value);
+    return text == "-0.000" || text == "-0.0" || text == "-0" ? text.substr(1) : text;
+}
+
+std::string signedNumber(double a_value, int a_decimals)
+{
+    std::string text = number(a_value, a_decimals);
+    return a_value > 0 && text[0] != '-' ? "+" + text : text;
+}
+
+std::string sizeText(const Settings& a_settings)
+{
+    return format("%ix%i", a_settings.m_width, a_settings.m_height);
+}
+
+std::string shortDigest(const std::string& a_sha256)
+{
+    return a_sha256.substr(0, 12);
+}
+
+// Pattern columns of the CSV: every id of the first database, then the other's new ones.
+std::vector<int> patternColumns(const Results& a_results)
+{
+    std::vector<int> ids;
+    for (const RuleSet& ruleSet : a_results.m_ruleSets)
+        for (const Pattern& pattern : ruleSet.m_gameDB.m_patterns)
+            if (std::find(ids.begin(), ids.end(), pattern.m_id) == ids.end())
+                ids.push_back(pattern.m_id);
+    return ids;
+}
+
+// ---- the summary table ----
+
+std::string summaryText(const PersonaSummary& a_summary)
+{
+    std::string out;
+    out += format("== %s (%i games)\n", a_summary.m_persona.c_str(), a_summary.m_games);
+    out += format("  score   mean %s [95%% CI %s .. %s]  median %s  p5 %s  p95 %s  best 5%% mean %s\n",
+                  number(a_summary.m_score.m_mean, 1).c_str(), number(a_summary.m_score.m_low, 1).c_str(),
+                  number(a_summary.m_score.m_high, 1).c_str(), number(a_summary.m_median, 1).c_str(),
+                  number(a_summary.m_p5, 1).c_str(), number(a_summary.m_p95, 1).c_str(),
+                  number(a_summary.m_best5, 1).c_str());
+    out += format("  moves   mean %s [95%% CI %s .. %s]\n", number(a_summary.m_moves.m_mean, 1).c_str(),
+                  number(a_summary.m_moves.m_low, 1).c_str(), number(a_summary.m_moves.m_high, 1).c_str());
+    out += format("  end     no moves %i (%s%% [95%% CI %s .. %s]), cap %i\n", a_summary.m_noMoves,
+                  number(100 * a_summary.m_noMovesShare.m_mean, 1).c_str(),
+                  number(100 * a_summary.m_noMovesShare.m_low, 1).c_str(),
+                  number(100 * a_summary.m_noMovesShare.m_high, 1).c_str(), a_summary.m_cap);
+    int64_t moves = 0;
+    for (int64_t count : a_summary.m_depths)
+        moves += count;
+    out += "  cascade depth (share of moves)";
+    for (size_t d = 0; d < a_summary.m_depths.size(); ++d)
+        if (a_summary.m_depths[d] > 0)
+            out += format("  %zu%s: %s%%", d + 1, d + 1 == a_summary.m_depths.size() ? "+" : "",
+                          number(100.0 * double(a_summary.m_depths[d]) / double(moves), 1).c_str());
+    out += "\n";
+    out += format("  tiles removed per move %s\n", number(a_summary.m_tilesPerMove, 2).c_str());
+    out += "  pattern    score     fired  per game  share of points\n";
+    for (const PatternStat& stat : a_summary.m_patterns)
+        out += format("  #%-8i %6i %9lld %9s %8s%%%s\n", stat.m_id, stat.m_score, (long long)stat.m_fired,
+                      number(a_summary.m_games ? double(stat.m_fired) / a_summary.m_games : 0.0, 3).c_str(),
+                      number(100 * stat.m_share, 1).c_str(), stat.m_fired == 0 ? "  never fired" : "");
+    return out;
+}
+
+std::string comparisonText(const std::vector<PersonaComparison>& a_comparisons)
+{
+    std::string out = "persona           pairs  score difference [95% CI]          moves difference [95% CI]\n";
+    for (const PersonaComparison& c : a_comparisons)
+    {
+        std::string score = signedNumber(c.m_score.m_mean, 1) + " [" + signedNumber(c.m_score.m_low, 1) + " .. " +
+                            signedNumber(c.m_score.m_high, 1) + "]" + (excludesZero(c.m_score) ? " *" : "");
+        std::string moves = signedNumber(c.m_moves.m_mean, 1) + " [" + signedNumber(c.m_moves.m_low, 1) + " .. " +
+                            signedNumber(c.m_moves.m_high, 1) + "]" + (excludesZero(c.m_moves) ? " *" : "");
+        out += format("%-16s %6i  %-34s %s\n", c.m_persona.c_str(), c.m_pairs, score.c_str(), moves.c_str());
+    }
+    out += "(* the interval excludes 0; differences are against minus base, game by game on the same seeds)\n";
+    for (const PersonaComparison& c : a_comparisons)
+    {
+        out += format("pattern shares, %s:\n", c.m_persona.c_str());
+        for (const PatternChange& p : c.m_patterns)
+        {
+            std::string note;
+            if (p.m_firedOther && !p.m_firedBase)
+                note = "  starts firing";
+            else if (p.m_firedBase && !p.m_firedOther)
+                note = "  stops firing";
+            out += format("  %-16s %7s%% -> %7s%%  (%s points)%s\n", p.m_label.c_str(),
+                          p.m_inBase ? number(100 * p.m_shareBase, 1).c_str() : "-",
+                          p.m_inOther ? number(100 * p.m_shareOther, 1).c_str() : "-",
+                          signedNumber(100 * (p.m_shareOther - p.m_shareBase), 1).c_str(), note.c_str());
+        }
+    }
+    return out;
+}
+
+// ---- JSON ----
+
+std::string intervalJson(const Interval& a_interval)
+{
+    return "{\"mean\": " + number(a_interval.m_mean) + ", \"low\": " + number(a_interval.m_low) +
+           ", \"high\": " + number(a_interval.m_high) + "}";
+}
+
+std::string summaryJson(const PersonaSummary& a_s, const char* a_indent)
+{
+    std::string in = a_indent;
+    std::string out = "{\n";
+    out += in + "  \"games\": " + std::to_string(a_s.m_games) + ",\n";
+    out += in + "  \"score\": " + intervalJson(a_s.m_score) + ",\n";
+    out += in + "  \"median\": " + number(a_s.m_median) + ", \"p5\": " + number(a_s.m_p5) +
+           ", \"p95\": " + number(a_s.m_p95) + ", \"best5_mean\": " + number(a_s.m_best5) + ",\n";
+    out += in + "  \"moves\": " + intervalJson(a_s.m_moves) + ",\n";
+    out += in + "  \"end\": {\"no_moves\": " + std::to_string(a_s.m_noMoves) +
+           ", \"cap\": " + std::to_string(a_s.m_cap) + ", \"no_moves_share\": " + intervalJson(a_s.m_noMovesShare) +
+           "},\n";
+    out += in + "  \"cascade_depths\": [";
+    for (size_t d = 0; d < a_s.m_depths.size(); ++d)
+        out += (d ? ", " : "") + std::to_string(a_s.m_depths[d]);
+    out += "],\n";
+    out += in + "  \"tiles_per_move\": " + number(a_s.m_tilesPerMove) + ",\n";
+    out += in + "  \"patterns\": [\n";
+    for (size_t i = 0; i < a_s.m_patterns.size(); ++i)
+    {
+        const PatternStat& p = a_s.m_patterns[i];
+        out += in + "    {\"id\": " + std::to_string(p.m_id) + ", \"fired\": " + std::to_string(p.m_fired) +
+               ", \"points\": " + std::to_string(p.m_points) + ", \"share\": " + number(p.m_share, 6) +
+               ", \"never_fired\": " + (p.m_fired == 0 ? "true" : "false") + "}" +
+               (i + 1 < a_s.m_patterns.size() ? ",\n" : "\n");
+    }
+    out += in + "  ]\n" + in + "}";
+    return out;
+}
+
+std::string recordJson(const Results& a_results, const GameRecord& a_r)
+{
+    std::string out = "{\"db\": " + std::to_string(a_r.m_ruleSet) +
+                      ", \"persona\": " + jsonQuote(a_results.m_settings.m_personas[size_t(a_r.m_persona)]) +
+                      ", \"game\": " + std::to_string(a_r.m_game) + ", \"seed\": " + std::to_string(a_r.m_seed) +
+                      ", \"score\": " + std::to_string(a_r.m_score) + ", \"moves\": " + std::to_string(a_r.m_moves) +
+                      ", \"end\": \"" + (a_r.m_cap ? "cap" : "no_moves") + "\", \"steps\": " +
+                      std::to_string(a_r.m_steps) + ", \"max_depth\": " + std::to_string(a_r.m_maxDepth) +
+                      ", \"tiles_removed\": " + std::to_string(a_r.m_tilesRemoved) + ", \"depths\": [";
+    for (int d = 0; d < c_depthBuckets; ++d)
+        out += (d ? "," : "") + std::to_string(a_r.m_depths[d]);
+    out += "], \"fired\": [";
+    for (size_t i = 0; i < a_r.m_fired.size(); ++i)
+        out += (i ? "," : "") + std::to_string(a_r.m_fired[i]);
+    out += "], \"points\": [";
+    for (size_t i = 0; i < a_r.m_points.size(); ++i)
+        out += (i ? "," : "") + std::to_string(a_r.m_points[i]);
+    return out + "]}";
+}
+
+bool readInt(const JsonValue* a_value, int64_t& a_out)
+{
+    if (!a_value || a_value->m_kind != JsonValue::Number || !a_value->m_isInteger)
+        return false;
+    a_out = a_value->m_integer;
+    return true;
+}
+
+template <typename T>
+bool readField(const JsonValue& a_object, const char* a_name, T& a_out)
+{
+    int64_t value;
+    if (!readInt(a_object.find(a_name), value))
+        return false;
+    a_out = T(value);
+    return true;
+}
+
+bool readString(const JsonValue& a_object, const char* a_name, std::string& a_out)
+{
+    const JsonValue* value = a_object.find(a_name);
+    if (!value || value->m_kind != JsonValue::String)
+        return false;
+    a_out = value->m_string;
+    return true;
+}
+
+bool readIntArray(const JsonValue* a_value, std::vector<int64_t>& a_out)
+{
+    if (!a_value || a_value->m_kind != JsonValue::Array)
+        return false;
+    a_out.clear();
+    for (const JsonValue& item : a_value->m_items)
+    {
+        int64_t v;
+        if (!readInt(&item, v))
+            return false;
+        a_out.push_back(v);
+    }
+    return true;
+}
+
+// ---- HTML ----
+
+std::string escapeHtml(const std::string& a_text)
+{
+    std::string out;
+    for (char c : a_text)
+    {
+        switch (c)
+        {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+const char* const c_colours[] = {"#3b7dd8", "#e8743b", "#19a979", "#ed4a7b", "#945ecf", "#13a4b4", "#b6a123"};
+
+const char* colour(size_t a_index)
+{
+    return c_colours[a_index % (sizeof c_colours / sizeof c_colours[0])];
+}
+
+// A histogram of values as bars: a_bins equal bins from the smallest to the largest value.
+std::string histogramSvg(const std::vector<double>& a_values, const char* a_colour, const std::string& a_title)
+{
+    const int width = 360, height = 150, left = 40, bottom = 24, bins = 24;
+    std::string out = format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%i\" height=\"%i\" role=\"img\">",
+                             width, height);
+    out += "<title>" + escapeHtml(a_title) + "</title>";
+    if (a_values.empty())
+        return out + "<text x=\"10\" y=\"20\">no games</text></svg>";
+    double lo = *std::min_element(a_values.begin(), a_values.end());
+    double hi = *std::max_element(a_values.begin(), a_values.end());
+    double span = hi > lo ? hi - lo : 1.0;
+    std::vector<int> counts(bins, 0);
+    for (double v : a_values)
+        ++counts[size_t(std::min(bins - 1, int((v - lo) / span * bins)))];
+    int most = *std::max_element(counts.begin(), counts.end());
+    double barWidth = double(width - left - 10) / bins;
+    int plot = height - bottom - 10;
+    for (int b = 0; b < bins; ++b)
+    {
+        double h = most ? double(counts[size_t(b)]) * plot / most : 0.0;
+        out += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%.0f to %.0f: "
+                      "%i</title></rect>",
+                      left + b * barWidth, 10 + plot - h, barWidth - 1, h, a_colour, lo + b * span / bins,
+                      lo + (b + 1) * span / bins, counts[size_t(b)]);
+    }
+    out += format("<line x1=\"%i\" y1=\"%i\" x2=\"%i\" y2=\"%i\" stroke=\"#444\"/>", left, 10 + plot, width - 10,
+                  10 + plot);
+    out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\">%s</text>", left, height - 8, number(lo, 0).c_str());
+    out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%s</text>", width - 10, height - 8,
+                  number(hi, 0).c_str());
+    out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%i</text>", left - 4, 20, most);
+    return out + "</svg>";
+}
+
+// Horizontal bars of each pattern's fires per game, one bar per persona.
+std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries)
+{
+    if (a_summaries.empty())
+        return "";
+    size_t patterns = a_summaries[0].m_patterns.size();
+    size_t personas = a_summaries.size();
+    const int label = 90, barHeight = 7, width = 760;
+    int rowHeight = int(personas) * barHeight + 8;
+    int height = int(patterns) * rowHeight + 30;
+    double most = 0.0;
+    for (const PersonaSummary& s : a_summaries)
+        for (const PatternStat& p : s.m_patterns)
+            most = std::max(most, s.m_games ? double(p.m_fired) / s.m_games : 0.0);
+    std::string out = format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%i\" height=\"%i\" role=\"img\">",
+                             width, height);
+    out += "<title>pattern fires per game</title>";
+    for (size_t i = 0; i < patterns; ++i)
+    {
+        int y = 10 + int(i) * rowHeight;
+        const PatternStat& first = a_summaries[0].m_patterns[i];
+        out += format("<text x=\"0\" y=\"%i\" font-size=\"11\">#%i (%i pts)</text>", y + rowHeight / 2 + 2,
+                      first.m_id, first.m_score);
+        for (size_t p = 0; p < personas; ++p)
+        {
+            const PersonaSummary& s = a_summaries[p];
+            const PatternStat& stat = s.m_patterns[i];
+            double perGame = s.m_games ? double(stat.m_fired) / s.m_games : 0.0;
+            double w = most > 0 ? perGame / most * (width - label - 120) : 0.0;
+            int by = y + int(p) * barHeight;
+            out += format("<rect x=\"%i\" y=\"%i\" width=\"%.1f\" height=\"%i\" fill=\"%s\"><title>%s: %s per game"
+                          "</title></rect>",
+                          label, by, w, barHeight - 1, colour(p), escapeHtml(s.m_persona).c_str(),
+                          number(perGame, 3).c_str());
+            if (stat.m_fired == 0)
+                out += format("<text x=\"%i\" y=\"%i\" font-size=\"8\" fill=\"#b00\">never fired</text>", label + 2,
+                              by + barHeight - 1);
+        }
+    }
+    return out + "</svg>";
+}
+
+std::string legendHtml(const std::vector<PersonaSummary>& a_summaries)
+{
+    std::string out = "<p class=\"legend\">";
+    for (size_t p = 0; p < a_summaries.size(); ++p)
+        out += format("<span><i style=\"background:%s\"></i>%s</span> ", colour(p),
+                      escapeHtml(a_summaries[p].m_persona).c_str());
+    return out + "</p>";
+}
+
+std::string summaryTableHtml(const std::vector<PersonaSummary>& a_summaries)
+{
+    std::string out = "<table><tr><th>persona</th><th>games</th><th>score mean [95% CI]</th><th>median</th>"
+                      "<th>p5</th><th>p95</th><th>best 5% mean</th><th>moves mean [95% CI]</th>"
+                      "<th>ended by no moves [95% CI]</th><th>cap</th><th>tiles / move</th></tr>";
+    for (const PersonaSummary& s : a_summaries)
+        out += "<tr><td>" + escapeHtml(s.m_persona) + "</td><td>" + std::to_string(s.m_games) + "</td><td>" +
+               number(s.m_score.m_mean, 1) + " [" + number(s.m_score.m_low, 1) + ", " + number(s.m_score.m_high, 1) +
+               "]</td><td>" + number(s.m_median, 1) + "</td><td>" + number(s.m_p5, 1) + "</td><td>" +
+               number(s.m_p95, 1) + "</td><td>" + number(s.m_best5, 1) + "</td><td>" + number(s.m_moves.m_mean, 1) +
+               " [" + number(s.m_moves.m_low, 1) + ", " + number(s.m_moves.m_high, 1) + "]</td><td>" +
+               number(100 * s.m_noMovesShare.m_mean, 1) + "% [" + number(100 * s.m_noMovesShare.m_low, 1) + ", " +
+               number(100 * s.m_noMovesShare.m_high, 1) + "]</td><td>" + std::to_string(s.m_cap) + "</td><td>" +
+               number(s.m_tilesPerMove, 2) + "</td></tr>";
+    return out + "</table>";
+}
+
+std::string depthTableHtml(const std::vector<PersonaSummary>& a_summaries)
+{
+    std::string out = "<table><tr><th>persona</th>";
+    for (int d = 1; d <= c_depthBuckets; ++d)
+        out += format("<th>%i%s</th>", d, d == c_depthBuckets ? "+" : "");
+    out += "</tr>";
+    for (const PersonaSummary& s : a_summaries)
+    {
+        int64_t moves = 0;
+        for (int64_t count : s.m_depths)
+            moves += count;
+        out += "<tr><td>" + escapeHtml(s.m_persona) + "</td>";
+        for (int64_t count : s.m_depths)
+            out += "<td>" + (moves ? number(100.0 * double(count) / double(moves), 1) + "%" : "-") + "</td>";
+        out += "</tr>";
+    }
+    return out + "</table>";
+}
+
+std::string patternTableHtml(const std::vector<PersonaSummary>& a_summaries)
+{
+    if (a_summaries.empty())
+        return "";
+    std::string out = "<table><tr><th>pattern</th><th>score</th>";
+    for (const PersonaSummary& s : a_summaries)
+        out += "<th>" + escapeHtml(s.m_persona) + "<br>fired / share</th>";
+    out += "</tr>";
+    for (size_t i = 0; i < a_summaries[0].m_patterns.size(); ++i)
+    {
+        const PatternStat& first = a_summaries[0].m_patterns[i];
+        out += format("<tr><td>#%i</td><td>%i</td>", first.m_id, first.m_score);
+        for (const PersonaSummary& s : a_summaries)
+        {
+            const PatternStat& p = s.m_patterns[i];
+            out += p.m_fired == 0 ? std::string("<td class=\"never\">never fired</td>")
+                                  : "<td>" + std::to_string(p.m_fired) + " / " + number(100 * p.m_share, 1) + "%</td>";
+        }
+        out += "</tr>";
+    }
+    return out + "</table>";
+}
+
+std::string comparisonHtml(const std::vector<PersonaComparison>& a_comparisons)
+{
+    std::string out = "<table><tr><th>persona</th><th>pairs</th><th>score: against &minus; base [95% CI]</th>"
+                      "<th>moves: against &minus; base [95% CI]</th></tr>";
+    auto cell = [](const Interval& a_i) {
+        return std::string(excludesZero(a_i) ? "<td class=\"sig\">" : "<td>") + signedNumber(a_i.m_mean, 1) + " [" +
+               signedNumber(a_i.m_low, 1) + ", " + signedNumber(a_i.m_high, 1) + "]" +
+               (excludesZero(a_i) ? " *" : "") + "</td>";
+    };
+    for (const PersonaComparison& c : a_comparisons)
+        out += "<tr><td>" + escapeHtml(c.m_persona) + "</td><td>" + std::to_string(c.m_pairs) + "</td>" +
+               cell(c.m_score) + cell(c.m_moves) + "</tr>";
+    out += "</table><p>* the 95 % interval excludes 0.</p>";
+    for (const PersonaComparison& c : a_comparisons)
+    {
+        out += "<h3>Pattern shares, " + escapeHtml(c.m_persona) +
+               "</h3><table><tr><th>pattern</th><th>base share</th><th>against share</th><th>change</th><th></th></tr>";
+        for (const PatternChange& p : c.m_patterns)
+        {
+            const char* note = p.m_firedOther && !p.m_firedBase   ? "starts firing"
+                               : p.m_firedBase && !p.m_firedOther ? "stops firing"
+                                                                  : "";
+            out += "<tr><td>" + escapeHtml(p.m_label) + "</td><td>" +
+                   (p.m_inBase ? number(100 * p.m_shareBase, 1) + "%" : "-") + "</td><td>" +
+                   (p.m_inOther ? number(100 * p.m_shareOther, 1) + "%" : "-") + "</td><td>" +
+                   signedNumber(100 * (p.m_shareOther - p.m_shareBase), 1) + "</td><td>" + note + "</td></tr>";
+        }
+        out += "</table>";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatSummary(const Results& a_results)
+{
+    const Settings& s = a_results.m_settings;
+    Figures figures = computeFigures(a_results);
+    std::string out;
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+    {
+        const RuleSet& ruleSet = a_results.m_ruleSets[r];
+        out += format("%s%s (sha256 %s), %s board, %i games per persona, seed %llu, cap %i moves", r ? "\n" : "",
+                      ruleSet.m_path.c_str(), shortDigest(ruleSet.m_sha256).c_str(), sizeText(s).c_str(), s.m_games,
+                      (unsigned long long)s.m_seed, s.m_maxMoves);
+        if (s.m_shards > 1)
+            out += format(", shard %i/%i", s.m_shard, s.m_shards);
+        out += "\n";
+        for (const PersonaSummary& summary : figures.m_summaries[r])
+            out += summaryText(summary);
+        double gap;
+        if (skillGap(figures.m_summaries[r], gap))
+            out += format("skill gap (greedy-score mean / random mean): %s\n", number(gap, 2).c_str());
+        else
+            out += "skill gap (greedy-score mean / random mean): n/a (needs both personas)\n";
+    }
+    if (!figures.m_comparisons.empty())
+        out += "\ncomparison: " + a_results.m_ruleSets[1].m_path + " against " + a_results.m_ruleSets[0].m_path +
+               "\n" + comparisonText(figures.m_comparisons);
+    return out;
+}
+
+std::string formatCsv(const Results& a_results)
+{
+    std::vector<int> ids = patternColumns(a_results);
+    bool against = a_results.m_ruleSets.size() > 1;
+    std::string out = "persona,game,seed,score,moves,end,steps,max_depth,tiles_removed";
+    for (int d = 1; d <= c_depthBuckets; ++d)
+        out += format(",depth_%i%s", d, d == c_depthBuckets ? "_plus" : "");
+    for (int id : ids)
+        out += format(",pattern_%i", id);
+    out += against ? ",db\n" : "\n";
+    for (const GameRecord& r : a_results.m_records)
+    {
+        out += a_results.m_settings.m_personas[size_t(r.m_persona)] +
+               format(",%i,%u,%lld,%i,%s,%i,%i,%lld", r.m_game, r.m_seed, (long long)r.m_score, r.m_moves,
+                      r.m_cap ? "cap" : "no_moves", r.m_steps, r.m_maxDepth, (long long)r.m_tilesRemoved);
+        for (int d = 0; d < c_depthBuckets; ++d)
+            out += format(",%i", r.m_depths[d]);
+        const std::vector<Pattern>& patterns = a_results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns;
+        for (int id : ids)
+        {
+            int fired = 0;
+            for (size_t i = 0; i < patterns.size() && i < r.m_fired.size(); ++i)
+                if (patterns[i].m_id == id)
+                    fired += r.m_fired[i];
+            out += format(",%i", fired);
+        }
+        out += against ? std::string(",") + c_roles[r.m_ruleSet] + "\n" : "\n";
+    }
+    return out;
+}
+
+std::string formatJson(const Results& a_results)
+{
+    const Settings& s = a_results.m_settings;
+    Figures figures = computeFigures(a_results);
+    std::string out = "{\n  \"playtest\": 1,\n  \"settings\": {";
+    out += "\"size\": \"" + sizeText(s) + "\", \"width\": " + std::to_string(s.m_width) +
+           ", \"height\": " + std::to_string(s.m_height) + ", \"seed\": " + std::to_string(s.m_seed) +
+           ", \"games\": " + std::to_string(s.m_games) + ", \"max_moves\": " + std::to_string(s.m_maxMoves) +
+           ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(c_tileTypes) +
+           ", \"shard\": \"" + format("%i/%i", s.m_shard, s.m_shards) + "\", \"personas\": [";
+    for (size_t p = 0; p < s.m_personas.size(); ++p)
+        out += (p ? ", " : "") + jsonQuote(s.m_personas[p]);
+    out += "]},\n  \"databases\": [\n";
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+    {
+        const RuleSet& ruleSet = a_results.m_ruleSets[r];
+        out += std::string("    {\"role\": \"") + c_roles[r] + "\", \"file\": " + jsonQuote(ruleSet.m_path) +
+               ", \"sha256\": \"" + ruleSet.m_sha256 + "\", \"patterns\": [";
+        const std::vector<Pattern>& patterns = ruleSet.m_gameDB.m_patterns;
+        for (size_t i = 0; i < patterns.size(); ++i)
+            out += format("%s\n      {\"id\": %i, \"tiles\": %i, \"score\": %u, \"offsets\": %llu, \"lengths\": %llu}",
+                          i ? "," : "", patterns[i].m_id, patterns[i].m_tiles, patterns[i].m_score,
+                          (unsigned long long)patterns[i].m_offsets, (unsigned long long)patterns[i].m_lengths);
+        out += "]}";
+        out += r + 1 < a_results.m_ruleSets.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n  \"summary\": [\n";
+    for (size_t r = 0; r < figures.m_summaries.size(); ++r)
+    {
+        out += std::string("    {\"db\": \"") + c_roles[r] + "\", \"skill_gap\": ";
+        double gap;
+        out += skillGap(figures.m_summaries[r], gap) ? number(gap) : "null";
+        out += ", \"personas\": {\n";
+        for (size_t p = 0; p < figures.m_summaries[r].size(); ++p)
+            out += "      " + jsonQuote(figures.m_summaries[r][p].m_persona) + ": " +
+                   summaryJson(figures.m_summaries[r][p], "      ") +
+                   (p + 1 < figures.m_summaries[r].size() ? ",\n" : "\n");
+        out += "    }}";
+        out += r + 1 < figures.m_summaries.size() ? ",\n" : "\n";
+    }
+    out += "  ],\n  \"comparison\": ";
+    if (figures.m_comparisons.empty())
+        out += "null";
+    else
+    {
+        out += "[\n";
+        for (size_t c = 0; c < figures.m_comparisons.size(); ++c)
+        {
+            const PersonaComparison& cmp = figures.m_comparisons[c];
+            out += "    {\"persona\": " + jsonQuote(cmp.m_persona) + ", \"pairs\": " + std::to_string(cmp.m_pairs) +
+                   ", \"score_difference\": " + intervalJson(cmp.m_score) +
+                   ", \"score_excludes_zero\": " + (excludesZero(cmp.m_score) ? "true" : "false") +
+                   ", \"moves_difference\": " + intervalJson(cmp.m_moves) +
+                   ", \"moves_excludes_zero\": " + (excludesZero(cmp.m_moves) ? "true" : "false") +
+                   ", \"patterns\": [";
+            for (size_t i = 0; i < cmp.m_patterns.size(); ++i)
+            {
+                const PatternChange& p = cmp.m_patterns[i];
+                out += std::string(i ? ", " : "") + "{\"pattern\": " + jsonQuote(p.m_label) +
+                       ", \"base_share\": " + (p.m_inBase ? number(p.m_shareBase, 6) : "null") +
+                       ", \"against_share\": " + (p.m_inOther ? number(p.m_shareOther, 6) : "null") +
+                       ", \"starts_firing\": " + (p.m_firedOther && !p.m_firedBase ? "true" : "false") +
+                       ", \"stops_firing\": " + (p.m_firedBase && !p.m_firedOther ? "true" : "false") + "}";
+            }
+            out += "]}";
+            out += c + 1 < figures.m_comparisons.size() ? ",\n" : "\n";
+        }
+        out += "  ]";
+    }
+    out += ",\n  \"games\": [\n";
+    for (size_t i = 0; i < a_results.m_records.size(); ++i)
+        out += "    " + recordJson(a_results, a_results.m_records[i]) +
+               (i + 1 < a_results.m_records.size() ? ",\n" : "\n");
+    return out + "  ]\n}\n";
+}
+
+std::string formatHtml(const Results& a_results)
+{
+    const Settings& s = a_results.m_settings;
+    Figures figures = computeFigures(a_results);
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>playtest report</title>\n<style>"
+        "body{font-family:sans-serif;margin:24px;color:#222;max-width:1140px}"
+        "table{border-collapse:collapse;margin:8px 0 16px}td,th{border:1px solid #ccc;padding:3px 7px;"
+        "font-size:13px;text-align:right}td:first-child,th:first-child{text-align:left}th{background:#f0f0f0}"
+        ".never{color:#b00}.sig{font-weight:bold;background:#fff4d6}.grid{display:flex;flex-wrap:wrap;gap:12px}"
+        ".grid figure{margin:0}.grid figcaption{font-size:13px}.legend span{margin-right:14px;font-size:13px}"
+        ".legend i{display:inline-block;width:12px;height:12px;margin-right:4px;vertical-align:middle}"
+        "</style></head><body>\n";
+    out += "<h1>playtest report</h1>\n";
+    out += format("<p>%s board, %i games per persona, seed %llu, cap %i moves, search budget %i.</p>\n",
+                  sizeText(s).c_str(), s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves, s.m_budget);
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+    {
+        const RuleSet& ruleSet = a_results.m_ruleSets[r];
+        const std::vector<PersonaSummary>& summaries = figures.m_summaries[r];
+        std::vector<std::vector<double>> scores(summaries.size()), moves(summaries.size());
+        for (const GameRecord& record : a_results.m_records)
+        {
+            if (record.m_ruleSet != int(r))
+                continue;
+            scores[size_t(record.m_persona)].push_back(double(record.m_score));
+            moves[size_t(record.m_persona)].push_back(double(record.m_moves));
+        }
+        out += "<h2>" + escapeHtml(ruleSet.m_path) + " <small>sha256 " + shortDigest(ruleSet.m_sha256) +
+               "</small></h2>\n";
+        out += summaryTableHtml(summaries);
+        double gap;
+        out += skillGap(summaries, gap) ? "<p>Skill gap (greedy-score mean / random mean): <b>" + number(gap, 2) +
+                                              "</b></p>\n"
+                                        : std::string("<p>Skill gap: n/a (needs greedy-score and random)</p>\n");
+        out += "<h3>Score per game</h3><div class=\"grid\">";
+        for (size_t p = 0; p < summaries.size(); ++p)
+            out += "<figure>" + histogramSvg(scores[p], colour(p), summaries[p].m_persona + " scores") +
+                   "<figcaption>" + escapeHtml(summaries[p].m_persona) + "</figcaption></figure>";
+        out += "</div>\n<h3>Moves per game</h3><div class=\"grid\">";
+        for (size_t p = 0; p < summaries.size(); ++p)
+            out += "<figure>" + histogramSvg(moves[p], colour(p), summaries[p].m_persona + " moves") +
+                   "<figcaption>" + escapeHtml(summaries[p].m_persona) + "</figcaption></figure>";
+        out += "</div>\n<h3>Cascade depth (share of moves)</h3>" + depthTableHtml(summaries);
+        out += "\n<h3>Pattern fires per game</h3>" + legendHtml(summaries) + patternBarsSvg(summaries);
+        out += "\n<h3>Patterns: fires and share of points</h3>" + patternTableHtml(summaries) + "\n";
+    }
+    if (!figures.m_comparisons.empty())
+        out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[1].m_path) + " against " +
+               escapeHtml(a_results.m_ruleSets[0].m_path) + "</h2>\n" + comparisonHtml(figures.m_comparisons) + "\n";
+    return out + "</body></html>\n";
+}
+
+bool readResults(const std::string& a_path, Results& a_results, std::string& a_error)
+{
+    std::ifstream file(a_path, std::ios::binary);
+    if (!file)
+    {
+        a_error = "cannot read " + a_path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    JsonValue root;
+    std::string reason;
+    if (!parseJson(text.str(), root, reason))
+    {
+        a_error = a_path + " is not JSON: " + reason;
+        return false;
+    }
+    Results results;
+    Settings& s = results.m_settings;
+    const JsonValue* settings = root.find("settings");
+    const JsonValue* databases = root.find("databases");
+    const JsonValue* games = root.find("games");
+    std::string shard;
+    bool ok = root.m_kind == JsonValue::Object && settings && databases && games &&
+              databases->m_kind == JsonValue::Array && games->m_kind == JsonValue::Array &&
+              (databases->m_items.size() == 1 || databases->m_items.size() == 2) &&
+              readField(*settings, "width", s.m_width) && readField(*settings, "height", s.m_height) &&
+              readField(*settings, "seed", s.m_seed) && readField(*settings, "games", s.m_games) &&
+              readField(*settings, "max_moves", s.m_maxMoves) && readField(*settings, "budget", s.m_budget) &&
+              readString(*settings, "shard", shard) &&
+              sscanf(shard.c_str(), "%d/%d", &s.m_shard, &s.m_shards) == 2;
+    const JsonValue* personas = ok ? settings->find("personas") : nullptr;
+    ok = ok && personas && personas->m_kind == JsonValue::Array;
+    for (size_t p = 0; ok && p < personas->m_items.size(); ++p)
+    {
+        ok = personas->m_items[p].m_kind == JsonValue::String;
+        if (ok)
+            s.m_personas.push_back(personas->m_items[p].m_string);
+    }
+    for (size_t r = 0; ok && r < databases->m_items.size(); ++r)
+    {
+        const JsonValue& db = databases->m_items[r];
+        RuleSet ruleSet;
+        const JsonValue* patterns = db.find("patterns");
+        ok = readString(db, "file", ruleSet.m_path) && readString(db, "sha256", ruleSet.m_sha256) && patterns &&
+             patterns->m_kind == JsonValue::Array;
+        for (size_t i = 0; ok && i < patterns->m_items.size(); ++i)
+        {
+            const JsonValue& p = patterns->m_items[i];
+            Pattern pattern{};
+            ok = readField(p, "id", pattern.m_id) && readField(p, "tiles", pattern.m_tiles) &&
+                 readField(p, "score", pattern.m_score) && readField(p, "offsets", pattern.m_offsets) &&
+                 readField(p, "lengths", pattern.m_lengths);
+            ruleSet.m_gameDB.m_patterns.push_back(pattern);
+        }
+        results.m_ruleSets.push_back(ruleSet);
+    }
+    for (size_t g = 0; ok && g < games->m_items.size(); ++g)
+    {
+        const JsonValue& row = games->m_items[g];
+        GameRecord r;
+        std::string persona, end;
+        std::vector<int64_t> depths, fired, points;
+        ok = readField(row, "db", r.m_ruleSet) && r.m_ruleSet >= 0 && r.m_ruleSet < int(results.m_ruleSets.size()) &&
+             readString(row, "persona", persona) && readField(row, "game", r.m_game) &&
+             readField(row, "seed", r.m_seed) && readField(row, "score", r.m_score) &&
+             readField(row, "moves", r.m_moves) && readString(row, "end", end) && (end == "cap" || end == "no_moves") &&
+             readField(row, "steps", r.m_steps) && readField(row, "max_depth", r.m_maxDepth) &&
+             readField(row, "tiles_removed", r.m_tilesRemoved) && readIntArray(row.find("depths"), depths) &&
+             depths.size() == size_t(c_depthBuckets) && readIntArray(row.find("fired"), fired) &&
+             readIntArray(row.find("points"), points);
+        if (!ok)
+            break;
+        size_t patterns = results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns.size();
+        auto found = std::find(s.m_personas.begin(), s.m_personas.end(), persona);
+        ok = found != s.m_personas.end() && fired.size() == patterns && points.size() == patterns;
+        r.m_persona = int(found - s.m_personas.begin());
+        r.m_cap = end == "cap";
+        for (int d = 0; d < c_depthBuckets && ok; ++d)
+            r.m_depths[d] = int(depths[size_t(d)]);
+        r.m_fired.assign(fired.begin(), fired.end());
+        r.m_points = points;
+        results.m_records.push_back(r);
+    }
+    if (!ok)
+    {
+        a_error = a_path + " is not a playtest result";
+        return false;
+    }
+    a_results = std::move(results);
+    return true;
+}
+
+bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference)
+{
+    const Settings& a = a_a.m_settings;
+    const Settings& b = a_b.m_settings;
+    if (a.m_width != b.m_width || a.m_height != b.m_height)
+        a_difference = "board sizes differ";
+    else if (a.m_seed != b.m_seed)
+        a_difference = "seeds differ";
+    else if (a.m_games != b.m_games)
+        a_difference = "game counts differ";
+    else if (a.m_personas != b.m_personas)
+        a_difference = "personas differ";
+    else if (a.m_maxMoves != b.m_maxMoves)
+        a_difference = "move caps differ";
+    else if (a.m_budget != b.m_budget)
+        a_difference = "search budgets differ";
+    else if (a.m_shards != b.m_shards)
+        a_difference = "shard counts differ";
+    else if (a_a.m_ruleSets.size() != a_b.m_ruleSets.size())
+        a_difference = "one compares databases and the other does not";
+    else
+        for (size_t r = 0; r < a_a.m_ruleSets.size() && a_difference.empty(); ++r)
+            if (a_a.m_ruleSets[r].m_sha256 != a_b.m_ruleSets[r].m_sha256)
+                a_difference = "databases differ (sha256)";
+    return a_difference.empty();
+}
+
+bool writeFileAtomically(const std::string& a_path, const std::string& a_text, std::string& a_error)
+{
+    std::string temporary = a_path + ".partial." + std::to_string(getpid());
+    FILE* file = fopen(temporary.c_str(), "wb");
+    if (!file)
+    {
+        a_error = "cannot write " + a_path + ": " + strerror(errno);
+        return false;
+    }
+    bool ok = fwrite(a_text.data(), 1, a_text.size(), file) == a_text.size();
+    ok = fflush(file) == 0 && ok;
+    ok = fclose(file) == 0 && ok;
+    if (ok && rename(temporary.c_str(), a_path.c_str()) == 0)
+        return true;
+    a_error = "cannot write " + a_path + ": " + strerror(errno);
+    remove(temporary.c_str());
+    return false;
+}

@@ -1,0 +1,31 @@
+// A run's results and their forms: the summary table printed to standard output, the CSV
+// of one row per game, the JSON (settings, summaries, rows) that merge reads back, and the
+// self-contained HTML report. Every form is computed from the settings, the rule sets'
+// patterns and the rows alone, so merged shards print and write what one run would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "playtest.h"
+
+struct Results
+{
+    Settings m_settings;
+    std::vector<RuleSet> m_ruleSets;  // the database played, then the one compared against
+    std::vector<GameRecord> m_records;
+};
+
+std::string formatSummary(const Results& a_results);
+std::string formatCsv(const Results& a_results);
+std::string formatJson(const Results& a_results);
+std::string formatHtml(const Results& a_results);
+
+// Reads a JSON written by formatJson; false with a one-line reason.
+bool readResults(const std::string& a_path, Results& a_results, std::string& a_error);
+// Whether two runs were played with the same settings and databases (shards aside).
+bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference);
+
+// Writes the whole text to a temporary file beside a_path, then renames it over a_path,
+// so that a failure leaves no partial file.
+bool writeFileAtomically(const std::string& a_path, const std::string& a_text, std::string& a_error);

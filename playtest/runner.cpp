@@ -1,0 +1,339 @@
+#include "runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "personas.h"
+#include "play.h"
+
+namespace
+{
+
+uint64_t mix64(uint64_t a_x)
+{
+    a_x += 0x9e3779b97f4a7c15ull;
+    a_x = (a_x ^ (a_x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    a_x = (a_x ^ (a_x >> 27)) * 0x94d049bb133111ebull;
+    return a_x ^ (a_x >> 31);
+}
+
+struct Job
+{
+    int m_ruleSet;
+    int m_persona;
+    int m_game;
+};
+
+// A row's place in shared memory: fixed fields, the depth buckets, then per pattern the
+// fire count and the points.
+const int c_fixedFields = 10;
+
+size_t recordStride(size_t a_patterns)
+{
+    return c_fixedFields + c_depthBuckets + 2 * a_patterns;
+}
+
+void storeRecord(const GameRecord& a_record, int64_t* a_slot)
+{
+    int64_t fixed[c_fixedFields] = {a_record.m_ruleSet, a_record.m_persona, a_record.m_game, a_record.m_seed,
+                                    a_record.m_score,   a_record.m_moves,   a_record.m_cap,  a_record.m_steps,
+                                    a_record.m_maxDepth, a_record.m_tilesRemoved};
+    memcpy(a_slot, fixed, sizeof fixed);
+    a_slot += c_fixedFields;
+    for (int d = 0; d < c_depthBuckets; ++d)
+        *a_slot++ = a_record.m_depths[d];
+    for (size_t i = 0; i < a_record.m_fired.size(); ++i)
+    {
+        *a_slot++ = a_record.m_fired[i];
+        *a_slot++ = a_record.m_points[i];
+    }
+}
+
+void loadRecord(const int64_t* a_slot, size_t a_patterns, GameRecord& a_record)
+{
+    a_record.m_ruleSet = int(a_slot[0]);
+    a_record.m_persona = int(a_slot[1]);
+    a_record.m_game = int(a_slot[2]);
+    a_record.m_seed = uint32_t(a_slot[3]);
+    a_record.m_score = a_slot[4];
+    a_record.m_moves = int(a_slot[5]);
+    a_record.m_cap = a_slot[6] != 0;
+    a_record.m_steps = int(a_slot[7]);
+    a_record.m_maxDepth = int(a_slot[8]);
+    a_record.m_tilesRemoved = a_slot[9];
+    a_slot += c_fixedFields;
+    for (int d = 0; d < c_depthBuckets; ++d)
+        a_record.m_depths[d] = int(*a_slot++);
+    a_record.m_fired.assign(a_patterns, 0);
+    a_record.m_points.assign(a_patterns, 0);
+    for (size_t i = 0; i < a_patterns; ++i)
+    {
+        a_record.m_fired[i] = int(*a_slot++);
+        a_record.m_points[i] = *a_slot++;
+    }
+}
+
+struct Shared
+{
+    std::atomic<int64_t> m_next;
+    std::atomic<int64_t> m_done;
+};
+
+void printSwap(int a_move, const Swap& a_swap)
+{
+    printf("move %i: swap %i,%i with %i,%i\n", a_move + 1, a_swap.x1, a_swap.y1, a_swap.x2, a_swap.y2);
+}
+
+void workerLoop(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, const std::vector<Job>& a_jobs,
+                Shared* a_shared, int64_t* a_slots, size_t a_stride)
+{
+    // The rules' diagnostics are not playtest's output.
+    fflush(stdout);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+    {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    static char s_buffer[1 << 16];
+    setvbuf(stdout, s_buffer, _IOFBF, sizeof s_buffer);
+    Session session;
+    initSession(session, a_ruleSets, a_settings);
+    GameRecord record;
+    while (true)
+    {
+        int64_t next = a_shared->m_next.fetch_add(1);
+        if (next >= int64_t(a_jobs.size()))
+            break;
+        const Job& job = a_jobs[size_t(next)];
+        playGame(session, a_settings, job.m_ruleSet, job.m_persona, job.m_game, record, false);
+        storeRecord(record, a_slots + size_t(next) * a_stride);
+        a_shared->m_done.fetch_add(1);
+    }
+}
+
+void drawProgress(int64_t a_done, int64_t a_total, double a_seconds)
+{
+    const int width = 30;
+    int filled = a_total > 0 ? int(width * a_done / a_total) : width;
+    char bar[width + 1];
+    for (int i = 0; i < width; ++i)
+        bar[i] = i < filled ? '#' : '.';
+    bar[width] = '\0';
+    double rate = a_seconds > 0 ? a_done / a_seconds : 0.0;
+    double left = rate > 0 ? (a_total - a_done) / rate : 0.0;
+    fprintf(stderr, "\r[%s] %lld/%lld games  %.0f games/s  %d:%02d left ", bar, (long long)a_done,
+            (long long)a_total, rate, int(left) / 60, int(left) % 60);
+    fflush(stderr);
+}
+
+}  // namespace
+
+uint32_t gameSeed(uint64_t a_runSeed, int a_game)
+{
+    return uint32_t(mix64(mix64(a_runSeed) + uint64_t(a_game)));
+}
+
+uint32_t moveSeed(uint32_t a_gameSeed, int a_move)
+{
+    return uint32_t(mix64((uint64_t(a_gameSeed) << 32) | uint32_t(a_move)) >> 32);
+}
+
+uint64_t personaSeed(uint32_t a_gameSeed, const std::string& a_persona)
+{
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a of the name
+    for (unsigned char c : a_persona)
+        hash = (hash ^ c) * 1099511628211ull;
+    return mix64(hash ^ a_gameSeed);
+}
+
+void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings)
+{
+    a_session.m_personas = a_settings.m_personas.size();
+    a_session.m_games.resize(a_ruleSets.size());
+    a_session.m_players.resize(a_ruleSets.size() * a_session.m_personas);
+    for (size_t r = 0; r < a_ruleSets.size(); ++r)
+    {
+        a_session.m_games[r].m_gameDB = a_ruleSets[r].m_gameDB;
+        for (size_t p = 0; p < a_session.m_personas; ++p)
+        {
+            PersonaKind kind = PersonaKind::Random;
+            findPersona(a_settings.m_personas[p], kind);
+            initPlayer(a_session.m_players[r * a_session.m_personas + p], kind, a_settings.m_budget,
+                       a_ruleSets[r].m_gameDB);
+        }
+    }
+}
+
+void releaseSession(Session& a_session)
+{
+    for (Game& game : a_session.m_games)
+        destroyGame(game);
+    for (Player& player : a_session.m_players)
+        releasePlayer(player);
+}
+
+void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int a_persona, int a_game,
+              GameRecord& a_record, bool a_verbose)
+{
+    Game& game = a_session.m_games[size_t(a_ruleSet)];
+    Player& player = a_session.m_players[size_t(a_ruleSet) * a_session.m_personas + size_t(a_persona)];
+    const std::string& persona = a_settings.m_personas[size_t(a_persona)];
+
+    size_t patterns = game.m_gameDB.m_patterns.size();
+    a_record = GameRecord();
+    a_record.m_ruleSet = a_ruleSet;
+    a_record.m_persona = a_persona;
+    a_record.m_game = a_game;
+    a_record.m_seed = gameSeed(a_settings.m_seed, a_game);
+    a_record.m_fired.assign(patterns, 0);
+    a_record.m_points.assign(patterns, 0);
+
+    destroyGame(game);
+    srand(a_record.m_seed);
+    player.m_random.seed(personaSeed(a_record.m_seed, persona));
+    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_tileTypes))
+        return;  // no board could be dealt: a game without a move
+    if (a_verbose)
+        printf("game %i of %s, seed %u\n", a_game, persona.c_str(), a_record.m_seed);
+
+    std::vector<Swap> legal;
+    for (int move = 0; move < a_settings.m_maxMoves; ++move)
+    {
+        legalSwaps(game.m_board, legal);
+        if (legal.empty())
+            return;
+        Swap swap = chooseSwap(player, game, legal);
+        if (a_verbose)
+            printSwap(move, swap);
+        srand(moveSeed(a_record.m_seed, move));
+        MoveResult result = playMove(game, swap, &a_record);
+        ++a_record.m_moves;
+        a_record.m_score = game.m_score;
+        if (a_verbose)
+        {
+            printBoard(game.m_board);
+            printf("score %lld\n", (long long)a_record.m_score);
+        }
+        if (result.m_ended)
+            return;
+    }
+    a_record.m_cap = true;
+}
+
+bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, int a_jobs,
+              std::vector<GameRecord>& a_records, std::string& a_error)
+{
+    std::vector<Job> jobs;
+    for (int game = 0; game < a_settings.m_games; ++game)
+    {
+        if (!inShard(game, a_settings.m_shard, a_settings.m_shards))
+            continue;
+        for (int ruleSet = 0; ruleSet < int(a_ruleSets.size()); ++ruleSet)
+            for (int persona = 0; persona < int(a_settings.m_personas.size()); ++persona)
+                jobs.push_back({ruleSet, persona, game});
+    }
+    size_t patterns = 0;
+    for (const RuleSet& ruleSet : a_ruleSets)
+        patterns = std::max(patterns, ruleSet.m_gameDB.m_patterns.size());
+    size_t stride = recordStride(patterns);
+    size_t bytes = sizeof(Shared) + jobs.size() * stride * sizeof(int64_t);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+    {
+        a_error = "cannot map memory for the results";
+        return false;
+    }
+    Shared* shared = new (memory) Shared{{0}, {0}};
+    int64_t* slots = reinterpret_cast<int64_t*>(static_cast<char*>(memory) + sizeof(Shared));
+
+    int workers = std::max(1, std::min(a_jobs, int(jobs.size())));
+    std::vector<pid_t> children;
+    fflush(stdout);
+    fflush(stderr);
+    for (int w = 0; w < workers; ++w)
+    {
+        pid_t pid = fork();
+        if (pid == 0)
+        {
+            workerLoop(a_ruleSets, a_settings, jobs, shared, slots, stride);
+            fflush(stdout);
+            _exit(0);
+        }
+        if (pid < 0)
+        {
+            a_error = "cannot start a worker process";
+            break;
+        }
+        children.push_back(pid);
+    }
+
+    bool progress = isatty(STDERR_FILENO) && a_error.empty();
+    auto start = std::chrono::steady_clock::now();
+    size_t running = children.size();
+    std::vector<bool> finished(children.size(), false);
+    while (running > 0)
+    {
+        for (size_t c = 0; c < children.size(); ++c)
+        {
+            if (finished[c])
+                continue;
+            int status = 0;
+            if (waitpid(children[c], &status, WNOHANG) == children[c])
+            {
+                finished[c] = true;
+                --running;
+                if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && a_error.empty())
+                {
+                    a_error = WIFSIGNALED(status) ? "a worker process died of signal " + std::to_string(WTERMSIG(status))
+                                                  : "a worker process failed";
+                    // The others' games would be incomplete anyway.
+                    for (size_t o = 0; o < children.size(); ++o)
+                        if (!finished[o])
+                            kill(children[o], SIGTERM);
+                }
+            }
+        }
+        if (progress)
+        {
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            drawProgress(shared->m_done.load(), int64_t(jobs.size()), seconds);
+        }
+        if (running > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (progress)
+        fprintf(stderr, "\n");
+    if (a_error.empty() && shared->m_done.load() != int64_t(jobs.size()))
+        a_error = "workers finished without playing every game";
+
+    if (a_error.empty())
+    {
+        a_records.resize(jobs.size());
+        for (size_t j = 0; j < jobs.size(); ++j)
+        {
+            loadRecord(slots + j * stride, a_ruleSets[size_t(jobs[j].m_ruleSet)].m_gameDB.m_patterns.size(),
+                       a_records[j]);
+        }
+        std::sort(a_records.begin(), a_records.end(), [](const GameRecord& a, const GameRecord& b) {
+            if (a.m_ruleSet != b.m_ruleSet)
+                return a.m_ruleSet < b.m_ruleSet;
+            if (a.m_persona != b.m_persona)
+                return a.m_persona < b.m_persona;
+            return a.m_game < b.m_game;
+        });
+    }
+    munmap(memory, bytes);
+    return a_error.empty();
+}

@@ -1,0 +1,223 @@
+#include "stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace
+{
+
+const double c_z = 1.959963984540054;
+
+// The 97.5 % quantile of Student's t: exact for one and two degrees of freedom, the
+// Cornish-Fisher expansion beyond (within 0.3 % from three on).
+double tQuantile(int a_df)
+{
+    if (a_df <= 1)
+        return 12.706204736;
+    if (a_df == 2)
+        return 4.302652730;
+    double z = c_z, df = a_df;
+    double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
+    return z + (z3 + z) / (4 * df) + (5 * z5 + 16 * z3 + 3 * z) / (96 * df * df) +
+           (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * df * df * df);
+}
+
+const PersonaSummary* findSummary(const std::vector<PersonaSummary>& a_summaries, const char* a_persona)
+{
+    for (const PersonaSummary& summary : a_summaries)
+        if (summary.m_persona == a_persona)
+            return &summary;
+    return nullptr;
+}
+
+}  // namespace
+
+Interval meanInterval(const std::vector<double>& a_values)
+{
+    Interval interval;
+    size_t n = a_values.size();
+    if (n == 0)
+        return interval;
+    double sum = 0.0;
+    for (double v : a_values)
+        sum += v;
+    interval.m_mean = sum / n;
+    interval.m_low = interval.m_high = interval.m_mean;
+    if (n < 2)
+        return interval;
+    double squares = 0.0;
+    for (double v : a_values)
+        squares += (v - interval.m_mean) * (v - interval.m_mean);
+    double half = tQuantile(int(n) - 1) * std::sqrt(squares / (n - 1) / n);
+    interval.m_low = interval.m_mean - half;
+    interval.m_high = interval.m_mean + half;
+    return interval;
+}
+
+Interval wilsonInterval(int64_t a_k, int64_t a_n)
+{
+    Interval interval;
+    if (a_n <= 0)
+        return interval;
+    double n = double(a_n), p = double(a_k) / n, z2 = c_z * c_z;
+    double centre = (p + z2 / (2 * n)) / (1 + z2 / n);
+    double half = c_z * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n)) / (1 + z2 / n);
+    interval.m_mean = p;
+    interval.m_low = std::max(0.0, centre - half);
+    interval.m_high = std::min(1.0, centre + half);
+    return interval;
+}
+
+double quantile(const std::vector<double>& a_sorted, double a_q)
+{
+    if (a_sorted.empty())
+        return 0.0;
+    double position = a_q * double(a_sorted.size() - 1);
+    size_t below = size_t(position);
+    if (below + 1 >= a_sorted.size())
+        return a_sorted.back();
+    double fraction = position - double(below);
+    return a_sorted[below] + fraction * (a_sorted[below + 1] - a_sorted[below]);
+}
+
+std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, int a_ruleSet,
+                                      const Settings& a_settings, const GameDB& a_gameDB)
+{
+    std::vector<PersonaSummary> summaries;
+    const std::vector<Pattern>& patterns = a_gameDB.m_patterns;
+    for (size_t p = 0; p < a_settings.m_personas.size(); ++p)
+    {
+        PersonaSummary summary;
+        summary.m_persona = a_settings.m_personas[p];
+        summary.m_depths.assign(c_depthBuckets, 0);
+        summary.m_patterns.resize(patterns.size());
+        for (size_t i = 0; i < patterns.size(); ++i)
+        {
+            summary.m_patterns[i].m_id = patterns[i].m_id;
+            summary.m_patterns[i].m_offsets = patterns[i].m_offsets;
+            summary.m_patterns[i].m_lengths = patterns[i].m_lengths;
+            summary.m_patterns[i].m_score = int(patterns[i].m_score);
+        }
+        std::vector<double> scores, moves;
+        int64_t totalMoves = 0, tiles = 0, points = 0;
+        for (const GameRecord& record : a_records)
+        {
+            if (record.m_ruleSet != a_ruleSet || record.m_persona != int(p))
+                continue;
+            scores.push_back(double(record.m_score));
+            moves.push_back(double(record.m_moves));
+            totalMoves += record.m_moves;
+            tiles += record.m_tilesRemoved;
+            (record.m_cap ? summary.m_cap : summary.m_noMoves) += 1;
+            for (int d = 0; d < c_depthBuckets; ++d)
+                summary.m_depths[size_t(d)] += record.m_depths[d];
+            for (size_t i = 0; i < patterns.size() && i < record.m_fired.size(); ++i)
+            {
+                summary.m_patterns[i].m_fired += record.m_fired[i];
+                summary.m_patterns[i].m_points += record.m_points[i];
+                points += record.m_points[i];
+            }
+        }
+        summary.m_games = int(scores.size());
+        summary.m_score = meanInterval(scores);
+        summary.m_moves = meanInterval(moves);
+        std::sort(scores.begin(), scores.end());
+        summary.m_median = quantile(scores, 0.5);
+        summary.m_p5 = quantile(scores, 0.05);
+        summary.m_p95 = quantile(scores, 0.95);
+        if (!scores.empty())
+        {
+            size_t best = std::max<size_t>(1, size_t(std::ceil(0.05 * double(scores.size()))));
+            double sum = 0.0;
+            for (size_t i = scores.size() - best; i < scores.size(); ++i)
+                sum += scores[i];
+            summary.m_best5 = sum / double(best);
+        }
+        summary.m_noMovesShare = wilsonInterval(summary.m_noMoves, summary.m_games);
+        summary.m_tilesPerMove = totalMoves > 0 ? double(tiles) / double(totalMoves) : 0.0;
+        for (PatternStat& stat : summary.m_patterns)
+            stat.m_share = points > 0 ? double(stat.m_points) / double(points) : 0.0;
+        summaries.push_back(summary);
+    }
+    return summaries;
+}
+
+bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap)
+{
+    const PersonaSummary* greedy = findSummary(a_summaries, "greedy-score");
+    const PersonaSummary* random = findSummary(a_summaries, "random");
+    if (!greedy || !random || greedy->m_games == 0 || random->m_score.m_mean == 0.0)
+        return false;
+    a_gap = greedy->m_score.m_mean / random->m_score.m_mean;
+    return true;
+}
+
+bool excludesZero(const Interval& a_interval)
+{
+    return a_interval.m_low > 0.0 || a_interval.m_high < 0.0;
+}
+
+std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_base,
+                                           const std::vector<PersonaSummary>& a_other,
+                                           const std::vector<GameRecord>& a_records, const Settings& a_settings)
+{
+    std::vector<PersonaComparison> comparisons;
+    for (size_t p = 0; p < a_settings.m_personas.size() && p < a_base.size() && p < a_other.size(); ++p)
+    {
+        PersonaComparison comparison;
+        comparison.m_persona = a_settings.m_personas[p];
+        std::map<int, const GameRecord*> base;
+        for (const GameRecord& record : a_records)
+            if (record.m_ruleSet == 0 && record.m_persona == int(p))
+                base[record.m_game] = &record;
+        std::vector<double> scoreDiffs, moveDiffs;
+        for (const GameRecord& record : a_records)
+        {
+            if (record.m_ruleSet != 1 || record.m_persona != int(p))
+                continue;
+            auto found = base.find(record.m_game);
+            if (found == base.end())
+                continue;
+            scoreDiffs.push_back(double(record.m_score - found->second->m_score));
+            moveDiffs.push_back(double(record.m_moves - found->second->m_moves));
+        }
+        comparison.m_pairs = int(scoreDiffs.size());
+        comparison.m_score = meanInterval(scoreDiffs);
+        comparison.m_moves = meanInterval(moveDiffs);
+
+        // Patterns are the same pattern when they have the same shape, whatever their ids.
+        std::map<std::pair<uint64_t, uint64_t>, PatternChange> changes;
+        std::vector<std::pair<uint64_t, uint64_t>> order;
+        auto entry = [&](const PatternStat& a_stat) -> PatternChange& {
+            std::pair<uint64_t, uint64_t> key(a_stat.m_offsets, a_stat.m_lengths);
+            if (!changes.count(key))
+                order.push_back(key);
+            return changes[key];
+        };
+        for (const PatternStat& stat : a_base[p].m_patterns)
+        {
+            PatternChange& change = entry(stat);
+            change.m_inBase = true;
+            change.m_shareBase = stat.m_share;
+            change.m_firedBase = stat.m_fired > 0;
+            change.m_label = "#" + std::to_string(stat.m_id);
+        }
+        for (const PatternStat& stat : a_other[p].m_patterns)
+        {
+            PatternChange& change = entry(stat);
+            change.m_inOther = true;
+            change.m_shareOther = stat.m_share;
+            change.m_firedOther = stat.m_fired > 0;
+            std::string id = "#" + std::to_string(stat.m_id);
+            if (!change.m_inBase)
+                change.m_label = "(new) " + id;
+            else if (change.m_label != id)
+                change.m_label += " -> " + id;
+        }
+        for (const auto& key : order)
+            comparison.m_patterns.push_back(changes[key]);
+        comparisons.push_back(comparison);
+    }
+    return comparisons;
+}
