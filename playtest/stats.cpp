@@ -9,14 +9,15 @@ namespace
 
 const double c_z = 1.959963984540054;
 
-// The 97.5 % quantile of Student's t: exact for one and two degrees of freedom, the
-// Cornish-Fisher expansion beyond (within 0.3 % from three on).
+// The 97.5 % quantile of Student's t: tabled up to 30 degrees of freedom, beyond that the
+// Cornish-Fisher expansion, within 0.01 % there.
 double tQuantile(int a_df)
 {
-    if (a_df <= 1)
-        return 12.706204736;
-    if (a_df == 2)
-        return 4.302652730;
+    static const double s_table[30] = {12.7062, 4.3027, 3.1824, 2.7764, 2.5706, 2.4469, 2.3646, 2.3060, 2.2622, 2.2281,
+                                       2.2010,  2.1788, 2.1604, 2.1448, 2.1314, 2.1199, 2.1098, 2.1009, 2.0930, 2.0860,
+                                       2.0796,  2.0739, 2.0687, 2.0639, 2.0595, 2.0555, 2.0518, 2.0484, 2.0452, 2.0423};
+    if (a_df <= 30)
+        return s_table[a_df < 1 ? 0 : a_df - 1];
     double z = c_z, df = a_df;
     double z3 = z * z * z, z5 = z3 * z * z, z7 = z5 * z * z;
     return z + (z3 + z) / (4 * df) + (5 * z5 + 16 * z3 + 3 * z) / (96 * df * df) +

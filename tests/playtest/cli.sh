@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# playtest end to end: the same games whatever --jobs or --shard, merge equal to one run,
+# well-formed outputs, a comparison, a replay, and bad input refused without output.
+#   cli.sh PLAYTEST DATABASE
+set -uo pipefail
+playtest=$(realpath "$1")
+db=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+common=(--db "$db" --games 7 --persona random,greedy-score,biggest-match --seed 5 --max-moves 40)
+
+# One run with one worker, one with three, and two shards merged: the same rows and figures.
+"$playtest" "${common[@]}" --jobs 1 --json one.json --csv one.csv --html one.html >one.txt 2>one.err || fail "run exited $?"
+[ -s one.err ] && fail "a run with stderr not a terminal printed: $(head -c 200 one.err)"
+"$playtest" "${common[@]}" --jobs 3 --json three.json --csv three.csv >three.txt || fail "run with 3 jobs"
+cmp -s one.json three.json || fail "--jobs 3 plays other games than --jobs 1"
+cmp -s one.csv three.csv || fail "--jobs 3 writes another CSV"
+cmp -s one.txt three.txt || fail "--jobs 3 prints another summary"
+"$playtest" "${common[@]}" --jobs 2 --shard 2/2 --json s2.json >/dev/null || fail "shard 2/2"
+"$playtest" "${common[@]}" --jobs 2 --shard 1/2 --json s1.json >/dev/null || fail "shard 1/2"
+"$playtest" merge s2.json s1.json --json merged.json --csv merged.csv >merged.txt || fail "merge exited $?"
+cmp -s one.json merged.json || fail "merged JSON differs from one run's"
+cmp -s one.csv merged.csv || fail "merged CSV differs from one run's"
+cmp -s one.txt merged.txt || fail "merged summary differs from one run's"
+# Another persona set leaves a persona's games as they were.
+"$playtest" --db "$db" --games 7 --persona greedy-score --seed 5 --max-moves 40 --jobs 2 --csv greedy.csv >/dev/null
+diff <(grep '^greedy-score,' one.csv) <(grep '^greedy-score,' greedy.csv) >/dev/null ||
+    fail "greedy-score's games depend on the other personas"
+
+# Well-formed outputs.
+python3 - one.json one.csv one.html <<'PY' || fail "outputs not well formed"
+import csv, json, sys
+run = json.load(open(sys.argv[1]))
+s = run["settings"]
+assert s["games"] == 7 and s["size"] == "10x10" and s["seed"] == 5, s
+assert s["personas"] == ["random", "greedy-score", "biggest-match"], s
+assert len(run["databases"][0]["sha256"]) == 64
+assert len(run["games"]) == 21
+rows = list(csv.reader(open(sys.argv[2])))
+assert rows[0][:6] == ["persona", "game", "seed", "score", "moves", "end"], rows[0]
+assert all(len(r) == len(rows[0]) for r in rows), "ragged CSV"
+assert len(rows) == 22
+assert {r[5] for r in rows[1:]} <= {"no_moves", "cap"}
+for r in rows[1:]:
+    g = [x for x in run["games"] if x["persona"] == r[0] and x["game"] == int(r[1])][0]
+    assert (g["seed"], g["score"], g["moves"], g["end"]) == (int(r[2]), int(r[3]), int(r[4]), r[5])
+html = open(sys.argv[3]).read()
+assert html.count("<svg") >= 6 and "<script" not in html and "http://www.w3.org/2000/svg" in html
+assert "src=" not in html and "href=" not in html
+for name, p in run["summary"][0]["personas"].items():
+    assert p["games"] == 7 and p["score"]["low"] <= p["score"]["mean"] <= p["score"]["high"]
+    assert p["end"]["no_moves"] + p["end"]["cap"] == 7
+PY
+
+# A database against itself: every paired difference is 0.
+"$playtest" --db "$db" --against "$db" --games 4 --persona random --max-moves 20 --jobs 2 --json against.json >against.txt ||
+    fail "--against exited $?"
+grep -q '^comparison:' against.txt || fail "--against prints no comparison"
+python3 -c '
+import json, sys
+c = json.load(open("against.json"))["comparison"][0]
+assert c["pairs"] == 4 and c["score_difference"]["mean"] == 0 and not c["score_excludes_zero"], c
+' || fail "a database against itself differs"
+
+# A replay prints its moves and the rules' own board printing; the run's rows agree with it.
+"$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 >replay.txt || fail "replay exited $?"
+grep -q '^move 1: swap ' replay.txt || fail "replay shows no move"
+grep -q '^|[0-9]*|$' replay.txt || fail "replay shows no board"
+row=$(grep '^greedy-score,3,' one.csv | cut -d, -f4-6)
+end=$(tail -1 replay.txt)
+[ "$end" = "end: $(echo "$row" | cut -d, -f3) after $(echo "$row" | cut -d, -f2) moves, score $(echo "$row" | cut -d, -f1)" ] ||
+    fail "replay ends '$end', the run's row says $row"
+
+# Bad input: one line on stderr, status 2, no output file.
+printf 'not a database' >junk.db
+python3 -c '
+import sqlite3
+c = sqlite3.connect("empty.db")
+c.execute("create table patterns (id int, tiles int, score int, position int, length int)")
+c.execute("create table assets (id int, name text)")
+c.commit()'
+echo '{"settings": {}}' >bad.json
+sed 's/"seed": 5/"seed": 6/' s1.json >otherseed.json
+while IFS='|' read -r name args; do
+    rm -f out.json out.csv
+    eval "set -- $args"
+    "$playtest" "$@" --json out.json --csv out.csv >stdout.txt 2>stderr.txt
+    status=$?
+    [ $status -eq 2 ] || fail "$name: status $status, not 2"
+    [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "$name: stderr is not one line: $(cat stderr.txt)"
+    [ -e out.json ] || [ -e out.csv ] && fail "$name: wrote an output file"
+done <<'CASES'
+missing database|--db nowhere.db --games 1
+unreadable database|--db junk.db --games 1
+database without patterns|--db empty.db --games 1
+size zero|--db "$db" --size 0x10
+size too large|--db "$db" --size 10x65
+size not WxH|--db "$db" --size 10
+board that has no move|--db "$db" --size 2x2 --games 1
+unknown persona|--db "$db" --persona random,clever
+shard beyond count|--db "$db" --shard 3/2
+shard zero|--db "$db" --shard 0/2
+games zero|--db "$db" --games 0
+unknown option|--db "$db" --fast
+missing value|--db "$db" --games
+bad replay|--db "$db" --replay random
+merge of different seeds|merge s1.json otherseed.json
+merge of a shard twice|merge s1.json s1.json
+merge with a shard missing|merge s1.json
+merge of a file that is not a result|merge bad.json
+CASES
+ls | grep -q partial && fail "a temporary file was left behind"
+[ "$(wc -c <junk.db)" -eq 14 ] || fail "the unreadable database was changed"
+
+[ $failures -eq 0 ] && echo "all playtest checks passed"
+exit $((failures > 0))

@@ -1,0 +1,249 @@
+// playtest's parts: statistics against known values, the digest, the JSON reader, the
+// command line, the legal swaps, and results that survive being written and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "options.h"
+#include "personas.h"
+#include "results.h"
+#include "runner.h"
+#include "sha256.h"
+#include "stats.h"
+#include "testdir.h"
+
+TEST(PlaytestStats, IntervalsAndQuantilesMatchHandComputedValues)
+{
+    // 1..5: mean 3, s = sqrt(2.5), t(4) = 2.7764.
+    Interval mean = meanInterval({1, 2, 3, 4, 5});
+    EXPECT_DOUBLE_EQ(mean.m_mean, 3.0);
+    EXPECT_NEAR(mean.m_high - mean.m_mean, 2.7764 * std::sqrt(2.5 / 5), 1e-4);
+    // Just past the table: t(31) = 2.0395.
+    std::vector<double> ramp;
+    for (int i = 0; i < 32; ++i)
+        ramp.push_back(i);
+    Interval r = meanInterval(ramp);
+    EXPECT_NEAR((r.m_high - r.m_mean) / (std::sqrt(88.0 / 32)), 2.0395, 1e-3);
+    EXPECT_NEAR(mean.m_mean - mean.m_low, mean.m_high - mean.m_mean, 1e-12);
+    // Large samples use the normal quantile: 100 values 0/1 alternating, s = 0.50252.
+    std::vector<double> coins;
+    for (int i = 0; i < 100; ++i)
+        coins.push_back(i % 2);
+    EXPECT_NEAR(meanInterval(coins).m_high - 0.5, 1.9842 * 0.50252 / 10, 1e-3);
+    Interval single = meanInterval({7});
+    EXPECT_EQ(single.m_low, 7);
+    EXPECT_EQ(single.m_high, 7);
+
+    struct Case
+    {
+        int k, n;
+        double low, high;
+    } wilson[] = {{0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634}, {10, 10, 0.7225, 1.0}, {1, 100, 0.0018, 0.0545}};
+    for (const Case& c : wilson)
+    {
+        Interval w = wilsonInterval(c.k, c.n);
+        EXPECT_NEAR(w.m_low, c.low, 1e-4) << c.k << "/" << c.n;
+        EXPECT_NEAR(w.m_high, c.high, 1e-4) << c.k << "/" << c.n;
+    }
+
+    std::vector<double> sorted = {10, 20, 30, 40};
+    EXPECT_DOUBLE_EQ(quantile(sorted, 0.5), 25);
+    EXPECT_DOUBLE_EQ(quantile(sorted, 0.0), 10);
+    EXPECT_DOUBLE_EQ(quantile(sorted, 1.0), 40);
+    EXPECT_DOUBLE_EQ(quantile(sorted, 0.05), 11.5);
+}
+
+TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
+{
+    Settings settings;
+    settings.m_personas = {"random", "greedy-score"};
+    GameDB db;
+    db.m_patterns = {Pattern{4, 4, 50, 0, 0}, Pattern{9, 3, 25, 0, 0}};
+    std::vector<GameRecord> records;
+    for (int g = 0; g < 40; ++g)
+    {
+        for (int p = 0; p < 2; ++p)
+        {
+            GameRecord r;
+            r.m_persona = p;
+            r.m_game = g;
+            r.m_score = (p + 1) * (g + 1);
+            r.m_moves = 10;
+            r.m_cap = g < 4;
+            r.m_tilesRemoved = 35;
+            r.m_depths[0] = 9;
+            r.m_depths[c_depthBuckets - 1] = 1;
+            r.m_fired = {p, 1};
+            r.m_points = {50 * p, 25};
+            records.push_back(r);
+        }
+    }
+    std::vector<PersonaSummary> summaries = summarize(records, 0, settings, db);
+    ASSERT_EQ(summaries.size(), 2u);
+    const PersonaSummary& random = summaries[0];
+    EXPECT_EQ(random.m_games, 40);
+    EXPECT_EQ(random.m_cap, 4);
+    EXPECT_EQ(random.m_noMoves, 36);
+    EXPECT_DOUBLE_EQ(random.m_best5, 39.5);  // the best two of 40: 40 and 39
+    EXPECT_DOUBLE_EQ(random.m_tilesPerMove, 3.5);
+    EXPECT_EQ(random.m_depths[0], 360);
+    EXPECT_EQ(random.m_patterns[0].m_fired, 0);
+    EXPECT_DOUBLE_EQ(random.m_patterns[1].m_share, 1.0);
+    EXPECT_DOUBLE_EQ(summaries[1].m_patterns[0].m_share, 2.0 / 3.0);
+    double gap = 0;
+    ASSERT_TRUE(skillGap(summaries, gap));
+    EXPECT_DOUBLE_EQ(gap, 2.0);
+    EXPECT_FALSE(skillGap({random}, gap));
+}
+
+TEST(PlaytestDigest, KnownVectors)
+{
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Two blocks: the padding spills over.
+    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    TempWorkDir dir;
+    ASSERT_TRUE(writeFile("f", std::string(1000000, 'a')));
+    std::string digest;
+    ASSERT_TRUE(sha256File("f", digest));
+    EXPECT_EQ(digest, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_FALSE(sha256File("missing", digest));
+}
+
+TEST(PlaytestJson, ParsesValuesAndRefusesMalformedText)
+{
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(parseJson(R"( {"a": [1, -2, 3.5e1, true, null], "b": "x\"\u00e9\ud83d\ude00", "c": {}} )", v, error))
+        << error;
+    const JsonValue* a = v.find("a");
+    ASSERT_TRUE(a && a->m_items.size() == 5);
+    EXPECT_TRUE(a->m_items[1].m_isInteger);
+    EXPECT_EQ(a->m_items[1].m_integer, -2);
+    EXPECT_FALSE(a->m_items[2].m_isInteger);
+    EXPECT_DOUBLE_EQ(a->m_items[2].m_number, 35);
+    EXPECT_EQ(v.find("b")->m_string, "x\"\xc3\xa9\xf0\x9f\x98\x80");
+    EXPECT_EQ(v.find("missing"), nullptr);
+
+    const char* bad[] = {"", "{", "[1,]", "{\"a\" 1}", "\"open", "[1] 2", "tru", "-", "\"\\x\"", "\"\\ud800\"",
+                         "\"a\nb\""};
+    for (const char* text : bad)
+        EXPECT_FALSE(parseJson(text, v, error)) << text;
+    EXPECT_FALSE(parseJson(std::string(100, '[') + std::string(100, ']'), v, error));
+
+    std::string quoted = jsonQuote("a\"b\\c\n\x01");
+    ASSERT_TRUE(parseJson(quoted, v, error));
+    EXPECT_EQ(v.m_string, "a\"b\\c\n\x01");
+}
+
+TEST(PlaytestOptions, DefaultsValuesAndRefusals)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parseOptions({}, o, error));
+    EXPECT_EQ(o.m_settings.m_width, 10);
+    EXPECT_EQ(o.m_settings.m_games, 1000);
+    EXPECT_EQ(o.m_settings.m_maxMoves, 500);
+    EXPECT_EQ(o.m_settings.m_seed, 1u);
+    EXPECT_EQ(o.m_settings.m_personas, personaNames());
+    EXPECT_EQ(o.m_jobs, 0);
+
+    ASSERT_TRUE(parseOptions({"--size", "64x1", "--persona", "search,random", "--shard", "3/4", "--seed", "0",
+                              "--replay", "search:12"},
+                             o, error));
+    EXPECT_EQ(o.m_settings.m_width, 64);
+    EXPECT_EQ(o.m_settings.m_height, 1);
+    EXPECT_EQ(o.m_settings.m_shard, 3);
+    EXPECT_EQ(o.m_settings.m_shards, 4);
+    EXPECT_TRUE(o.m_replay);
+    EXPECT_EQ(o.m_replayGame, 12);
+    EXPECT_EQ(o.m_settings.m_personas, std::vector<std::string>{"search"});
+
+    ASSERT_TRUE(parseOptions({"merge", "a.json", "b.json", "--html", "r.html"}, o, error));
+    EXPECT_TRUE(o.m_merge);
+    EXPECT_EQ(o.m_inputs.size(), 2u);
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--size", "65x10"}, "bad --size"},     {{"--size", "10x"}, "bad --size"},
+        {{"--size", "-3x4"}, "bad --size"},      {{"--games", "0"}, "bad --games"},
+        {{"--games", "12abc"}, "bad --games"},   {{"--jobs", "-1"}, "bad --jobs"},
+        {{"--seed", "-1"}, "bad --seed"},        {{"--persona", "random,"}, "unknown persona ''"},
+        {{"--persona", "random,random"}, "twice"}, {{"--shard", "5/4"}, "bad --shard"},
+        {{"--shard", "1"}, "bad --shard"},       {{"--replay", "nobody:1"}, "bad --replay"},
+        {{"--max-moves"}, "needs a value"},      {{"stray"}, "unexpected argument"},
+        {{"merge"}, "merge needs"},              {{"merge", "a.json", "--games", "3"}, "for merge"},
+        {{"--verbose", "1"}, "unknown option"},
+    };
+    for (const Case& c : cases)
+    {
+        error.clear();
+        EXPECT_FALSE(parseOptions(c.args, o, error)) << c.args[0];
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(PlaytestPersonas, LegalSwapsAreTheSwapsTheRulesAccept)
+{
+    srand(3);
+    for (int round = 0; round < 40; ++round)
+    {
+        Board board;
+        int w = 1 + rand() % 8, h = 1 + rand() % 8;
+        ASSERT_TRUE(generateRandomBoard(board, w, h, 2 + round % 5));
+        std::vector<Swap> legal;
+        legalSwaps(board, legal);
+        size_t expected = 0;
+        captureStdout([&] {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    expected += (x + 1 < w && canSwapTiles(board, x, y, x + 1, y)) +
+                                (y + 1 < h && canSwapTiles(board, x, y, x, y + 1));
+        });
+        EXPECT_EQ(legal.size(), expected);
+        for (const Swap& s : legal)
+            EXPECT_TRUE(captureStdout([&] { EXPECT_TRUE(canSwapTiles(board, s.x1, s.y1, s.x2, s.y2)); }).empty() ||
+                        s.y1 != s.y2);
+        destroyBoard(board);
+    }
+}
+
+TEST(PlaytestResults, JsonReadBackWritesTheSameResults)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    Results results;
+    results.m_settings.m_personas = {"random", "fewest-moves"};
+    results.m_settings.m_games = 3;
+    results.m_settings.m_maxMoves = 15;
+    RuleSet ruleSet;
+    ruleSet.m_path = "build/gameDB.db";
+    ASSERT_TRUE(sha256File(ruleSet.m_path, ruleSet.m_sha256));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGameDB(ruleSet.m_gameDB, ruleSet.m_path.c_str()));
+    testing::internal::GetCapturedStderr();
+    results.m_ruleSets = {ruleSet, ruleSet};
+    std::string error;
+    ASSERT_TRUE(runGames(results.m_ruleSets, results.m_settings, 2, results.m_records, error)) << error;
+    ASSERT_EQ(results.m_records.size(), 12u);
+
+    ASSERT_TRUE(writeFileAtomically("run.json", formatJson(results), error)) << error;
+    Results back;
+    ASSERT_TRUE(readResults("run.json", back, error)) << error;
+    EXPECT_EQ(formatJson(back), formatJson(results));
+    EXPECT_EQ(formatCsv(back), formatCsv(results));
+    EXPECT_EQ(formatSummary(back), formatSummary(results));
+    EXPECT_TRUE(sameRun(results, back, error));
+
+    back.m_settings.m_maxMoves = 16;
+    EXPECT_FALSE(sameRun(results, back, error));
+    EXPECT_EQ(error, "move caps differ");
+    EXPECT_FALSE(writeFileAtomically("no/such/folder/run.json", "x", error));
+}
