@@ -58,7 +58,7 @@ FirstStep firstStep(Player& a_player, const Game& a_game, const Swap& a_swap)
 int movesAfter(Player& a_player, const Game& a_game, const Swap& a_swap)
 {
     loadScratch(a_player, a_game);
-    playMove(a_player.m_scratch, a_swap, nullptr);
+    playSwap(a_player.m_scratch, a_swap, nullptr);
     legalSwaps(a_player.m_scratch.m_board, a_player.m_rolloutSwaps);
     return int(a_player.m_rolloutSwaps.size());
 }
@@ -69,14 +69,14 @@ int64_t rollout(Player& a_player, const Game& a_game, const Swap& a_swap)
     loadScratch(a_player, a_game);
     Game& scratch = a_player.m_scratch;
     int64_t before = scratch.m_score;
-    MoveResult result = playMove(scratch, a_swap, nullptr);
+    SwapOutcome result = playSwap(scratch, a_swap, nullptr);
     for (int move = 0; move < c_rolloutMoves && !result.m_ended; ++move)
     {
         legalSwaps(scratch.m_board, a_player.m_rolloutSwaps);
         if (a_player.m_rolloutSwaps.empty())
             break;
         const Swap& next = a_player.m_rolloutSwaps[drawBelow(a_player.m_random, int(a_player.m_rolloutSwaps.size()))];
-        result = playMove(scratch, next, nullptr);
+        result = playSwap(scratch, next, nullptr);
     }
     return int64_t(scratch.m_score) - before;
 }

@@ -27,9 +27,9 @@ void countStep(GameRecord& a_record, const Game& a_game, int64_t a_points)
 
 }  // namespace
 
-MoveResult playMove(Game& a_game, const Swap& a_swap, GameRecord* a_record)
+SwapOutcome playSwap(Game& a_game, const Swap& a_swap, GameRecord* a_record)
 {
-    MoveResult result;
+    SwapOutcome result;
     a_game.m_events.clear();
     int64_t before = a_game.m_score;
     result.m_accepted = swapTiles(a_game, a_swap.x1, a_swap.y1, a_swap.x2, a_swap.y2);

@@ -9,13 +9,13 @@
 #include "personas.h"
 #include "playtest.h"
 
-struct MoveResult
+struct SwapOutcome
 {
     bool m_accepted = false;
     bool m_ended = false;  // the rules reported that no move is left
 };
 
 // Plays a_swap on a_game; when a_record is given, adds the move's steps to it.
-MoveResult playMove(Game& a_game, const Swap& a_swap, GameRecord* a_record);
+SwapOutcome playSwap(Game& a_game, const Swap& a_swap, GameRecord* a_record);
 // Makes a_to hold a_from's board, score and tile count, with no events; keeps its rule data.
 void copyPosition(Game& a_to, const Game& a_from);

@@ -218,7 +218,7 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
         if (a_verbose)
             printSwap(move, swap);
         srand(moveSeed(a_record.m_seed, move));
-        MoveResult result = playMove(game, swap, &a_record);
+        SwapOutcome result = playSwap(game, swap, &a_record);
         ++a_record.m_moves;
         a_record.m_score = game.m_score;
         if (a_verbose)
