@@ -231,12 +231,15 @@ bool processInput(Game& a_game, const Input& a_input)
 
 bool checkForMoreMatches(Game& a_game)
 {
+    a_game.m_lastPattern = -1;
     Board& board = a_game.m_board;
     // Without tile types nothing could refill a match, so none is looked for.
     if (hasCells(board) && a_game.m_tileTypes >= 1)
     {
-        for (const Pattern& pattern : a_game.m_gameDB.m_patterns)
+        const std::vector<Pattern>& patterns = a_game.m_gameDB.m_patterns;
+        for (size_t index = 0; index < patterns.size(); ++index)
         {
+            const Pattern& pattern = patterns[index];
             PatternColumns columns = unpackPattern(pattern);
             // Without a tile in the leftmost column the reference value would come from a
             // cell outside the pattern, so such a pattern is never matched.
@@ -249,6 +252,7 @@ bool checkForMoreMatches(Game& a_game)
                     if (!matchesAt(board, columns, i, j))
                         continue;
                     handleMatch(a_game, pattern, i, j);
+                    a_game.m_lastPattern = int(index);
                     a_game.m_score += int(pattern.m_score);
                     printf("new score: %i\n", a_game.m_score);
                     return true;
@@ -304,4 +308,50 @@ void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boa
             addTile(a_game, newTileNumber++, x, k - length, x, k, type);
         }
     }
+}
+
+namespace
+{
+
+// Tells the observer about the step just run, whose events are still in the list.
+void reportStep(Game& a_game, int a_depth, CascadeObserver a_observer, void* a_context)
+{
+    if (!a_observer)
+        return;
+    CascadeStep step{a_depth, a_game.m_lastPattern, 0, 0};
+    if (step.m_pattern >= 0)
+        step.m_points = a_game.m_gameDB.m_patterns[size_t(step.m_pattern)].m_score;
+    for (const BoardEvent& event : a_game.m_events)
+        step.m_removed += event.type == Removed;
+    a_observer(a_context, a_game, step);
+}
+
+}  // namespace
+
+MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserver a_observer, void* a_context)
+{
+    MoveResult result{false, false, 0, false};
+    result.m_accepted = swapTiles(a_game, x1, y1, x2, y2);
+    if (!result.m_accepted)
+        return result;
+    bool found = a_game.m_lastPattern >= 0;
+    reportStep(a_game, 0, a_observer, a_context);
+    while (found)
+    {
+        ++result.m_steps;
+        if (result.m_steps >= c_maxCascadeSteps)
+        {
+            result.m_cut = true;
+            break;
+        }
+        a_game.m_events.clear();
+        updateTiles(a_game);
+        found = checkForMoreMatches(a_game);
+        reportStep(a_game, result.m_steps, a_observer, a_context);
+    }
+    for (const BoardEvent& event : a_game.m_events)
+        result.m_ended = result.m_ended || event.type == NoMoreMoves;
+    a_game.m_events.clear();
+    updateTiles(a_game);
+    return result;
 }

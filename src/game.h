@@ -69,6 +69,9 @@ struct Game
     std::vector<BoardEvent> m_events;
     std::vector<Tile> m_tiles;
     std::vector<int> m_boardTileMap;
+    // Index into m_gameDB.m_patterns of the pattern the last cascade step handled; -1 when
+    // that step found none.
+    int m_lastPattern = -1;
 
     int width() const { return m_board.m_width; }
     int height() const { return m_board.m_height; }
@@ -101,3 +104,34 @@ bool checkForMoreMatches(Game& a_game);
 // top. A pattern that does not lie wholly on the board there, or a game without tile
 // types, is refused with a diagnostic and changes nothing.
 void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boardY);
+
+// Driving a game without a window. playMove does what the front end does for one swap, with
+// the animations taken as played at once: the swap through swapTiles (which runs the first
+// cascade step), then, while a step found a pattern, the step's events are cleared, the tile
+// list rebuilt and the next step run. The observer, when given, sees every step with its
+// events still in m_events, before they are cleared; the events of the last step (nothing,
+// or NoMoreMoves) are cleared too, so the list is empty on return. Expects an empty event
+// list, as the front end takes a swap only once every event has played. A rule set whose
+// cascade never ends (a one-tile pattern) is cut after c_maxCascadeSteps steps.
+struct CascadeStep
+{
+    int m_depth;        // 0 for the step swapTiles runs, then 1, 2, ...
+    int m_pattern;      // index into m_gameDB.m_patterns; -1 when the step found none
+    uint32_t m_points;  // the pattern's score; 0 when none
+    int m_removed;      // tiles removed by the step
+};
+
+typedef void (*CascadeObserver)(void* a_context, const Game& a_game, const CascadeStep& a_step);
+
+struct MoveResult
+{
+    bool m_accepted;  // the rules took the swap
+    bool m_ended;     // the last step reported NoMoreMoves
+    int m_steps;      // cascade steps that found a pattern
+    bool m_cut;       // the cascade was still going after c_maxCascadeSteps steps
+};
+
+const int c_maxCascadeSteps = 10000;
+
+MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserver a_observer = nullptr,
+                    void* a_context = nullptr);

@@ -894,8 +894,39 @@ void checkStep(const Game& a_game, size_t a_firstEvent, int a_scoreBefore, bool 
     EXPECT_NE(a_out.find("new score: " + std::to_string(a_game.m_score) + "\n"), std::string::npos);
 }
 
-// Plays one game to its end of moves, or until the swap budget is spent, the way the front
-// end drives the rules. Returns the number of swaps made.
+// What the driver showed of one cascade step, kept for checking outside the capture of the
+// rules' output.
+struct StepRecord
+{
+    CascadeStep m_step;
+    int m_scoreBefore;
+    int m_scoreAfter;
+    Game m_view;  // the step's board, events and rules, with cells of its own
+};
+
+struct StepLog
+{
+    std::vector<StepRecord> m_steps;
+    int m_score;
+};
+
+void recordStep(void* a_context, const Game& a_game, const CascadeStep& a_step)
+{
+    StepLog& log = *static_cast<StepLog*>(a_context);
+    StepRecord record{a_step, log.m_score, a_game.m_score, Game{}};
+    log.m_score = a_game.m_score;
+    log.m_steps.push_back(std::move(record));
+    Game& view = log.m_steps.back().m_view;
+    view.m_gameDB.m_patterns = a_game.m_gameDB.m_patterns;
+    view.m_score = a_game.m_score;
+    view.m_events = a_game.m_events;
+    createBoard(view.m_board, a_game.width(), a_game.height());
+    std::copy(a_game.m_board.m_board, a_game.m_board.m_board + a_game.width() * a_game.height(),
+              view.m_board.m_board);
+}
+
+// Plays one game to its end of moves, or until the swap budget is spent, through the
+// driver the front end's stepping matches. Returns the number of swaps made.
 int playHeadless(Game& a_game, int a_swapBudget)
 {
     int swaps = 0;
@@ -909,38 +940,48 @@ int playHeadless(Game& a_game, int a_swapBudget)
             return swaps;
         ++swaps;
 
-        int scoreBefore = a_game.m_score;
-        bool accepted = false;
-        std::string out = captureStdout([&] { accepted = swapTiles(a_game, x1, y1, x2, y2); });
-        EXPECT_TRUE(accepted);
-        EXPECT_FALSE(a_game.m_events.empty());
+        StepLog log{{}, a_game.m_score};
+        MoveResult result{};
+        std::string out = captureStdout([&] { result = playMove(a_game, x1, y1, x2, y2, recordStep, &log); });
+        EXPECT_TRUE(result.m_accepted) << out;
+        EXPECT_FALSE(result.m_cut);
+        EXPECT_TRUE(a_game.m_events.empty());
+        EXPECT_EQ(log.m_steps.size(), size_t(result.m_steps) + 1);
         if (::testing::Test::HasFailure())
             return swaps;
-        EXPECT_EQ(a_game.m_events[0].type, Swapped);
-        // The swap made a run of three, and every line of three is a shipped pattern.
-        EXPECT_GT(countOfType(a_game.m_events, Removed), 0);
-        checkStep(a_game, 1, scoreBefore, true, out);
-
-        bool cascadeEnded = false;
-        for (int step = 0; step < 1000 && !cascadeEnded; ++step)
+        for (size_t k = 0; k < log.m_steps.size(); ++k)
         {
-            a_game.m_events.clear();
-            updateTiles(a_game);
-            scoreBefore = a_game.m_score;
-            bool found = false;
-            out = captureStdout([&] { found = checkForMoreMatches(a_game); });
-            checkStep(a_game, 0, scoreBefore, found, out);
+            SCOPED_TRACE("step " + std::to_string(k));
+            StepRecord& record = log.m_steps[k];
+            const CascadeStep& step = record.m_step;
+            bool found = step.m_pattern >= 0;
+            EXPECT_EQ(step.m_depth, int(k));
+            EXPECT_EQ(found, k + 1 < log.m_steps.size());
+            if (k == 0)
+            {
+                EXPECT_TRUE(!record.m_view.m_events.empty() && record.m_view.m_events[0].type == Swapped);
+                // The swap made a run of three, and every line of three is a shipped pattern.
+                EXPECT_TRUE(found);
+            }
+            checkStep(record.m_view, k == 0 ? 1 : 0, record.m_scoreBefore, found, out);
+            EXPECT_EQ(step.m_removed, countOfType(record.m_view.m_events, Removed));
             if (found)
+            {
+                EXPECT_EQ(step.m_points, a_game.m_gameDB.m_patterns[size_t(step.m_pattern)].m_score);
+                EXPECT_EQ(record.m_scoreAfter, record.m_scoreBefore + int(step.m_points));
                 continue;
-            cascadeEnded = true;
+            }
+            EXPECT_EQ(step.m_points, 0u);
             bool moveLeft = false;
             captureStdout([&] { moveLeft = hasMoveAvailable(a_game.m_board); });
             EXPECT_FALSE(hasAMatch3(a_game.m_board));
-            EXPECT_EQ(countOfType(a_game.m_events, NoMoreMoves), moveLeft ? 0 : 1);
-            EXPECT_EQ(a_game.m_events.size(), moveLeft ? 0u : 1u);
+            EXPECT_EQ(countOfType(record.m_view.m_events, NoMoreMoves), moveLeft ? 0 : 1);
+            EXPECT_EQ(record.m_view.m_events.size(), (moveLeft ? 0u : 1u) + (k == 0 ? 1u : 0u));
+            EXPECT_EQ(result.m_ended, !moveLeft);
             ended = !moveLeft;
         }
-        EXPECT_TRUE(cascadeEnded);
+        for (StepRecord& record : log.m_steps)
+            destroyGame(record.m_view);
         if (::testing::Test::HasFailure())
             return swaps;
     }
@@ -948,7 +989,7 @@ int playHeadless(Game& a_game, int a_swapBudget)
     {
         // Every further step reports the end again.
         EXPECT_FALSE(quietly([&] { return checkForMoreMatches(a_game); }));
-        EXPECT_EQ(countOfType(a_game.m_events, NoMoreMoves), 2);
+        EXPECT_EQ(countOfType(a_game.m_events, NoMoreMoves), 1);
     }
     return swaps;
 }
@@ -995,4 +1036,49 @@ TEST(Game, DealingKeepsTheRuleDataAndDealsWhatANewGameDeals)
     EXPECT_FALSE(std::filesystem::exists("build"));
     destroyGame(made);
     destroyGame(dealt);
+}
+
+namespace
+{
+
+void countCalls(void* a_context, const Game&, const CascadeStep&)
+{
+    ++*static_cast<int*>(a_context);
+}
+
+}  // namespace
+
+TEST(Game, DriverRefusedSwapRunsNoStep)
+{
+    TestGame t;
+    t.m_game.m_gameDB.m_patterns = {c_lineAcross};
+    std::vector<int> before = t.cells();
+    int calls = 0;
+    MoveResult result{};
+    captureStdout([&] { result = playMove(t.m_game, 0, 0, 1, 0, countCalls, &calls); });
+    EXPECT_FALSE(result.m_accepted);
+    EXPECT_FALSE(result.m_ended);
+    EXPECT_EQ(result.m_steps, 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(t.m_game.m_events.empty());
+    EXPECT_EQ(t.cells(), before);
+}
+
+TEST(Game, DriverCutsACascadeThatNeverEnds)
+{
+    // A one-tile pattern matches on every board, so its cascade would never stop.
+    TestGame t;
+    t.m_game.m_gameDB.m_patterns = {makePattern(9, 1, {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0})};
+    t.set(2, 0, 0);
+    t.set(3, 0, 0);
+    t.set(4, 1, 0);  // swapping (4,0) and (4,1) makes 0 0 0 across the top row
+    int calls = 0;
+    MoveResult result{};
+    captureStdout([&] { result = playMove(t.m_game, 4, 0, 4, 1, countCalls, &calls); });
+    EXPECT_TRUE(result.m_accepted);
+    EXPECT_TRUE(result.m_cut);
+    EXPECT_FALSE(result.m_ended);
+    EXPECT_EQ(result.m_steps, c_maxCascadeSteps);
+    EXPECT_EQ(calls, c_maxCascadeSteps);
+    EXPECT_TRUE(t.m_game.m_events.empty());
 }
