@@ -290,7 +290,8 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings
             if (finished[c])
                 continue;
             int status = 0;
-            if (waitpid(children[c], &status, WNOHANG) == children[c])
+            // Without a progress bar there is nothing to do but wait for the workers.
+            if (waitpid(children[c], &status, progress ? WNOHANG : 0) == children[c])
             {
                 finished[c] = true;
                 --running;
@@ -310,7 +311,7 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             drawProgress(shared->m_done.load(), int64_t(jobs.size()), seconds);
         }
-        if (running > 0)
+        if (running > 0 && progress)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (progress)
