@@ -52,6 +52,15 @@ BlendPath bestBlendPath();
 
 // Blend modes: 0 copy, 1 mask, 3 mask with constant alpha, 4 alpha, 5 alpha with constant alpha.
 // The threshold of the masked modes is compared unsigned: sa >= T.
+namespace BlendMode
+{
+const int Copy = 0;
+const int Mask = 1;
+const int MaskConstantAlpha = 3;
+const int Alpha = 4;
+const int AlphaConstantAlpha = 5;
+}  // namespace BlendMode
+
 template <int mode>
 inline void blendPixels(uint32_t* a_dst, const uint32_t* a_src, int a_threshold, uint8_t a_alpha)
 {
@@ -118,6 +127,14 @@ void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Im
 void drawScaledSprite(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprite& a_sprite);
 // Sprite modes: 0 mask, 1 mask with constant alpha, 2 alpha, 3 alpha with constant alpha,
 // 4 alpha with constant alpha scaled about the sprite's centre.
+namespace SpriteMode
+{
+const int Mask = 0;
+const int MaskConstantAlpha = 1;
+const int Alpha = 2;
+const int AlphaConstantAlpha = 3;
+const int ScaledAlphaConstantAlpha = 4;
+}  // namespace SpriteMode
 void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
                 float a_scaleX, float a_scaleY);
 

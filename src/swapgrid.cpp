@@ -19,7 +19,7 @@ MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLi
 
 void MyApp::onStart()
 {
-    m_window.create(480, 650);
+    m_window.create(c_windowWidth, c_windowHeight);
     openGameAudio(m_window);
 }
 
@@ -104,13 +104,6 @@ int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet
         a_canvas.m_items.back().m_visible = false;
     }
     return int(a_canvas.m_items.size()) - 1;
-}
-
-const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index)
-{
-    if (a_index < 0 || a_index >= int(a_sheet.m_sprites.size()))
-        return nullptr;
-    return &a_sheet.m_sprites[a_index];
 }
 
 CanvasItem* canvasItem(Canvas& a_canvas, int a_index)

@@ -12,7 +12,9 @@
 #include "canvas.h"
 #include "cmdline.h"
 #include "game.h"
+#include "layout.h"
 #include "state.h"
+#include "widgets.h"
 #include "windowing.h"
 
 // The window's sound: its mixer, whether the platform gave it an output, and how far the
@@ -40,7 +42,7 @@ public:
     void onDraw(int x1, int y1, int x2, int y2) override;
     void onMouseEvent(int x, int y, int buttons) override;
 
-    // The same mapping as the free letterIndex, reachable through the window too.
+    // The widgets of widgets.h on the back buffer, with the window's sheets.
     static int letterIndex(char ch);
     void drawText(int x, int y, const char* text);
     void drawButton(int x, int y, int w, int h, const char* label);
@@ -57,8 +59,8 @@ public:
     Image m_splashImage;
     Image m_titleImage;
     SpriteSheet m_dialogSheet;
-    int m_cellSize = 35;
-    int m_numTileTypes = 12;
+    int m_cellSize = c_cellSize;
+    int m_numTileTypes = c_numTileTypes;
     SavedState m_savedState{};
     Game m_game{};
     SpriteSheet m_spriteSheet;
@@ -68,7 +70,7 @@ public:
     int m_selectedStartX = 0, m_selectedStartY = 0;
     int m_targetItem = -1;
     int m_targetStartX = 0, m_targetStartY = 0;
-    int m_boardX = 57, m_boardY = 105;
+    int m_boardX = c_boardX, m_boardY = c_boardY;
     bool m_noMoreMoves = false;
     int m_boardWidth = 0, m_boardHeight = 0;
     GameAudio m_audio;
@@ -86,11 +88,7 @@ public:
     CommandLine m_commandLine;
 };
 
-// The sprite mapped to a character of the bitmap font (0, a tile, for unmapped ones).
-int letterIndex(char ch);
-
-// Bounds-checked lookups: null for an index outside the sheet or the canvas.
-const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index);
+// Bounds-checked lookup: null for an index outside the canvas.
 CanvasItem* canvasItem(Canvas& a_canvas, int a_index);
 // Appends the canvas item of a tile and returns its index. A tile type without a sprite
 // in the sheet gets a hidden item of an empty sprite: canvas index and board index stay

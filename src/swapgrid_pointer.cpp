@@ -129,14 +129,13 @@ void release(MyWindow& a_window)
 
 void MyWindow::onMouseEvent(int x, int y, int buttons)
 {
-    if (buttons != 0 && m_introFrame > 75)
+    if (buttons != 0 && m_introFrame >= c_titlePressFrame)
     {
         m_introFrame = -1;
         m_boardSlideFrame = 0;
     }
 
-    const int buttonLeft = (width() - 128) / 2;
-    if (buttons == 0 && buttonLeft < x && x < buttonLeft + 128 && height() - 50 < y && y < height() - 18)
+    if (buttons == 0 && contains(newButtonPressRect(width(), height()), x, y))
     {
         newGame();
         return;

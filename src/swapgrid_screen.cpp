@@ -16,33 +16,34 @@ namespace
 const int c_eventFrames = 14;
 const int c_lastSlideFrame = 20;
 const int c_slideDistance = 350;
-const vec2i c_scorePosition = {335, -3};
+const vec2i c_scorePosition = {c_scoreTargetX, c_scoreTargetY};
 
 void drawTitleSequence(MyWindow& a_window, int a_x1, int a_y1, int a_x2, int a_y2)
 {
     a_window.CanvasWindow::onDraw(a_x1, a_y1, a_x2, a_y2);
     Image& backBuffer = a_window.m_backBuffer;
     const int n = a_window.m_introFrame;
-    if (n < 7)
+    if (n < c_splashFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, uint8_t(36 * n));
+        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, uint8_t(c_titleFadeStep * n));
     }
-    else if (n < 14)
+    else if (n < c_titleHoldFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, uint8_t(36 * (n - 7)));
+        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage,
+                                           uint8_t(c_titleFadeStep * (n - c_splashFrame)));
     }
-    else if (n < 60)
+    else if (n < c_titleFadeOutFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, 255);
     }
-    else if (n < 67)
+    else if (n < c_playButtonFrame)
     {
-        const uint8_t alpha = uint8_t(36 * (67 - n));
+        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
         drawTestGradient(backBuffer);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_backgroundImage, alpha);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, alpha);
@@ -51,7 +52,8 @@ void drawTitleSequence(MyWindow& a_window, int a_x1, int a_y1, int a_x2, int a_y
     else
     {
         drawTestGradient(backBuffer);
-        a_window.drawButton((a_window.width() - 128) / 2, a_window.height() / 2 - 80, 128, 50, "Play");
+        const Rect play = playButtonRect(a_window.width(), a_window.height());
+        a_window.drawButton(play.x, play.y, play.w, play.h, "Play");
     }
     a_window.m_introFrame += 1;
 }
@@ -136,7 +138,7 @@ void animateEvent(MyWindow& a_window, BoardEvent& a_event)
         item.m_alpha = uint8_t(lerp(255, 0, fraction));
         item.m_x = position.x;
         item.m_y = position.y;
-        item.m_mode = 4;
+        item.m_mode = SpriteMode::ScaledAlphaConstantAlpha;
         item.m_scaleX = item.m_scaleY = easeOutElasticCurve(t);
         break;
     }
@@ -160,13 +162,13 @@ void animateEvent(MyWindow& a_window, BoardEvent& a_event)
         // Squash and stretch while the tile overshoots its target.
         if (t > 0.7 && t < 0.9)
         {
-            item.m_mode = 4;
+            item.m_mode = SpriteMode::ScaledAlphaConstantAlpha;
             item.m_scaleX = float(std::max(1.0, std::pow(double(e), 3)));
             item.m_scaleY = float(std::max(0.2, 2.0 - double(item.m_scaleX)));
         }
         else
         {
-            item.m_mode = 2;
+            item.m_mode = SpriteMode::Alpha;
             item.m_scaleX = 1.0f;
             item.m_scaleY = 1.0f;
         }
@@ -202,9 +204,10 @@ void drawSelection(MyWindow& a_window)
     const CanvasItem* item = canvasItem(a_window.m_canvas, a_window.m_selectedItem);
     if (!item)
         return;
-    drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *item->m_sprite, 255, 1, 1.0f, 1.0f);
-    if (const Sprite* mark = sheetSprite(a_window.m_spriteSheet, 12))
-        drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *mark, 255, 1, 1.0f, 1.0f);
+    drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *item->m_sprite, 255, SpriteMode::MaskConstantAlpha, 1.0f,
+               1.0f);
+    if (const Sprite* mark = sheetSprite(a_window.m_spriteSheet, c_selectionMarkSprite))
+        drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
 }  // namespace
 
@@ -248,7 +251,7 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
     }
 
     drawTestGradient(m_backBuffer);
-    drawImageWithAlpha(m_backBuffer, offset + m_boardX - 5, m_boardY - 5, m_gridImage);
+    drawImageWithAlpha(m_backBuffer, offset + m_boardX - c_gridFrameMargin, m_boardY - c_gridFrameMargin, m_gridImage);
     CanvasWindow::onDraw(offset, 0, x2, y2);
     drawSelection(*this);
 
@@ -281,10 +284,12 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 
     char scoreLine[256];
     snprintf(scoreLine, sizeof(scoreLine), "Highest %04i   Score %04i", m_savedState.m_highestScore, m_game.m_score);
-    drawText(40, 5, scoreLine);
+    drawText(c_scoreLineX, c_scoreLineY, scoreLine);
     if (m_noMoreMoves)
-        drawText(140, 160, "NO MORE MOVES");
+        drawText(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES");
 
-    drawDialog((width() - 200) / 2, height() - 120, 200, 110);
-    drawButton((width() - 128) / 2, height() - 65, 128, 50, "New");
+    const Rect dialog = dialogRect(width(), height());
+    drawDialog(dialog.x, dialog.y, dialog.w, dialog.h);
+    const Rect button = newButtonRect(width(), height());
+    drawButton(button.x, button.y, button.w, button.h, "New");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "canvas.h"
+#include "layout.h"
 
 #include <cmath>
 #include <string>
@@ -155,18 +156,14 @@ float charAdvance(Font* a_font, char a_ch, float a_pixelSize);
 
 // The painters. Tiles and their kin take their size so that larger copies can decorate the
 // title pictures.
-const int c_tileTypes = 12;
 void paintTile(Layer& a_layer, int a_type, float a_x, float a_y, float a_size);
 void paintTilePlate(Layer& a_layer);  // behind a 32 x 32 tile sprite
 uint32_t tileColour(int a_type);      // 0xRRGGBB
 void paintSelectionMark(Layer& a_layer);
 void paintSparkle(Layer& a_layer, int a_phase);
-// Glyph cells: the text advances 14 pixels a character; 22 rows put a label drawn at
-// y + h / 2 - 11 exactly in the middle of its button.
-const int c_glyphWidth = 14;
-const int c_glyphHeight = 22;
+// Glyph cells are c_glyphAdvance wide and c_glyphHeight high (layout.h): a label drawn
+// c_labelRise above its button's middle then sits exactly in the middle.
 bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch);
-extern const char c_glyphOrder[66];  // the 65 glyph characters in sprite order
 void paintButton(Layer& a_layer);
 void paintDialog(Layer& a_layer);
 void paintBackground(Layer& a_layer);

@@ -32,12 +32,12 @@ void sizeSheet(SpriteSheet& a_sheet, int a_width, int a_height)
 
 bool buildSpriteSheet(SpriteSheet& a_sheet, Font* a_font)
 {
-    const int glyphs = int(sizeof(c_glyphOrder)) - 1;
+    const int glyphs = c_numGlyphs;
     const int rows = (glyphs + c_glyphsPerRow - 1) / c_glyphsPerRow;
     sizeSheet(a_sheet, c_sheetWidth, c_glyphsTop + rows * c_glyphHeight);
     Layer layer;
     Image piece;
-    for (int type = 0; type < c_tileTypes; ++type)
+    for (int type = 0; type < c_numTileTypes; ++type)
     {
         resizeLayer(layer, 32, 32);
         paintTilePlate(layer);
@@ -48,20 +48,20 @@ bool buildSpriteSheet(SpriteSheet& a_sheet, Font* a_font)
     paintSelectionMark(layer);
     toHardImage(piece, layer);
     precompensateMaskBlend(piece);
-    addSprite(a_sheet, piece, 32 * c_tileTypes, 0);
+    addSprite(a_sheet, piece, 32 * c_numTileTypes, 0);
     for (int i = 0; i < glyphs; ++i)
     {
         if (!paintGlyph(layer, a_font, c_glyphOrder[i]))
             return false;
         toHardImage(piece, layer);
         precompensateMaskBlend(piece);
-        addSprite(a_sheet, piece, (i % c_glyphsPerRow) * c_glyphWidth, c_glyphsTop + (i / c_glyphsPerRow) * c_glyphHeight);
+        addSprite(a_sheet, piece, (i % c_glyphsPerRow) * c_glyphAdvance, c_glyphsTop + (i / c_glyphsPerRow) * c_glyphHeight);
     }
-    for (int phase = 0; phase < 3; ++phase)
+    for (int phase = 0; phase < c_numSparkleSprites; ++phase)
     {
         paintSparkle(layer, phase);
         toSoftImage(piece, layer);
-        addSprite(a_sheet, piece, 32 * (c_tileTypes + 1) + c_sparkleSize * phase, 0);
+        addSprite(a_sheet, piece, 32 * (c_numTileTypes + 1) + c_sparkleSize * phase, 0);
     }
     return true;
 }

@@ -95,8 +95,6 @@ float drawCharCoverage(Font* a_font, std::vector<uint8_t>& a_coverage, int a_wid
     return slot->advance.x / 64.0f / a_scale;
 }
 
-const char c_glyphOrder[66] = "0123456789@$%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
 // The font's size and baseline fit every glyph with its outline into the cell.
 static const float c_glyphBaseline = 16;
 static const float c_glyphSize = 18;
@@ -107,19 +105,19 @@ static const float c_glyphOutline = 1.5f;
 // mask, so the outline's outer edge is hard and everything inside it is anti-aliased.
 bool paintGlyph(Layer& a_layer, Font* a_font, char a_ch)
 {
-    resizeLayer(a_layer, c_glyphWidth, c_glyphHeight);
+    resizeLayer(a_layer, c_glyphAdvance, c_glyphHeight);
     float left, width;
     if (!measureInk(a_font, a_ch, c_glyphSize, 1, left, width))
         return false;
     // Wide letters (M, W, m, w, @, %) are squeezed to keep their outline inside the cell.
-    const float room = c_glyphWidth - 2 * c_glyphOutline - 0.2f;
+    const float room = c_glyphAdvance - 2 * c_glyphOutline - 0.2f;
     float squeeze = width > room ? room / width : 1.0f;
     if (!measureInk(a_font, a_ch, c_glyphSize, squeeze, left, width))
         return false;
     const float fine = 8;
-    int fw = int(c_glyphWidth * fine), fh = int(c_glyphHeight * fine);
+    int fw = int(c_glyphAdvance * fine), fh = int(c_glyphHeight * fine);
     std::vector<uint8_t> coverage(size_t(fw) * fh, 0);
-    float penX = (c_glyphWidth - width) / 2 - left;
+    float penX = (c_glyphAdvance - width) / 2 - left;
     drawCharCoverage(a_font, coverage, fw, fh, fine, a_ch, c_glyphSize, squeeze, 0, penX, c_glyphBaseline);
     Field field;
     fieldFromCoverage(field, coverage, fw, fh, fine);

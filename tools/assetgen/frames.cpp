@@ -1,5 +1,5 @@
 // The button and the dialog panel, each painted whole at the size the game draws it
-// (128 x 50 and 200 x 110) and later cut into nine pieces. Everything away from the
+// (layout.h) and later cut into nine pieces. Everything away from the
 // rounded corners depends on the row alone, so the stretched edges and centre reproduce
 // the whole painting exactly.
 #include "assetgen.h"
@@ -8,7 +8,7 @@
 // and a darker band along the bottom.
 void paintButton(Layer& a_layer)
 {
-    const int w = 128, h = 50;
+    const int w = c_buttonWidth, h = c_buttonHeight;
     resizeLayer(a_layer, w, h);
     const Vec2 c{w / 2.0f, h / 2.0f};
     const Rgba outline = hexColour(0x3d1d08), top = hexColour(0xffc44a), bottom = hexColour(0xf07818),
@@ -35,7 +35,7 @@ void paintButton(Layer& a_layer)
 // frames the New button at the foot of the play screen.
 void paintDialog(Layer& a_layer)
 {
-    const int w = 200, h = 110;
+    const int w = c_dialogWidth, h = c_dialogHeight;
     resizeLayer(a_layer, w, h);
     const Vec2 c{w / 2.0f, h / 2.0f};
     const Rgba outline = hexColour(0x0c1424), rimTop = hexColour(0xa9c4e6), rimBottom = hexColour(0x5a7aa6),

@@ -20,8 +20,8 @@ float nextUnit(Scatter& a_scatter)
     return (a_scatter.m_state >> 8) / 16777216.0f;
 }
 
-const int c_width = 480;
-const int c_height = 650;
+const int c_width = c_windowWidth;
+const int c_height = c_windowHeight;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void paintBackground(Layer& a_layer)
         float size = 44 + 40 * nextUnit(scatter);
         float x = -20 + (c_width + 40) * nextUnit(scatter) - size / 2;
         float y = -20 + (c_height + 40) * nextUnit(scatter) - size / 2;
-        paintTile(drift, i % c_tileTypes, x, y, size);
+        paintTile(drift, i % c_numTileTypes, x, y, size);
     }
     for (Rgba& p : drift.m_pixels)
         p = faded(p, 0.10f);
@@ -219,7 +219,8 @@ void paintSplash(Layer& a_layer, Font* a_font)
 // pixels apart and tiles 32 wide.
 void paintGrid(Layer& a_layer)
 {
-    const int size = 360;
+    // A 10 x 10 board with the frame's margin all round.
+    const int size = 10 * c_cellSize + 2 * c_gridFrameMargin;
     resizeLayer(a_layer, size, size);
     const Vec2 c{size / 2.0f, size / 2.0f};
     shadeLayer(a_layer, [&](Vec2 p) {
@@ -231,8 +232,8 @@ void paintGrid(Layer& a_layer)
         if (d > -3)
             return hexColour(0xb4cdf0, 0.35f);
         Rgba colour = hexColour(0x0c1630, 0.5f);
-        int col = std::clamp(int((p.x - 3) / 35), 0, 9), row = std::clamp(int((p.y - 3) / 35), 0, 9);
-        Vec2 well{5 + 35 * col + 16.0f, 5 + 35 * row + 16.0f};
+        int col = std::clamp(int((p.x - 3) / c_cellSize), 0, 9), row = std::clamp(int((p.y - 3) / c_cellSize), 0, 9);
+        Vec2 well{c_gridFrameMargin + c_cellSize * col + 16.0f, c_gridFrameMargin + c_cellSize * row + 16.0f};
         float w = sdBox(p, well, Vec2{17, 17}, 6);
         if (w < 0)
         {

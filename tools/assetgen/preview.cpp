@@ -5,7 +5,9 @@
 #include "assetgen.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "layout.h"
+#include "widgets.h"
 
 namespace
 {
@@ -17,51 +19,29 @@ void sizeImage(Image& a_image, int a_width, int a_height, uint32_t a_fill)
     a_image.m_pixels.assign(size_t(a_width) * a_height, a_fill);
 }
 
-// The same glyph mapping and advance as the game's text.
-int glyphSprite(char a_ch)
-{
-    const char* at = strchr(c_glyphOrder, a_ch);
-    return a_ch && at ? 13 + int(at - c_glyphOrder) : 0;
-}
-
-void drawText(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, const char* a_text)
-{
-    for (const char* c = a_text; *c; ++c, a_x += 14)
-        if (*c != ' ')
-            drawSprite(a_dst, a_x, a_y, a_sheet.m_sprites[glyphSprite(*c)], 255, 1, 1, 1);
-}
-
-// Corners through the mask, edges and centre stretched by copying, as the game does.
-void drawNineSlice(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, int a_w, int a_h)
-{
-    const std::vector<Sprite>& s = a_sheet.m_sprites;
-    int widths[3] = {int(s[0].m_width), a_w - int(s[0].m_width) - int(s[2].m_width), int(s[2].m_width)};
-    int heights[3] = {int(s[0].m_height), a_h - int(s[0].m_height) - int(s[6].m_height), int(s[6].m_height)};
-    int y = a_y;
-    for (int j = 0; j < 3; ++j)
-    {
-        int x = a_x;
-        for (int i = 0; i < 3; ++i)
-        {
-            if (i == 1 || j == 1)
-                drawScaledSprite(a_dst, x, y, widths[i], heights[j], s[3 * j + i]);
-            else
-                drawSprite(a_dst, x, y, s[3 * j + i], 255, 1, 1, 1);
-            x += widths[i];
-        }
-        y += heights[j];
-    }
-}
-
 void drawButton(Image& a_dst, const Assets& a_assets, int a_x, int a_y, const char* a_label)
 {
-    drawNineSlice(a_dst, a_assets.m_button, a_x, a_y, 128, 50);
-    drawText(a_dst, a_assets.m_sprites, a_x + (128 - 14 * int(strlen(a_label))) / 2, a_y + 50 / 2 - 11, a_label);
+    drawButton(a_dst, a_assets.m_button, a_assets.m_sprites, a_x, a_y, c_buttonWidth, c_buttonHeight, a_label);
+}
+
+void drawDialog(Image& a_dst, const Assets& a_assets, int a_x, int a_y)
+{
+    drawNineSlice(a_dst, a_x, a_y, c_dialogWidth, c_dialogHeight, a_assets.m_dialog);
+}
+
+// The top-left corner of the tile of a board cell.
+int cellX(int a_column)
+{
+    return c_boardX + c_cellSize * a_column;
+}
+int cellY(int a_row)
+{
+    return c_boardY + c_cellSize * a_row;
 }
 
 void enlarge(Image& a_dst, int a_x, int a_y, const Image& a_src, int a_factor)
 {
-    drawUpScaleImage<0>(a_dst, a_x, a_y, int(a_src.m_width) * a_factor, int(a_src.m_height) * a_factor, a_src, 255, 0,
+    drawUpScaleImage<BlendMode::Copy>(a_dst, a_x, a_y, int(a_src.m_width) * a_factor, int(a_src.m_height) * a_factor, a_src, 255, 0,
                         0, int(a_src.m_width), int(a_src.m_height));
 }
 
@@ -69,29 +49,30 @@ void enlarge(Image& a_dst, int a_x, int a_y, const Image& a_src, int a_factor)
 void gradientStrip(Image& a_strip, int a_height)
 {
     Image screen;
-    sizeImage(screen, 480, 650, 0);
+    sizeImage(screen, c_windowWidth, c_windowHeight, 0);
     drawTestGradient(screen);
-    sizeImage(a_strip, 480, a_height, 0);
-    drawImageGeneric<0>(a_strip, 0, 0, screen, 255, 0, 200, 480, a_height);
+    sizeImage(a_strip, c_windowWidth, a_height, 0);
+    drawImageGeneric<BlendMode::Copy>(a_strip, 0, 0, screen, 255, 0, 200, c_windowWidth, a_height);
 }
 
 void drawTitleFrame(Image& a_screen, const Assets& a_assets, int a_frame)
 {
     drawImage(a_screen, 0, 0, a_assets.m_background);
-    if (a_frame < 7)
-        drawImageWithMaskWithConstantAlpha(a_screen, 0, 0, a_assets.m_title, uint8_t(36 * a_frame));
+    if (a_frame < c_splashFrame)
+        drawImageWithMaskWithConstantAlpha(a_screen, 0, 0, a_assets.m_title, uint8_t(c_titleFadeStep * a_frame));
     else
     {
         drawImageWithMaskWithConstantAlpha(a_screen, 0, 0, a_assets.m_title, 255);
-        drawImageWithMaskWithConstantAlpha(a_screen, 0, 0, a_assets.m_splash,
-                                           uint8_t(a_frame < 14 ? 36 * (a_frame - 7) : 255));
+        drawImageWithMaskWithConstantAlpha(
+            a_screen, 0, 0, a_assets.m_splash,
+            uint8_t(a_frame < c_titleHoldFrame ? c_titleFadeStep * (a_frame - c_splashFrame) : 255));
     }
 }
 
 void drawGameFrame(Image& a_screen, const Assets& a_assets)
 {
     drawTestGradient(a_screen);
-    drawImageWithAlpha(a_screen, 52, 100, a_assets.m_grid);
+    drawImageWithAlpha(a_screen, c_boardX - c_gridFrameMargin, c_boardY - c_gridFrameMargin, a_assets.m_grid);
     // A board in the game's order of drawing: tiles blended, one tile lifted by a drag and
     // drawn again through the mask with the selection mark, one tile shrinking in flight.
     uint32_t seed = 7;
@@ -99,23 +80,27 @@ void drawGameFrame(Image& a_screen, const Assets& a_assets)
         for (int col = 0; col < 10; ++col)
         {
             seed = seed * 1103515245u + 12345u;
-            int type = int((seed >> 16) % c_tileTypes);
-            int x = 57 + 35 * col, y = 105 + 35 * row;
+            int type = int((seed >> 16) % c_numTileTypes);
             if (row == 4 && col == 6)
-                drawSprite(a_screen, x, y, a_assets.m_sprites.m_sprites[type], 160, 4, 0.6f, 0.6f);
+                drawSprite(a_screen, cellX(col), cellY(row), a_assets.m_sprites.m_sprites[type], 160,
+                           SpriteMode::ScaledAlphaConstantAlpha, 0.6f, 0.6f);
             else
-                drawSprite(a_screen, x, y, a_assets.m_sprites.m_sprites[type], 255, 2, 1, 1);
+                drawSprite(a_screen, cellX(col), cellY(row), a_assets.m_sprites.m_sprites[type], 255, SpriteMode::Alpha,
+                           1, 1);
         }
     const Sprite& lifted = a_assets.m_sprites.m_sprites[3];
-    drawSprite(a_screen, 57 + 35 * 2 + 24, 105 + 35 * 6, lifted, 255, 1, 1, 1);
-    drawSprite(a_screen, 57 + 35 * 2 + 24, 105 + 35 * 6, a_assets.m_sprites.m_sprites[12], 255, 1, 1, 1);
-    for (int i = 0; i < 3; ++i)
-        drawSprite(a_screen, 57 + 35 * 4 + 5 + 2 * i, 105 + 35 * 5 - 8, a_assets.m_sprites.m_sprites[78 + i],
-                   uint8_t(255 - 60 * i), 3, 1, 1);
-    drawText(a_screen, a_assets.m_sprites, 40, 5, "Highest 0000   Score 0000");
-    drawText(a_screen, a_assets.m_sprites, 140, 160, "NO MORE MOVES");
-    drawNineSlice(a_screen, a_assets.m_dialog, 140, 530, 200, 110);
-    drawButton(a_screen, a_assets, 176, 585, "New");
+    const Sprite& mark = a_assets.m_sprites.m_sprites[c_selectionMarkSprite];
+    drawSprite(a_screen, cellX(2) + 24, cellY(6), lifted, 255, SpriteMode::MaskConstantAlpha, 1, 1);
+    drawSprite(a_screen, cellX(2) + 24, cellY(6), mark, 255, SpriteMode::MaskConstantAlpha, 1, 1);
+    for (int i = 0; i < c_numSparkleSprites; ++i)
+        drawSprite(a_screen, cellX(4) + 5 + 2 * i, cellY(5) - 8, a_assets.m_sprites.m_sprites[c_firstSparkleSprite + i],
+                   uint8_t(255 - 60 * i), SpriteMode::AlphaConstantAlpha, 1, 1);
+    drawText(a_screen, a_assets.m_sprites, c_scoreLineX, c_scoreLineY, "Highest 0000   Score 0000");
+    drawText(a_screen, a_assets.m_sprites, c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES");
+    const Rect dialog = dialogRect(c_windowWidth, c_windowHeight);
+    drawDialog(a_screen, a_assets, dialog.x, dialog.y);
+    const Rect button = newButtonRect(c_windowWidth, c_windowHeight);
+    drawButton(a_screen, a_assets, button.x, button.y, "New");
 }
 
 }  // namespace
@@ -125,25 +110,29 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     const int zoom = 3;
     Image sheet;
     const int picturesTop = (350 + 190) * zoom + 8;
-    sizeImage(sheet, 1920, picturesTop + 650, pixelVal(255, 30, 30, 36));
+    sizeImage(sheet, 4 * c_windowWidth, picturesTop + c_windowHeight, pixelVal(255, 30, 30, 36));
     const std::vector<Sprite>& sprites = a_assets.m_sprites.m_sprites;
+    const Sprite& mark = sprites[c_selectionMarkSprite];
+    const int cell = c_cellSize;
 
     // Tiles; the selection mark alone and over tiles; the sparkle phases, opaque and half
     // faded; tiles squashed and shrunk as the animations scale them.
     Image strip;
     gradientStrip(strip, 80);
-    for (int i = 0; i < c_tileTypes; ++i)
-        drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
-    drawSprite(strip, 4, 42, sprites[12], 255, 1, 1, 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < c_numTileTypes; ++i)
+        drawSprite(strip, 4 + cell * i, 4, sprites[i], 255, SpriteMode::Alpha, 1, 1);
+    drawSprite(strip, 4, 42, mark, 255, SpriteMode::MaskConstantAlpha, 1, 1);
+    for (int i = 0; i < c_numSparkleSprites; ++i)
     {
-        drawSprite(strip, 40 + 35 * i, 42, sprites[i * 4], 255, 1, 1, 1);
-        drawSprite(strip, 40 + 35 * i, 42, sprites[12], 255, 1, 1, 1);
-        drawSprite(strip, 150 + 28 * i, 46, sprites[78 + i], 255, 3, 1, 1);
-        drawSprite(strip, 240 + 28 * i, 46, sprites[78 + i], 128, 3, 1, 1);
+        const Sprite& sparkle = sprites[c_firstSparkleSprite + i];
+        drawSprite(strip, 40 + cell * i, 42, sprites[i * 4], 255, SpriteMode::MaskConstantAlpha, 1, 1);
+        drawSprite(strip, 40 + cell * i, 42, mark, 255, SpriteMode::MaskConstantAlpha, 1, 1);
+        drawSprite(strip, 150 + 28 * i, 46, sparkle, 255, SpriteMode::AlphaConstantAlpha, 1, 1);
+        drawSprite(strip, 240 + 28 * i, 46, sparkle, 128, SpriteMode::AlphaConstantAlpha, 1, 1);
     }
     for (int i = 0; i < 3; ++i)
-        drawSprite(strip, 340 + 45 * i, 42, sprites[i * 5], 255, 4, 1.3f - 0.3f * i, 0.7f + 0.1f * i);
+        drawSprite(strip, 340 + 45 * i, 42, sprites[i * 5], 255, SpriteMode::ScaledAlphaConstantAlpha, 1.3f - 0.3f * i,
+                   0.7f + 0.1f * i);
     enlarge(sheet, 0, 0, strip, zoom);
 
     // The same tiles over the board frame.
@@ -151,8 +140,8 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     drawImageWithAlpha(strip, -1, -1, a_assets.m_grid);
     for (int i = 0; i < 10; ++i)
     {
-        drawSprite(strip, 4 + 35 * i, 4, sprites[i], 255, 2, 1, 1);
-        drawSprite(strip, 4 + 35 * i, 39, sprites[(i + 10) % c_tileTypes], 255, 2, 1, 1);
+        drawSprite(strip, 4 + cell * i, 4, sprites[i], 255, SpriteMode::Alpha, 1, 1);
+        drawSprite(strip, 4 + cell * i, 4 + cell, sprites[(i + 10) % c_numTileTypes], 255, SpriteMode::Alpha, 1, 1);
     }
     enlarge(sheet, 0, 80 * zoom, strip, zoom);
 
@@ -164,7 +153,7 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     enlarge(sheet, 0, 154 * zoom, strip, zoom);
 
     gradientStrip(strip, 120);
-    drawNineSlice(strip, a_assets.m_dialog, 4, 4, 200, 110);
+    drawDialog(strip, a_assets, 4, 4);
     drawButton(strip, a_assets, 40, 59, "New");
     drawButton(strip, a_assets, 220, 10, "Play");
     drawText(strip, a_assets.m_sprites, 220, 80, "Highest 0120");
@@ -184,41 +173,45 @@ bool writeContactSheet(const Assets& a_assets, const std::string& a_path)
     // The four pictures: backdrop, title over it, title and splash, the board frame on the
     // gradient.
     Image screen;
-    sizeImage(screen, 480, 650, 0);
+    sizeImage(screen, c_windowWidth, c_windowHeight, 0);
     drawImage(screen, 0, 0, a_assets.m_background);
     drawImage(sheet, 0, picturesTop, screen);
     drawTitleFrame(screen, a_assets, 0);
     drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_title, 255);
-    drawImage(sheet, 480, picturesTop, screen);
+    drawImage(sheet, c_windowWidth, picturesTop, screen);
     drawTitleFrame(screen, a_assets, 30);
-    drawImage(sheet, 960, picturesTop, screen);
+    drawImage(sheet, 2 * c_windowWidth, picturesTop, screen);
     drawTestGradient(screen);
-    drawImageWithAlpha(screen, 52, 100, a_assets.m_grid);
-    drawImage(sheet, 1440, picturesTop, screen);
+    drawImageWithAlpha(screen, c_boardX - c_gridFrameMargin, c_boardY - c_gridFrameMargin, a_assets.m_grid);
+    drawImage(sheet, 3 * c_windowWidth, picturesTop, screen);
 
     return writePng(sheet, a_path);
 }
 
 bool writeMockScreens(const Assets& a_assets, const std::string& a_path)
 {
+    // Four screens side by side, 8 pixels apart.
+    const int pitch = c_windowWidth + 8;
     Image frames;
-    sizeImage(frames, 4 * 480 + 3 * 8, 650, pixelVal(255, 30, 30, 36));
+    sizeImage(frames, 4 * pitch - 8, c_windowHeight, pixelVal(255, 30, 30, 36));
     Image screen;
-    sizeImage(screen, 480, 650, 0);
+    sizeImage(screen, c_windowWidth, c_windowHeight, 0);
     drawTitleFrame(screen, a_assets, 3);
     drawImage(frames, 0, 0, screen);
     drawTitleFrame(screen, a_assets, 30);
-    drawImage(frames, 488, 0, screen);
+    drawImage(frames, pitch, 0, screen);
     // The fade to the gradient, then the Play button.
+    const uint8_t fade = uint8_t(c_titleFadeStep * 4);
     drawTestGradient(screen);
-    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_background, 36 * 4);
-    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_title, 36 * 4);
-    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_splash, 36 * 4);
-    drawImage(frames, 976, 0, screen);
+    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_background, fade);
+    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_title, fade);
+    drawImageWithMaskWithConstantAlpha(screen, 0, 0, a_assets.m_splash, fade);
+    drawImage(frames, 2 * pitch, 0, screen);
     drawTestGradient(screen);
-    drawButton(screen, a_assets, 176, 245, "Play");
-    drawImageGeneric<0>(frames, 976, 330, screen, 255, 0, 200, 480, 320);
+    const Rect play = playButtonRect(c_windowWidth, c_windowHeight);
+    drawButton(screen, a_assets, play.x, play.y, "Play");
+    drawImageGeneric<BlendMode::Copy>(frames, 2 * pitch, 330, screen, 255, 0, 200, c_windowWidth, 320);
     drawGameFrame(screen, a_assets);
-    drawImage(frames, 1464, 0, screen);
+    drawImage(frames, 3 * pitch, 0, screen);
     return writePng(frames, a_path);
 }

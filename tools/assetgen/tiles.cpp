@@ -9,7 +9,7 @@ namespace
 {
 
 // Hues spread around the wheel; neighbours in hue get very different silhouettes.
-const uint32_t c_colours[c_tileTypes] = {
+const uint32_t c_colours[c_numTileTypes] = {
     0xe8433b,  // circle, red
     0x3a7be6,  // square, blue
     0x3cbf4c,  // diamond, green

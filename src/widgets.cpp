@@ -1,0 +1,101 @@
+// Bitmap text, nine-slice frames, buttons and sparkles.
+#include "widgets.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "layout.h"
+
+const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index)
+{
+    if (a_index < 0 || a_index >= int(a_sheet.m_sprites.size()))
+        return nullptr;
+    return &a_sheet.m_sprites[a_index];
+}
+
+int letterIndex(char ch)
+{
+    // strchr would find the terminating zero too.
+    const char* at = ch != '\0' ? strchr(c_glyphOrder, ch) : nullptr;
+    return at ? c_firstGlyphSprite + int(at - c_glyphOrder) : 0;
+}
+
+void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text)
+{
+    for (const char* c = a_text; *c != '\0'; ++c)
+    {
+        if (!isspace(static_cast<unsigned char>(*c)))
+        {
+            if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
+                drawSprite(a_dst, a_x, a_y, *glyph, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+        }
+        a_x += c_glyphAdvance;
+    }
+}
+
+void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const SpriteSheet& a_sheet)
+{
+    if (a_sheet.m_sprites.size() != c_nineSlicePieces)
+    {
+        printf("not a 9-slice button\n");
+        return;
+    }
+    const std::vector<Sprite>& pieces = a_sheet.m_sprites;
+    const int c0 = int(pieces[0].m_width), c1 = int(pieces[1].m_width), c2 = int(pieces[2].m_width);
+    const int r0 = int(pieces[0].m_height), r1 = int(pieces[3].m_height), r2 = int(pieces[6].m_height);
+    if (a_w < c0 + c1 + c2)
+    {
+        printf("width not wide enough\n");
+        return;
+    }
+    if (a_h < r0 + r1 + r2)
+    {
+        printf("height not high enough\n");
+        return;
+    }
+    // Corners keep their size; edges and the centre stretch to fill the rest.
+    const int columnWidths[3] = {c0, a_w - c0 - c2, c2};
+    const int rowHeights[3] = {r0, a_h - r0 - r2, r2};
+    int rowY = a_y;
+    for (int j = 0; j < 3; ++j)
+    {
+        int columnX = a_x;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Sprite& piece = pieces[3 * j + i];
+            if (i == 1 || j == 1)
+                drawScaledSprite(a_dst, columnX, rowY, columnWidths[i], rowHeights[j], piece);
+            else
+                drawSprite(a_dst, columnX, rowY, piece, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+            columnX += columnWidths[i];
+        }
+        rowY += rowHeights[j];
+    }
+}
+
+void drawButton(Image& a_dst, const SpriteSheet& a_frame, const SpriteSheet& a_font, int a_x, int a_y, int a_w,
+                int a_h, const char* a_label)
+{
+    const int labelWidth = c_glyphAdvance * int(strlen(a_label));
+    drawNineSlice(a_dst, a_x, a_y, a_w, a_h, a_frame);
+    drawText(a_dst, a_font, a_x + (a_w - labelWidth) / 2, a_y + a_h / 2 - c_labelRise, a_label);
+}
+
+void drawSparkles(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, int a_count, int a_frame,
+                  float a_radius)
+{
+    const float step = float(6.28 / (7 * a_count));
+    for (int i = 0; i < a_count; ++i)
+    {
+        const int k = (a_frame + i) % (7 * a_count);
+        const float angle = step * float(k);
+        const int px = int(a_x + 5 + a_radius * 0.1 * std::cos(angle));
+        const int py = int(a_y - 8 + a_radius * 0.1 * std::sin(angle));
+        // The alpha wraps once the fade has run out; that is the sparkle's flicker.
+        const uint8_t alpha = uint8_t(255 - 25 * a_frame);
+        if (const Sprite* sparkle = sheetSprite(a_sheet, c_firstSparkleSprite + (a_frame + i) % c_numSparkleSprites))
+            drawSprite(a_dst, px, py, *sparkle, alpha, SpriteMode::AlphaConstantAlpha, 1.0f, 1.0f);
+    }
+}

@@ -1,0 +1,26 @@
+// The game's small drawing operations on any image: bitmap text in the main sheet's glyphs,
+// nine-slice frames, labelled buttons and sparkles. The game window's own widget functions
+// and the asset generator's previews both draw through these, so a preview shows exactly
+// what the player sees. Depends on the raster (canvas) and the screen layout only.
+// A sprite index outside the given sheet is skipped, never read.
+#pragma once
+
+#include "canvas.h"
+
+// Bounds-checked lookup: null for an index outside the sheet.
+const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index);
+// The sprite of a character of the bitmap font; 0 (a tile) for characters it lacks.
+int letterIndex(char ch);
+// Text with its first glyph's top-left corner at (a_x, a_y); white space draws nothing but
+// advances the pen like any character.
+void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text);
+// A nine-slice frame filling the rectangle: corners through the mask, edges and centre
+// stretched. A sheet of other than nine pieces, or a rectangle smaller than the pieces,
+// draws nothing and says so.
+void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const SpriteSheet& a_sheet);
+// A nine-slice frame with its label centred; the label is drawn even if the frame is refused.
+void drawButton(Image& a_dst, const SpriteSheet& a_frame, const SpriteSheet& a_font, int a_x, int a_y, int a_w,
+                int a_h, const char* a_label);
+// a_count sparkles on a small circle around (a_x + 5, a_y - 8), for animation frame a_frame.
+void drawSparkles(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, int a_count, int a_frame,
+                  float a_radius);
