@@ -3,8 +3,9 @@
 # of the game (and of the X server) over ten seconds on the game screen, idle and then
 # while swaps keep cascades going. Not a test: it prints figures.
 #
-# Frames are counted without touching the game: a small library preloaded into it wraps
-# SDL_RenderPresent, which the game calls once per frame, and keeps the count in a file.
+# Presents are counted without touching the game: a small library preloaded into it wraps
+# SDL's present calls (the window surface's updates, or the renderer's present where a
+# GPU draws) and keeps the count in a file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -19,19 +20,43 @@ cc -shared -fPIC -O2 -o "$counter" -x c - -ldl <<'C'
 #include <sys/mman.h>
 #include <unistd.h>
 
-void SDL_RenderPresent(void* a_renderer)
+static volatile uint64_t* count(void)
 {
-    static void (*s_present)(void*);
     static volatile uint64_t* s_count;
-    if (!s_present)
+    if (!s_count)
     {
-        s_present = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
         int fd = open(getenv("PRESENT_COUNT_FILE"), O_RDWR);
         s_count = mmap(NULL, sizeof *s_count, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
     }
-    s_present(a_renderer);
-    ++*s_count;
+    return s_count;
+}
+
+void SDL_RenderPresent(void* a_renderer)
+{
+    static void (*s_own)(void*);
+    if (!s_own)
+        s_own = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    s_own(a_renderer);
+    ++*count();
+}
+
+int SDL_UpdateWindowSurface(void* a_window)
+{
+    static int (*s_own)(void*);
+    if (!s_own)
+        s_own = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    ++*count();
+    return s_own(a_window);
+}
+
+int SDL_UpdateWindowSurfaceRects(void* a_window, const void* a_rects, int a_count)
+{
+    static int (*s_own)(void*, const void*, int);
+    if (!s_own)
+        s_own = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    ++*count();
+    return s_own(a_window, a_rects, a_count);
 }
 C
 

@@ -2,8 +2,10 @@
 // platform's event loop, and Windows drawn entirely in software into a back buffer of
 // 32-bit pixels that is presented on every frame. The platform reaches a window only
 // through the dispatch functions of platform/platform.h; nothing here is platform code.
-// Limits: one thread; the whole back buffer is drawn and presented on every frame (no
-// dirty rectangles); the platform window, view and timer are never released.
+// A window may say which part of the back buffer its drawing changed (m_tracksChanges,
+// markChanged); flush then presents only that part, or nothing. A window that does not
+// say has its whole back buffer presented on every flush.
+// Limits: one thread; the platform window, view and timer are never released.
 #pragma once
 
 #include "canvas.h"
@@ -45,6 +47,18 @@ enum KeyModifier
     KeyRepeat = 16,
 };
 
+// A rectangle of back-buffer pixels; empty when width or height is 0.
+struct PixelRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The smallest rectangle holding both; an empty one adds nothing.
+PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second);
+
 class Window
 {
 public:
@@ -55,8 +69,11 @@ public:
     void create(int a_width, int a_height);
     // Asks for a redraw of the whole view; it arrives later as one draw event.
     void refresh();
-    // Presents the whole back buffer 1:1.
+    // Presents the back buffer 1:1: the whole of it, or, when the window tracks its
+    // changes, what changed since the last flush (which it then forgets).
     void flush();
+    // Adds a rectangle to what the next flush presents (only read with m_tracksChanges).
+    void markChanged(const PixelRect& a_rect);
     int getWidth() const;
     int getHeight() const;
 
@@ -75,6 +92,10 @@ public:
     void* m_nativeWindow = nullptr;
     void* m_nativeView = nullptr;
     Image m_backBuffer;
+    // Set by a window that reports every change it makes to the back buffer through
+    // markChanged; m_changed is what changed since the last flush.
+    bool m_tracksChanges = false;
+    PixelRect m_changed;
 };
 
 class CanvasWindow : public Window

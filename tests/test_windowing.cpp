@@ -116,6 +116,28 @@ TEST_F(WindowingTest, RefreshMarksAndFlushPresents)
     EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformMarkNeedsDisplay", "platformPresent 480 650"));
 }
 
+// What a tracking window reports: the union of its marks since the last flush, which
+// the flush hands to the platform and then forgets. The platform is still called for an
+// unchanged frame: whether to show anything is the binding's decision.
+TEST_F(WindowingTest, ChangesAccumulateUntilFlushForgetsThem)
+{
+    RecordingWindow window;
+    createWindow(window);
+    window.m_tracksChanges = true;
+    window.markChanged({10, 20, 5, 5});
+    window.markChanged({0, 0, 0, 7});  // empty: adds nothing
+    window.markChanged({30, 22, 10, 1});
+    EXPECT_EQ(window.m_changed.x, 10);
+    EXPECT_EQ(window.m_changed.y, 20);
+    EXPECT_EQ(window.m_changed.width, 30);
+    EXPECT_EQ(window.m_changed.height, 5);
+    window.flush();
+    EXPECT_EQ(window.m_changed.width, 0);
+    EXPECT_EQ(window.m_changed.height, 0);
+    window.flush();
+    EXPECT_EQ(fakePlatformCount("platformPresent 480 650"), 2);
+}
+
 TEST_F(WindowingTest, TimerTickRunsTimerThenFullDrawThenFlush)
 {
     RecordingWindow window;

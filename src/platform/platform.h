@@ -7,11 +7,12 @@
 //
 // Bindings:
 //   sdl.cpp    SDL2 (Linux and any SDL target): one resizable window titled "swapgrid",
-//              a 20 ms timer that never queues more than one tick, draws coalesced to one
-//              per display refresh (60 Hz when unknown), presentation without vertical
-//              sync, the primary button's press, drag and release only (mask bit 0 left,
-//              1 right, 2 middle), key presses of the portable set; closing the window ends the loop and platformRun
-//              returns 0. No display: set-up fails and keeps a one-line reason for
+//              a 20 ms frame grid that never queues more than one tick, draws coalesced
+//              to one per slot of its own 60 Hz grid, at most one present per slot and
+//              only of what changed, presentation without vertical sync, the primary
+//              button's press, drag and release only (mask bit 0 left, 1 right,
+//              2 middle), key presses of the portable set; closing the window ends the
+//              loop and platformRun returns 0. No display: set-up fails and keeps a one-line reason for
 //              platformExplainSetUpFailure. SDL_VIDEODRIVER=dummy runs it headless.
 //   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds,
 //              and key presses (keyDown:, the view accepting first responder).
@@ -41,7 +42,9 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height);
 void platformStartFrameTimer(Window& a_window);
 // Marks the view as needing display: one draw event follows later.
 void platformMarkNeedsDisplay(Window& a_window);
-// Presents the whole back buffer 1:1: bytes red, green, blue, ignored; row 0 on top.
+// Presents the back buffer 1:1: bytes red, green, blue, ignored; row 0 on top. When the
+// window tracks its changes a binding may present only a_window.m_changed (nothing when
+// it is empty) and may put the present off to a later moment; otherwise the whole buffer.
 void platformPresent(Window& a_window);
 
 // The sound output: the binding pulls a_frames interleaved 16-bit stereo frames at a time,

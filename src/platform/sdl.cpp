@@ -1,19 +1,22 @@
 // The platform operations on SDL2, the binding Linux players run. Each Window gets one
-// resizable SDL window titled "swapgrid" with a renderer (accelerated when SDL has one,
-// else SDL's software renderer) and a streaming RGBA32 texture that the back buffer is
-// copied into and drawn from 1:1. Frames come from a 20 ms SDL timer and from a display
-// cycle: draw requests wait for the next refresh of the window's display and are
-// delivered as one draw event. Presentation never waits for vertical sync.
+// resizable SDL window titled "swapgrid". The back buffer is shown through the window's
+// own surface (SDL's shared-memory image on X11), converted from the buffer's byte order
+// by our own loops and only where it changed; where SDL has an accelerated renderer on a
+// real GPU, through a texture in the buffer's own byte order instead. The event loop
+// keeps two grids of its own: the 20 ms frame timer, and a 60 Hz display cycle on which
+// draw requests are delivered as one draw event per slot and presents are spaced to at
+// most one per slot. Presentation never waits for vertical sync, and the display's own
+// rate plays no part, so animations run alike on every screen.
 // Runs wherever SDL's video runs; SDL_VIDEODRIVER=dummy runs it without a display.
-// Limits: pointer positions are SDL's window coordinates taken as back-buffer pixels (no
-// high-DPI scaling); the refresh grid is our own clock at the display's nominal rate,
-// not the display's actual vertical blank.
+// Limits: pointer positions are SDL's window coordinates mapped back through the
+// presentation's scale and origin (no high-DPI scaling); the grids are our own clocks,
+// not the display's vertical blank.
 #include "platform/platform.h"
 #include "windowing.h"
 
 #include <SDL.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,30 +26,45 @@
 namespace
 {
 
+// How the back buffer is laid on the window: each pixel a scale x scale block, the buffer's
+// top-left at (originX, originY) in window pixels, the rest of the window in the surround
+// colour (0xRRGGBB). The framework's resize keeps scale 1 at the origin: the buffer is the
+// window.
+struct Presentation
+{
+    int m_scale = 1;
+    int m_originX = 0;
+    int m_originY = 0;
+    uint32_t m_surround = 0x000000;
+};
+
 // The SDL objects behind one Window, and its share of the event loop's state: what the
 // content view is to the AppKit binding.
 struct SdlView
 {
     Window* m_owner = nullptr;  // back-reference for the dispatches
     SDL_Window* m_window = nullptr;
+    // Only where a real GPU renders: the renderer and a texture of the buffer's size.
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
-    // The size the texture was made (or last failed to be made) for.
     int m_textureWidth = 0;
     int m_textureHeight = 0;
-    // The frame timer's grid in SDL milliseconds: its start and the slot last fired.
-    // Touched only by the timer thread once the timer runs.
-    Uint64 m_timerStart = 0;
-    Uint64 m_timerSlot = 0;
-    // True while a tick is queued: the timer thread sets it, the loop clears it on taking
-    // the tick, so a stalled loop finds at most one tick waiting.
-    std::atomic<bool> m_tickPending{false};
+    Presentation m_presentation;
+    // The window surface the last present wrote to; a new one holds nothing of ours yet.
+    SDL_Surface* m_surface = nullptr;
+    // What awaits presenting, in back-buffer pixels, and whether the whole window must be
+    // shown again (new surface, new size, exposed) whatever the buffer says.
+    PixelRect m_pending;
+    bool m_pendingWhole = true;
+    // The display slot of the last present (-1: none yet).
+    int64_t m_presentedSlot = -1;
+    // The frame timer: running, and the next tick's slot on its 20 ms grid.
+    bool m_timerRunning = false;
+    Uint64 m_timerOrigin = 0;
+    Uint64 m_nextTick = 0;
     bool m_needsDisplay = false;
-    // The display cycle in performance-counter ticks: one refresh period, the start of
-    // the refresh grid, and when the requested draw is due (0: none scheduled).
-    Uint64 m_refreshPeriod = 0;
-    Uint64 m_refreshOrigin = 0;
-    Uint64 m_drawDue = 0;
+    // The display slot whose start delivers the requested draw (-1: none scheduled).
+    int64_t m_drawSlot = -1;
     // Buttons held, in the framework's bit order, tracked from the button events.
     unsigned long m_buttons = 0;
 };
@@ -54,9 +72,12 @@ struct SdlView
 struct SdlPlatform
 {
     std::vector<std::unique_ptr<SdlView>> m_views;
-    Uint32 m_tickEvent = 0;  // the user event type of frame ticks
-    bool m_failed = false;   // a window, its renderer or its timer could not be made
+    bool m_failed = false;   // a window could not be made
     std::string m_setUpFailure;  // why set-up failed, said when the program would run
+    // The display grid: its start in performance-counter ticks.
+    Uint64 m_gridOrigin = 0;
+    // Converted rows for pixel formats our own loops do not write.
+    std::vector<uint32_t> m_rowScratch;
 };
 
 SdlPlatform& sdlPlatform()
@@ -66,6 +87,8 @@ SdlPlatform& sdlPlatform()
 }
 
 const char* const kViewKey = "swapgrid.view";
+const Uint64 kDisplayRate = 60;
+const Uint64 kTickRate = 50;  // the 0.02 s frame timer
 
 SdlView* viewOf(Window& a_window)
 {
@@ -78,21 +101,31 @@ SdlView* viewOfWindowId(Uint32 a_windowId)
     return window ? static_cast<SdlView*>(SDL_GetWindowData(window, kViewKey)) : nullptr;
 }
 
-void readRefreshPeriod(SdlView& a_view)
+// Slot k of a grid of a_rate slots a second starts k * frequency / a_rate ticks after
+// a_origin: exact in whole ticks, so the grid never drifts.
+Uint64 slotStart(Uint64 a_origin, Uint64 a_rate, Uint64 a_slot)
 {
-    int rate = 60;
-    SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(a_view.m_window);
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
-        rate = mode.refresh_rate;
-    a_view.m_refreshPeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    return a_origin + a_slot / a_rate * frequency + a_slot % a_rate * frequency / a_rate;
 }
 
-// The first point of the view's refresh grid after a_now.
-Uint64 nextRefresh(const SdlView& a_view, Uint64 a_now)
+// The slot a_now lies in.
+Uint64 slotAt(Uint64 a_origin, Uint64 a_rate, Uint64 a_now)
 {
-    const Uint64 elapsed = a_now - a_view.m_refreshOrigin;
-    return a_view.m_refreshOrigin + (elapsed / a_view.m_refreshPeriod + 1) * a_view.m_refreshPeriod;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 elapsed = a_now - a_origin;
+    const Uint64 whole = elapsed / frequency;
+    return whole * a_rate + (elapsed % frequency) * a_rate / frequency;
+}
+
+int64_t displaySlotAt(Uint64 a_now)
+{
+    return static_cast<int64_t>(slotAt(sdlPlatform().m_gridOrigin, kDisplayRate, a_now));
+}
+
+Uint64 displaySlotStart(int64_t a_slot)
+{
+    return slotStart(sdlPlatform().m_gridOrigin, kDisplayRate, static_cast<Uint64>(a_slot));
 }
 
 // SDL numbers the buttons left 1, middle 2, right 3, then X1 4 and up; the framework's
@@ -114,33 +147,109 @@ unsigned long buttonMask(Uint8 a_button)
     }
 }
 
-const Uint64 kFramePeriodMs = 20;
-
-Uint32 onFrameTimer(Uint32, void* a_view)
+// Our buffer's bytes are red, green, blue, alpha: the 32-bit words the usual 24-bit X
+// visual wants hold blue in the low byte, so red and blue trade places.
+void swapRedBlue(uint32_t* a_dst, const uint32_t* a_src, int a_count)
 {
-    // Runs on SDL's timer thread: touches nothing but the flag, the queue and the grid.
-    SdlView* view = static_cast<SdlView*>(a_view);
-    if (!view->m_tickPending.exchange(true))
+    for (int i = 0; i < a_count; ++i)
     {
-        SDL_Event event;
-        SDL_zero(event);
-        event.type = sdlPlatform().m_tickEvent;
-        event.user.data1 = view;
-        if (SDL_PushEvent(&event) != 1)
-            view->m_tickPending.store(false);
+        const uint32_t p = a_src[i];
+        a_dst[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
     }
-    // SDL counts the next interval from when this call ran, which slips a millisecond
-    // now and then; aiming at a fixed grid keeps 50 ticks a second. After a stall the
-    // missed slots are skipped, not caught up in a burst.
-    const Uint64 now = SDL_GetTicks64();
-    ++view->m_timerSlot;
-    Uint64 next = view->m_timerStart + (view->m_timerSlot + 1) * kFramePeriodMs;
-    if (next <= now)
+}
+
+void copyScaled(uint32_t* a_dst, const uint32_t* a_src, int a_count, int a_scale, bool a_swap)
+{
+    if (a_scale == 1)
     {
-        view->m_timerSlot = (now - view->m_timerStart) / kFramePeriodMs;
-        next = view->m_timerStart + (view->m_timerSlot + 1) * kFramePeriodMs;
+        if (a_swap)
+            swapRedBlue(a_dst, a_src, a_count);
+        else
+            std::memcpy(a_dst, a_src, size_t(a_count) * sizeof(uint32_t));
+        return;
     }
-    return static_cast<Uint32>(next - now);
+    for (int i = 0; i < a_count; ++i)
+    {
+        uint32_t p = a_src[i];
+        if (a_swap)
+            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        std::fill_n(a_dst + size_t(i) * size_t(a_scale), a_scale, p);
+    }
+}
+
+// The window rectangle showing back-buffer rectangle a_rect, clipped to the window.
+SDL_Rect windowRect(const Presentation& a_presentation, const PixelRect& a_rect, int a_windowWidth,
+                    int a_windowHeight)
+{
+    const int scale = a_presentation.m_scale;
+    const int x1 = std::max(0, a_presentation.m_originX + a_rect.x * scale);
+    const int y1 = std::max(0, a_presentation.m_originY + a_rect.y * scale);
+    const int x2 = std::min(a_windowWidth, a_presentation.m_originX + (a_rect.x + a_rect.width) * scale);
+    const int y2 = std::min(a_windowHeight, a_presentation.m_originY + (a_rect.y + a_rect.height) * scale);
+    return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+}
+
+// Writes back-buffer rectangle a_rect into the surface where the presentation puts it.
+void convertInto(SDL_Surface& a_surface, const Image& a_buffer, const Presentation& a_presentation,
+                 const PixelRect& a_rect)
+{
+    const SDL_Rect target = windowRect(a_presentation, a_rect, a_surface.w, a_surface.h);
+    if (target.w <= 0 || target.h <= 0)
+        return;
+    const int scale = a_presentation.m_scale;
+    // The buffer pixels the clipped target shows, and where the first one's block starts.
+    const int firstX = (target.x - a_presentation.m_originX) / scale;
+    const int lastX = (target.x + target.w - 1 - a_presentation.m_originX) / scale;
+    const int count = lastX - firstX + 1;
+    const int skip = target.x - (a_presentation.m_originX + firstX * scale);
+    const Uint32 format = a_surface.format->format;
+    const bool swap = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    const bool direct = swap || format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_BGR888;
+    std::vector<uint32_t>& scratch = sdlPlatform().m_rowScratch;
+    scratch.resize(size_t(count) * size_t(scale));
+    Uint8* const pixels = static_cast<Uint8*>(a_surface.pixels);
+    const int bytesPerPixel = a_surface.format->BytesPerPixel;
+    for (int y = target.y; y < target.y + target.h; ++y)
+    {
+        const int bufferY = (y - a_presentation.m_originY) / scale;
+        const uint32_t* src = a_buffer.m_pixels.data() + size_t(bufferY) * a_buffer.m_width + size_t(firstX);
+        Uint8* row = pixels + size_t(y) * size_t(a_surface.pitch) + size_t(target.x) * size_t(bytesPerPixel);
+        if (direct && scale == 1)
+        {
+            copyScaled(reinterpret_cast<uint32_t*>(row), src, target.w, 1, swap);
+            continue;
+        }
+        // A row that shows the same buffer row as the one above is a copy of it.
+        if (y > target.y && (y - 1 - a_presentation.m_originY) / scale == bufferY)
+        {
+            std::memcpy(row, row - a_surface.pitch, size_t(target.w) * size_t(bytesPerPixel));
+            continue;
+        }
+        copyScaled(scratch.data(), src, count, scale, direct && swap);
+        if (direct)
+            std::memcpy(row, scratch.data() + skip, size_t(target.w) * sizeof(uint32_t));
+        else
+            SDL_ConvertPixels(target.w, 1, SDL_PIXELFORMAT_ABGR8888, scratch.data() + skip, target.w * 4, format, row,
+                              a_surface.pitch);
+    }
+}
+
+// Fills the window outside the presented buffer with the surround colour.
+void fillSurround(SDL_Surface& a_surface, const Presentation& a_presentation, const Image& a_buffer)
+{
+    const SDL_Rect shown = windowRect(a_presentation, {0, 0, int(a_buffer.m_width), int(a_buffer.m_height)},
+                                      a_surface.w, a_surface.h);
+    const Uint32 colour = SDL_MapRGB(a_surface.format, Uint8(a_presentation.m_surround >> 16),
+                                     Uint8(a_presentation.m_surround >> 8), Uint8(a_presentation.m_surround));
+    const SDL_Rect bands[4] = {
+        {0, 0, a_surface.w, shown.y},
+        {0, shown.y + shown.h, a_surface.w, a_surface.h - shown.y - shown.h},
+        {0, shown.y, shown.x, shown.h},
+        {shown.x + shown.w, shown.y, a_surface.w - shown.x - shown.w, shown.h},
+    };
+    for (const SDL_Rect& band : bands)
+        if (band.w > 0 && band.h > 0)
+            SDL_FillRect(&a_surface, &band, colour);
 }
 
 bool ensureTexture(SdlView& a_view, int a_width, int a_height)
@@ -151,7 +260,8 @@ bool ensureTexture(SdlView& a_view, int a_width, int a_height)
         SDL_DestroyTexture(a_view.m_texture);
     a_view.m_textureWidth = a_width;
     a_view.m_textureHeight = a_height;
-    a_view.m_texture = SDL_CreateTexture(a_view.m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+    // The buffer's own byte order, which GL takes as it is.
+    a_view.m_texture = SDL_CreateTexture(a_view.m_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
                                          a_width, a_height);
     if (!a_view.m_texture)
     {
@@ -161,11 +271,162 @@ bool ensureTexture(SdlView& a_view, int a_width, int a_height)
     }
     // The alpha byte of the back buffer is not transparency: copy, never blend.
     SDL_SetTextureBlendMode(a_view.m_texture, SDL_BLENDMODE_NONE);
+    // Each new texture must be filled whole.
+    a_view.m_pendingWhole = true;
     return true;
 }
 
-// Delivers the draws whose refresh has come and schedules newly requested ones; returns
-// the earliest refresh still awaited, or 0 when no draw is requested.
+// The GPU path: the changed rectangle goes into the texture, and the texture is drawn
+// whole, since a swapped GL back buffer keeps nothing.
+void presentThroughRenderer(SdlView& a_view, const Image& a_buffer)
+{
+    const int width = int(a_buffer.m_width);
+    const int height = int(a_buffer.m_height);
+    if (!ensureTexture(a_view, width, height))
+        return;
+    const PixelRect area = a_view.m_pendingWhole ? PixelRect{0, 0, width, height} : a_view.m_pending;
+    const SDL_Rect rect = {area.x, area.y, area.width, area.height};
+    if (rect.w > 0 && rect.h > 0)
+        SDL_UpdateTexture(a_view.m_texture, &rect, a_buffer.m_pixels.data() + size_t(area.y) * size_t(width) + size_t(area.x),
+                          width * 4);
+    const Presentation& presentation = a_view.m_presentation;
+    const SDL_Rect target = {presentation.m_originX, presentation.m_originY, width * presentation.m_scale,
+                             height * presentation.m_scale};
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(a_view.m_renderer, &outputWidth, &outputHeight);
+    if (target.x > 0 || target.y > 0 || target.x + target.w < outputWidth || target.y + target.h < outputHeight)
+    {
+        SDL_SetRenderDrawColor(a_view.m_renderer, Uint8(presentation.m_surround >> 16),
+                               Uint8(presentation.m_surround >> 8), Uint8(presentation.m_surround), 255);
+        SDL_RenderClear(a_view.m_renderer);
+    }
+    SDL_RenderCopy(a_view.m_renderer, a_view.m_texture, nullptr, &target);
+    SDL_RenderPresent(a_view.m_renderer);
+}
+
+void presentToSurface(SdlView& a_view, const Image& a_buffer)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(a_view.m_window);
+    if (!surface)
+    {
+        printf("swapgrid: cannot reach the window's surface: %s\n", SDL_GetError());
+        return;
+    }
+    if (surface != a_view.m_surface)
+    {
+        a_view.m_surface = surface;
+        a_view.m_pendingWhole = true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    const Presentation& presentation = a_view.m_presentation;
+    const PixelRect whole = {0, 0, int(a_buffer.m_width), int(a_buffer.m_height)};
+    if (a_view.m_pendingWhole)
+    {
+        fillSurround(*surface, presentation, a_buffer);
+        convertInto(*surface, a_buffer, presentation, whole);
+    }
+    else
+        convertInto(*surface, a_buffer, presentation, a_view.m_pending);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    if (a_view.m_pendingWhole)
+        SDL_UpdateWindowSurface(a_view.m_window);
+    else
+    {
+        const SDL_Rect rect = windowRect(presentation, a_view.m_pending, surface->w, surface->h);
+        if (rect.w > 0 && rect.h > 0)
+            SDL_UpdateWindowSurfaceRects(a_view.m_window, &rect, 1);
+    }
+}
+
+PixelRect clipRect(const PixelRect& a_rect, const PixelRect& a_bounds)
+{
+    const int x1 = std::max(a_rect.x, a_bounds.x);
+    const int y1 = std::max(a_rect.y, a_bounds.y);
+    const int x2 = std::min(a_rect.x + a_rect.width, a_bounds.x + a_bounds.width);
+    const int y2 = std::min(a_rect.y + a_rect.height, a_bounds.y + a_bounds.height);
+    if (x2 <= x1 || y2 <= y1)
+        return PixelRect();
+    return {x1, y1, x2 - x1, y2 - y1};
+}
+
+bool presentPending(const SdlView& a_view)
+{
+    return a_view.m_pendingWhole || (a_view.m_pending.width > 0 && a_view.m_pending.height > 0);
+}
+
+// Shows what awaits presenting, in slot a_slot.
+void presentNow(SdlView& a_view, int64_t a_slot)
+{
+    if (!presentPending(a_view))
+        return;
+    const Image& buffer = a_view.m_owner->m_backBuffer;
+    // A buffer whose words do not cover its stated size is not read past its end.
+    const bool whole = buffer.m_pixels.size() >= size_t(buffer.m_width) * size_t(buffer.m_height);
+    a_view.m_pending = clipRect(a_view.m_pending, {0, 0, int(buffer.m_width), int(buffer.m_height)});
+    if (buffer.m_width > 0 && buffer.m_height > 0 && whole)
+    {
+        if (a_view.m_renderer)
+            presentThroughRenderer(a_view, buffer);
+        else
+            presentToSurface(a_view, buffer);
+    }
+    a_view.m_pending = PixelRect();
+    a_view.m_pendingWhole = false;
+    a_view.m_presentedSlot = a_slot;
+}
+
+// Presents what waited for a slot of its own; returns the earliest moment a present
+// still waits for, or 0.
+Uint64 runPendingPresents(Uint64 a_now)
+{
+    SdlPlatform& platform = sdlPlatform();
+    const int64_t slot = displaySlotAt(a_now);
+    Uint64 earliest = 0;
+    for (const std::unique_ptr<SdlView>& view : platform.m_views)
+    {
+        if (!presentPending(*view))
+            continue;
+        if (slot > view->m_presentedSlot)
+            presentNow(*view, slot);
+        else
+        {
+            const Uint64 due = displaySlotStart(view->m_presentedSlot + 1);
+            if (earliest == 0 || due < earliest)
+                earliest = due;
+        }
+    }
+    return earliest;
+}
+
+// Fires the frame ticks that are due; returns the earliest tick still awaited, or 0.
+Uint64 runFrameTimers(Uint64 a_now)
+{
+    SdlPlatform& platform = sdlPlatform();
+    Uint64 earliest = 0;
+    // By index: a tick's draw may open another window.
+    for (size_t i = 0; i < platform.m_views.size(); ++i)
+    {
+        SdlView& view = *platform.m_views[i];
+        if (!view.m_timerRunning)
+            continue;
+        if (slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick) <= a_now)
+        {
+            // One tick however late the loop is: missed slots are skipped, not caught up.
+            view.m_nextTick = slotAt(view.m_timerOrigin, kTickRate, a_now) + 1;
+            dispatchWindowOnTimerEvent(view.m_owner);
+        }
+        const Uint64 due = slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick);
+        if (earliest == 0 || due < earliest)
+            earliest = due;
+    }
+    return earliest;
+}
+
+// Delivers the draws whose slot has come and schedules newly requested ones; returns the
+// earliest slot start still awaited, or 0 when no draw is requested.
 Uint64 runDisplayCycle(Uint64 a_now)
 {
     SdlPlatform& platform = sdlPlatform();
@@ -176,31 +437,47 @@ Uint64 runDisplayCycle(Uint64 a_now)
         SdlView& view = *platform.m_views[i];
         if (!view.m_needsDisplay)
             continue;
-        if (view.m_drawDue == 0)
-            view.m_drawDue = nextRefresh(view, a_now);
-        if (view.m_drawDue <= a_now)
+        const int64_t slot = displaySlotAt(a_now);
+        if (view.m_drawSlot < 0)
+            view.m_drawSlot = slot + 1;
+        if (view.m_drawSlot <= slot)
         {
             view.m_needsDisplay = false;
-            view.m_drawDue = 0;
+            view.m_drawSlot = -1;
             Window& owner = *view.m_owner;
             dispatchWindowOnDraw(&owner, 0.0, 0.0, owner.getWidth(), owner.getHeight());
-            // A request made while drawing waits for the following refresh.
+            // A request made while drawing waits for the following slot.
             if (view.m_needsDisplay)
-                view.m_drawDue = nextRefresh(view, SDL_GetPerformanceCounter());
+                view.m_drawSlot = displaySlotAt(SDL_GetPerformanceCounter()) + 1;
         }
-        if (view.m_needsDisplay && (earliest == 0 || view.m_drawDue < earliest))
-            earliest = view.m_drawDue;
+        if (view.m_needsDisplay)
+        {
+            const Uint64 due = displaySlotStart(view.m_drawSlot);
+            if (earliest == 0 || due < earliest)
+                earliest = due;
+        }
     }
     return earliest;
+}
+
+// Maps a window position to the back-buffer pixel shown there (rounded toward minus
+// infinity, so the surround left of or above the buffer maps to negative positions).
+int bufferCoordinate(int a_window, int a_origin, int a_scale)
+{
+    const int offset = a_window - a_origin;
+    return offset >= 0 ? offset / a_scale : -((-offset + a_scale - 1) / a_scale);
 }
 
 void deliverPointer(SdlView& a_view, int a_x, int a_y)
 {
     // The dispatch expects a bottom-left origin and flips with the back buffer's height;
-    // flipping with that same height here hands it SDL's top-left y unchanged, which is
-    // where the buffer's rows are shown.
+    // flipping with that same height here hands it the buffer's top-left y unchanged,
+    // which is where the buffer's rows are shown.
     Window& owner = *a_view.m_owner;
-    dispatchWindowOnMouseEvent(&owner, a_x, owner.getHeight() - a_y, a_view.m_buttons);
+    const Presentation& presentation = a_view.m_presentation;
+    const int x = bufferCoordinate(a_x, presentation.m_originX, presentation.m_scale);
+    const int y = bufferCoordinate(a_y, presentation.m_originY, presentation.m_scale);
+    dispatchWindowOnMouseEvent(&owner, x, owner.getHeight() - y, a_view.m_buttons);
 }
 
 // The portable key of an SDL key symbol, or 0 for a key outside the set.
@@ -252,26 +529,30 @@ void handleWindowEvent(const SDL_WindowEvent& a_event)
     switch (a_event.event)
     {
     case SDL_WINDOWEVENT_EXPOSED:
+        // The window system has lost what it showed: show everything again.
+        view->m_pendingWhole = true;
         view->m_needsDisplay = true;
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     {
-        // The renderer's output is in pixels; the event's size is in window units.
+        // The window's size in pixels; the event's size is in window units.
         int width = 0;
         int height = 0;
-        if (SDL_GetRendererOutputSize(view->m_renderer, &width, &height) != 0)
+        if (view->m_renderer)
+            SDL_GetRendererOutputSize(view->m_renderer, &width, &height);
+        else
+            SDL_GetWindowSizeInPixels(view->m_window, &width, &height);
+        if (width <= 0 || height <= 0)
         {
             width = a_event.data1;
             height = a_event.data2;
         }
         dispatchWindowOnResize(view->m_owner, width, height);
-        // The resize presents nothing itself; show the new size at the next refresh.
+        // The resize presents nothing itself; show the new size at the next slot.
+        view->m_pendingWhole = true;
         view->m_needsDisplay = true;
         break;
     }
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-        readRefreshPeriod(*view);
-        break;
     default:
         break;
     }
@@ -315,25 +596,30 @@ void handleEvent(const SDL_Event& a_event)
         return;
     }
     default:
-        if (a_event.type == sdlPlatform().m_tickEvent)
-        {
-            SdlView* view = static_cast<SdlView*>(a_event.user.data1);
-            view->m_tickPending.store(false);
-            dispatchWindowOnTimerEvent(view->m_owner);
-        }
         return;
     }
 }
 
+Uint64 earlierOf(Uint64 a_first, Uint64 a_second)
+{
+    if (a_first == 0)
+        return a_second;
+    if (a_second == 0)
+        return a_first;
+    return std::min(a_first, a_second);
+}
+
 // Runs until the quit request that closing the (last) window makes; false when waiting
-// for events fails.
+// for events fails. Ticks, draws and deferred presents are due at moments of the loop's
+// own grids; between them the loop sleeps in SDL's wait for events.
 bool runEventLoop()
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     for (;;)
     {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const Uint64 due = runDisplayCycle(now);
+        Uint64 due = runFrameTimers(SDL_GetPerformanceCounter());
+        due = earlierOf(due, runDisplayCycle(SDL_GetPerformanceCounter()));
+        due = earlierOf(due, runPendingPresents(SDL_GetPerformanceCounter()));
         SDL_Event event;
         if (due == 0)
         {
@@ -347,9 +633,9 @@ bool runEventLoop()
         {
             const Uint64 current = SDL_GetPerformanceCounter();
             const Uint64 wait = due > current ? due - current : 0;
-            // Rounded up, so the wait never ends just before the refresh it waits for.
+            // Rounded up, so the wait never ends just before the moment it waits for.
             const int milliseconds = static_cast<int>((wait * 1000 + frequency - 1) / frequency);
-            if (!SDL_WaitEventTimeout(&event, milliseconds))
+            if (milliseconds == 0 ? !SDL_PollEvent(&event) : !SDL_WaitEventTimeout(&event, milliseconds))
                 continue;
         }
         if (event.type == SDL_QUIT)
@@ -421,24 +707,18 @@ bool platformSetUp()
     // A click that activates the window is a click like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    // The software renderer is used only where GL would rasterise on the CPU anyway: let
-    // it write to the window directly rather than through a GL texture.
+    // The window surface is the window system's own image (X11's shared memory), not a GL
+    // texture that SDL would otherwise put behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, windowSystemDrivers().c_str());
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
     {
         sdlPlatform().m_setUpFailure =
             "swapgrid: cannot open a display: " + missingDisplayCause() + " (" + SDL_GetError() + ")";
         return false;
     }
-    const Uint32 tickEvent = SDL_RegisterEvents(1);
-    if (tickEvent == static_cast<Uint32>(-1))
-    {
-        sdlPlatform().m_setUpFailure = std::string("swapgrid: cannot register the frame event: ") + SDL_GetError();
-        return false;
-    }
-    sdlPlatform().m_tickEvent = tickEvent;
+    sdlPlatform().m_gridOrigin = SDL_GetPerformanceCounter();
     return true;
 }
 
@@ -451,16 +731,15 @@ int platformRun(Application& a_app)
 {
     SdlPlatform& platform = sdlPlatform();
     dispatchAppDidFinishLaunching(&a_app);
-    // Without its window (or its timer) the program must not sit in a loop.
+    // Without its window the program must not sit in a loop.
     if (platform.m_views.empty() && !platform.m_failed)
     {
         printf("swapgrid: no window was opened\n");
         platform.m_failed = true;
     }
     const bool ended = !platform.m_failed && runEventLoop();
-    // Stops the timer and audio threads before anything they point at can go away; the
-    // windows stay until the process ends.
-    SDL_QuitSubSystem(SDL_INIT_TIMER);
+    // Stops the audio thread before anything it points at can go away; the windows stay
+    // until the process ends.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return ended ? 0 : 1;
 }
@@ -479,9 +758,11 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height)
         renderer = nullptr;
         window = createWindow(a_width, a_height);
     }
-    if (window && !renderer)
+    // Without a GPU the window's own surface; SDL's software renderer only where a driver
+    // has no surface to give.
+    if (window && !renderer && !SDL_GetWindowSurface(window))
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!window || !renderer)
+    if (!window || (!renderer && !SDL_GetWindowSurface(window)))
     {
         printf("swapgrid: cannot open a window: %s\n", SDL_GetError());
         if (window)
@@ -494,8 +775,6 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height)
     view->m_owner = &a_window;
     view->m_window = window;
     view->m_renderer = renderer;
-    readRefreshPeriod(*view);
-    view->m_refreshOrigin = SDL_GetPerformanceCounter();
     SDL_SetWindowData(window, kViewKey, view.get());
     a_window.m_nativeWindow = window;
     a_window.m_nativeView = view.get();
@@ -508,15 +787,10 @@ void platformStartFrameTimer(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    view->m_timerStart = SDL_GetTicks64();
-    view->m_timerSlot = 0;
-    // The timer is never removed: it runs until the loop ends (platformRun stops SDL's
-    // timer thread then).
-    if (SDL_AddTimer(kFramePeriodMs, onFrameTimer, view) == 0)
-    {
-        printf("swapgrid: cannot start the frame timer: %s\n", SDL_GetError());
-        sdlPlatform().m_failed = true;
-    }
+    // The loop itself keeps the grid: no timer thread, and no event to queue.
+    view->m_timerRunning = true;
+    view->m_timerOrigin = SDL_GetPerformanceCounter();
+    view->m_nextTick = 1;
 }
 
 void platformMarkNeedsDisplay(Window& a_window)
@@ -531,20 +805,14 @@ void platformPresent(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    const Image& buffer = a_window.m_backBuffer;
-    const int width = a_window.getWidth();
-    const int height = a_window.getHeight();
-    SDL_SetRenderDrawColor(view->m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(view->m_renderer);
-    // A buffer whose words do not cover its stated size is not read past its end.
-    const bool whole = buffer.m_pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (width > 0 && height > 0 && whole && ensureTexture(*view, width, height))
-    {
-        SDL_UpdateTexture(view->m_texture, nullptr, buffer.m_pixels.data(), width * 4);
-        const SDL_Rect target = {0, 0, width, height};
-        SDL_RenderCopy(view->m_renderer, view->m_texture, nullptr, &target);
-    }
-    SDL_RenderPresent(view->m_renderer);
+    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
+    view->m_pending = unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole);
+    view->m_pending = clipRect(view->m_pending, whole);
+    // At most one present per display slot: a frame drawn in a slot already presented
+    // waits for the next one, and the loop presents it then.
+    const int64_t slot = displaySlotAt(SDL_GetPerformanceCounter());
+    if (slot > view->m_presentedSlot)
+        presentNow(*view, slot);
 }
 
 bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)

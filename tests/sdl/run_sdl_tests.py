@@ -3,7 +3,9 @@
 
 Usage: run_sdl_tests.py MODE PROBE CLOSER
   x11        in an Xvfb of its own: the screenshot shows the back buffer's pixels, the
-             pointer events and their button masks, the frame rates, closing the window
+             pointer events and their button masks, the frame rates on a display that
+             claims 144 Hz, presents at most once per 60 Hz slot and never of a frame
+             reported unchanged, closing the window
   dummy      SDL_VIDEODRIVER=dummy without any X server: the same program runs headless
   nodisplay  no display and no driver named: one line naming the cause, exit status 1
   measure    in an Xvfb of its own: frames per second and CPU use over ten idle seconds
@@ -82,7 +84,7 @@ class Probe:
 
 
 def frames(line):
-    """{'timer': n, 'draw': n, 'display': n} from a 'frames ...' line."""
+    """{'timer': n, 'draw': n, 'display': n, 'presents': n} from a 'frames ...' line."""
     return {key: int(value) for key, value in (part.split("=") for part in line.split()[1:])}
 
 
@@ -178,18 +180,24 @@ def test_x11(probe_path, closer_path):
     env.pop("WAYLAND_DISPLAY", None)
     with tempfile.TemporaryDirectory() as scratch:
         dump_path = os.path.join(scratch, "backbuffer.rgba")
-        probe = Probe([probe_path, "--dump", dump_path], env)
         try:
-            run_x11_checks(probe, env, dump_path, closer_path)
+            probe = Probe([probe_path, "--dump", dump_path, "--display-rate", "144"], env)
+            try:
+                run_x11_checks(probe, env, dump_path, closer_path)
+            finally:
+                probe.stop()
+            probe = Probe([probe_path, "--dump", dump_path, "--unchanged"], env)
+            try:
+                run_unchanged_checks(probe, env, dump_path, closer_path)
+            finally:
+                probe.stop()
         finally:
-            probe.stop()
             xvfb.kill()
             xvfb.wait()
 
 
 def run_x11_checks(probe, env, dump_path, closer_path):
-    rate_line = probe.next_line("display rate")
-    rate = int(rate_line.split()[2]) or 60
+    check(probe.next_line("display rate") == "display rate 144", "the display does not claim 144 Hz")
     probe.next_line("ready")
     window, left, top, width, height = window_geometry(env)
     check((width, height) == (WIDTH, HEIGHT), "window is %dx%d" % (width, height))
@@ -251,14 +259,18 @@ def run_x11_checks(probe, env, dump_path, closer_path):
         line = probe.next_line("key")
         check(line == "key %d %d" % (key, modifiers), "%s: expected key %d %d, got '%s'" % (name, key, modifiers, line))
 
-    # Two full seconds of frames while idle: 50 ticks a second, and at most one draw
-    # event per display refresh although every onDraw asks for two.
+    # Two full seconds of frames while idle: 50 ticks a second, and one draw event per
+    # slot of the binding's 60 Hz grid although every onDraw asks for two and the display
+    # claims 144 Hz. Every frame changes the whole buffer, yet at most one present per
+    # slot reaches SDL.
     probe.next_line("frames")
     counts = [frames(probe.next_line("frames")) for _ in range(2)]
     ticks = sum(c["timer"] for c in counts)
     display = sum(c["display"] for c in counts)
+    presents = sum(c["presents"] for c in counts)
     check(90 <= ticks <= 102, "%d timer ticks in two seconds" % ticks)
-    check(rate <= display <= 2 * rate + 2, "%d draw events in two seconds at %d Hz" % (display, rate))
+    check(110 <= display <= 122, "%d draw events in two seconds" % display)
+    check(100 <= presents <= 122, "%d presents in two seconds" % presents)
     check(all(c["draw"] == c["timer"] + c["display"] for c in counts), "onDraw count mismatch: %s" % counts)
 
     # A resize reaches onResize with the new size, and the next frames show the new buffer
@@ -272,6 +284,24 @@ def run_x11_checks(probe, env, dump_path, closer_path):
     expect(10, 20, 0)
 
     # Closing the window as a window manager would ends run with 0.
+    subprocess.run([closer_path, window], env=env, check=True, timeout=20)
+    check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
+    check(probe.wait() == 0, "probe's exit status is not 0")
+
+
+def run_unchanged_checks(probe, env, dump_path, closer_path):
+    """A window that reports its frames unchanged is presented once, then not again until
+    something asks for it (here a resize)."""
+    probe.next_line("ready")
+    window, _left, _top, _width, _height = window_geometry(env)
+    check_screenshot(env, window, dump_path, WIDTH, HEIGHT)
+    probe.next_line("frames")
+    counts = [frames(probe.next_line("frames")) for _ in range(2)]
+    check(all(c["draw"] >= 100 for c in counts), "frames stopped: %s" % counts)
+    check(all(c["presents"] == 0 for c in counts), "unchanged frames presented: %s" % counts)
+    xdotool(env, "windowsize", window, 300, 200)
+    check(probe.next_line("dumped") == "dumped 300 200", "no frame drawn at 300 x 200")
+    check_screenshot(env, window, dump_path, 300, 200)
     subprocess.run([closer_path, window], env=env, check=True, timeout=20)
     check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
     check(probe.wait() == 0, "probe's exit status is not 0")

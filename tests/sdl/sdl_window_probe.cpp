@@ -1,23 +1,30 @@
 // A small program that exercises the SDL binding for run_sdl_tests.py: a 480 x 650
 // CanvasWindow showing a fixed picture, which reports what the framework delivers on
 // standard output, one flushed line each:
-//   "renderer <name>", "display rate <hz>"    once the window is open
+//   "renderer <name>", "display rate <hz>"    once the window is open ("renderer none"
+//                                             when the window's own surface shows it)
 //   "ready"                                   once a frame has been presented
 //   "mouse <x> <y> <buttons>"                 every onMouseEvent
 //   "key <key> <modifiers>"                   every onKeyEvent
 //   "resize <width> <height>"                 every resize event
 //   "dumped <width> <height>"                 when the back buffer has been written (--dump)
-//   "frames timer=<n> draw=<n> display=<n>"   every second: onTimerEvent calls, onDraw
-//                                             calls, and those onDraws from draw events
+//   "frames timer=<n> draw=<n> display=<n> presents=<n>"
+//                                             every second: onTimerEvent calls, onDraw
+//                                             calls, those onDraws from draw events, and
+//                                             the presents the binding made to SDL
 //   "run returned <status>"                   when run() has returned (also the exit status)
 // Options:
 //   --dump <path>  write the back buffer's bytes to <path> after the first frame is drawn,
 //                  and again after the first frame of each new size
 //   --ticks <n>    ask SDL to quit after n timer ticks (for runs without a window system)
 //   --no-refresh   do not ask for a redraw in every onDraw (frames then come from the timer only)
+//   --display-rate <hz>  make SDL report a display of that refresh rate
+//   --unchanged    report changes to the binding: the whole buffer at the first frame and
+//                  after each resize, nothing at any other frame (the picture is the same)
 #include "windowing.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -25,6 +32,68 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+// Presents the binding made: the probe defines SDL's present calls itself, so that the
+// binding linked into it calls these, which count and pass on to SDL's own.
+namespace
+{
+int presentCount = 0;
+
+template <typename Function>
+Function sdlsOwn(const char* a_name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, a_name));
+}
+}  // namespace
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* a_window)
+{
+    static const auto s_own = sdlsOwn<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    ++presentCount;
+    return s_own(a_window);
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* a_window, const SDL_Rect* a_rects, int a_count)
+{
+    static const auto s_own = sdlsOwn<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    ++presentCount;
+    return s_own(a_window, a_rects, a_count);
+}
+
+// With --display-rate the display claims that refresh rate, as a 75 or 144 Hz screen would.
+int claimedRate = 0;
+
+int claimRate(int a_result, SDL_DisplayMode* a_mode)
+{
+    if (a_result == 0 && claimedRate > 0)
+        a_mode->refresh_rate = claimedRate;
+    return a_result;
+}
+
+extern "C" int SDL_GetCurrentDisplayMode(int a_display, SDL_DisplayMode* a_mode)
+{
+    static const auto s_own = sdlsOwn<int (*)(int, SDL_DisplayMode*)>("SDL_GetCurrentDisplayMode");
+    return claimRate(s_own(a_display, a_mode), a_mode);
+}
+
+extern "C" int SDL_GetDesktopDisplayMode(int a_display, SDL_DisplayMode* a_mode)
+{
+    static const auto s_own = sdlsOwn<int (*)(int, SDL_DisplayMode*)>("SDL_GetDesktopDisplayMode");
+    return claimRate(s_own(a_display, a_mode), a_mode);
+}
+
+extern "C" int SDL_GetWindowDisplayMode(SDL_Window* a_window, SDL_DisplayMode* a_mode)
+{
+    static const auto s_own = sdlsOwn<int (*)(SDL_Window*, SDL_DisplayMode*)>("SDL_GetWindowDisplayMode");
+    return claimRate(s_own(a_window, a_mode), a_mode);
+}
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* a_renderer)
+{
+    static const auto s_own = sdlsOwn<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    ++presentCount;
+    s_own(a_renderer);
+}
 
 namespace
 {
@@ -34,6 +103,7 @@ struct ProbeOptions
     std::string m_dumpPath;
     int m_quitAfterTicks = 0;
     bool m_refresh = true;
+    bool m_reportChanges = false;
 };
 
 [[gnu::format(printf, 1, 2)]] void say(const char* a_format, ...)
@@ -70,6 +140,7 @@ class ProbeWindow : public CanvasWindow
 public:
     explicit ProbeWindow(const ProbeOptions& a_options) : m_options(a_options)
     {
+        m_tracksChanges = a_options.m_reportChanges;
         // A 40 x 30 sprite of half-transparent and opaque stripes, placed on the canvas.
         m_spriteImage.m_width = 40;
         m_spriteImage.m_height = 30;
@@ -92,6 +163,8 @@ public:
         SDL_RendererInfo info;
         if (renderer && SDL_GetRendererInfo(renderer, &info) == 0)
             say("renderer %s", info.name);
+        else
+            say("renderer none");
         SDL_DisplayMode mode;
         const int display = SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(m_nativeWindow));
         if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
@@ -109,6 +182,9 @@ public:
         if (m_backBuffer.m_pixels.size() == m_backdrop.m_pixels.size())
             m_backBuffer.m_pixels = m_backdrop.m_pixels;
         CanvasWindow::onDraw(0, 0, a_x2 - a_x1, a_y2 - a_y1);
+        if (!m_drawn)
+            markChanged({0, 0, getWidth(), getHeight()});
+        m_drawn = true;
         if (!m_dumped && !m_options.m_dumpPath.empty())
             dump();
         if (m_options.m_refresh)
@@ -125,6 +201,7 @@ public:
         Window::onResize(a_width, a_height);
         makeBackdrop(m_backdrop, getWidth(), getHeight());
         m_dumped = false;
+        m_drawn = false;
     }
 
     void onMouseEvent(int a_x, int a_y, int a_buttons) override { say("mouse %d %d %d", a_x, a_y, a_buttons); }
@@ -141,7 +218,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (now - m_secondStart >= std::chrono::seconds(1))
         {
-            say("frames timer=%d draw=%d display=%d", m_ticks, m_draws, m_displayDraws);
+            say("frames timer=%d draw=%d display=%d presents=%d", m_ticks, m_draws, m_displayDraws, presentCount);
+            presentCount = 0;
             m_secondStart += std::chrono::seconds(1);
             m_ticks = 0;
             m_draws = 0;
@@ -174,6 +252,7 @@ private:
     Sprite m_sprite;
     Image m_backdrop;
     bool m_dumped = false;
+    bool m_drawn = false;
     bool m_drawFromTimer = false;
     int m_totalTicks = 0;
     int m_ticks = 0;
@@ -201,6 +280,10 @@ bool parseOptions(int a_argc, char** a_argv, ProbeOptions& a_options)
             a_options.m_quitAfterTicks = atoi(a_argv[++i]);
         else if (strcmp(a_argv[i], "--no-refresh") == 0)
             a_options.m_refresh = false;
+        else if (strcmp(a_argv[i], "--display-rate") == 0 && i + 1 < a_argc)
+            claimedRate = atoi(a_argv[++i]);
+        else if (strcmp(a_argv[i], "--unchanged") == 0)
+            a_options.m_reportChanges = true;
         else
             return false;
     }
@@ -214,7 +297,7 @@ int main(int a_argc, char** a_argv)
     ProbeOptions options;
     if (!parseOptions(a_argc, a_argv, options))
     {
-        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh]\n");
+        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh] [--display-rate <hz>] [--unchanged]\n");
         return 2;
     }
     ProbeApp app(options);
