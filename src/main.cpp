@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "swapgrid.h"
+#include "swapgrid_files.h"
 #include "swapgrid_record.h"
 
 int main(int argc, char** argv)
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
             printVersion();
         return 0;
     }
+    if (!locateGameFiles(argv[0]))
+        return 1;
     MyApp app(argc, argv, accepted);
     const int status = app.run();
     // Closing the window, SIGTERM and SIGINT all end the event loop: the running game's

@@ -1,5 +1,12 @@
 #include "paths.h"
 
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
 namespace
 {
 FileLayout& layout()
@@ -38,10 +45,114 @@ std::string databasePath()
 
 std::string recordPath(const std::string& a_name)
 {
+    if (!layout().m_recordKept)
+        return "/dev/null/" + a_name;
     return under(layout().m_recordRoot, a_name);
 }
 
 std::string settingsPath()
 {
     return recordPath("settings.txt");
+}
+
+std::string executableFolder(const char* a_argv0)
+{
+    std::error_code error;
+    fs::path file = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+    {
+        // Only a name with a folder in it says where the file is; a bare name came from PATH.
+        if (!a_argv0 || std::string(a_argv0).find('/') == std::string::npos)
+            return std::string();
+        file = fs::weakly_canonical(fs::absolute(a_argv0, error), error);
+        if (error)
+            return std::string();
+    }
+    return file.parent_path().string();
+}
+
+namespace
+{
+bool isAbsoluteFolder(const char* a_value)
+{
+    return a_value && a_value[0] == '/';
+}
+
+std::string asFolder(const fs::path& a_path)
+{
+    std::string folder = a_path.lexically_normal().string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+}  // namespace
+
+bool installedLayout(const std::string& a_executableFolder, const char* a_xdgDataHome, const char* a_home,
+                     FileLayout& a_layout)
+{
+    if (a_executableFolder.empty())
+        return false;
+    const fs::path dataFolder = fs::path(a_executableFolder) / SWAPGRID_DATA_FROM_BIN;
+    std::error_code error;
+    if (!fs::is_directory(dataFolder, error))
+        return false;
+    FileLayout installed;
+    installed.m_dataRoot = asFolder(dataFolder);
+    installed.m_databaseName = "gameDB.db";
+    if (isAbsoluteFolder(a_xdgDataHome))
+        installed.m_recordRoot = asFolder(fs::path(a_xdgDataHome) / "swapgrid");
+    else if (isAbsoluteFolder(a_home))
+        installed.m_recordRoot = asFolder(fs::path(a_home) / ".local/share/swapgrid");
+    else
+        installed.m_recordKept = false;
+    a_layout = installed;
+    return true;
+}
+
+bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason)
+{
+    if (!a_layout.m_recordKept)
+    {
+        a_reason = "no home folder (HOME and XDG_DATA_HOME unset or relative)";
+        return false;
+    }
+    if (a_layout.m_recordRoot.empty())
+        return true;
+    fs::path folder = fs::path(a_layout.m_recordRoot).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    std::error_code error;
+    // The missing folders, outermost first, each made private to the player as it is made.
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !fs::exists(at, error) && !error; at = at.parent_path())
+    {
+        missing.insert(missing.begin(), at);
+        if (at == at.root_path())
+            break;
+    }
+    for (const fs::path& at : missing)
+    {
+        if (!fs::create_directory(at, error) && error)
+        {
+            a_reason = at.string() + ": " + error.message();
+            return false;
+        }
+        fs::permissions(at, fs::perms::owner_all, fs::perm_options::replace, error);
+    }
+    if (!fs::is_directory(folder, error))
+    {
+        a_reason = folder.string() + ": not a folder";
+        return false;
+    }
+    // Permissions alone do not say whether this process may write there (its owner, a
+    // read-only mount): making a file does.
+    const fs::path probe = folder / ".swapgrid-write-test";
+    bool writable = std::ofstream(probe).is_open();
+    fs::remove(probe, error);
+    if (!writable)
+    {
+        a_reason = folder.string() + ": cannot write there";
+        return false;
+    }
+    return true;
 }

@@ -6,10 +6,14 @@
 // (data/..., build/gameDB.db, save.txt), which is where the game run from its repository
 // root has always looked. A host that keeps the files elsewhere sets its FileLayout once at
 // start-up, before any file is opened; callers ask the same functions whatever the layout.
+// The installed game's layout: data and database in the data folder found from the
+// executable's own folder (../share/swapgrid from bin/, so any prefix and an unpacked package
+// work alike), the record in $XDG_DATA_HOME/swapgrid (by default ~/.local/share/swapgrid).
 // Standard library only.
 //
 // Limits: the layout is process-wide and is not to be changed while files are being opened;
-// only names are resolved here, no file is opened or checked.
+// only installedLayout and makeRecordFolder look at the file system. The executable's folder
+// is read from /proc/self/exe where the system has it, else from the program's first argument.
 #pragma once
 
 #include <string>
@@ -23,6 +27,10 @@ struct FileLayout
     std::string m_databaseName = "build/gameDB.db";
     // Prefix of the record files: empty for the working directory, else a folder ending in '/'.
     std::string m_recordRoot;
+    // False when no folder for the record could be named: the record files then resolve
+    // below /dev/null/, where nothing can be opened or made, so every save fails cleanly
+    // instead of scattering files into whatever folder the game was started from.
+    bool m_recordKept = true;
 };
 
 const FileLayout& fileLayout();
@@ -36,3 +44,19 @@ std::string databasePath();
 std::string recordPath(const std::string& a_name);
 // The key = value settings file beside the save file.
 std::string settingsPath();
+
+// The folder the running program's file lies in; empty when it cannot be told. a_argv0 (the
+// program's first argument) is used where the system does not say.
+std::string executableFolder(const char* a_argv0);
+
+// The installed layout, when a_executableFolder has the installed data folder beside it:
+// true and a_layout set; otherwise false and a_layout untouched. a_xdgDataHome and a_home are
+// the environment's values (null when unset); an XDG_DATA_HOME that is empty or relative is
+// ignored. With no usable home either, the record folder cannot be named (m_recordKept false).
+bool installedLayout(const std::string& a_executableFolder, const char* a_xdgDataHome, const char* a_home,
+                     FileLayout& a_layout);
+
+// Makes sure the layout's record folder exists (created with mode 0700, with any missing
+// folders above it) and that files can be made in it; false with the reason in a_reason when
+// not. Always true where the record lives in the working directory.
+bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason);

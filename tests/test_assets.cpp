@@ -92,6 +92,7 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         Opaque,  // copied whole with drawImage
         Hard,    // drawn through the mask at a constant alpha
         Soft,    // alpha-blended
+        Icon,    // the desktop's: a shape on transparency, solid in the middle
     };
     struct Case
     {
@@ -105,6 +106,10 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         {"data/title.png", 480, 650, Hard},
         {"data/splash.png", 480, 650, Hard},
         {"data/grid.png", 360, 360, Soft},
+        {"data/icons/48x48.png", 48, 48, Icon},
+        {"data/icons/64x64.png", 64, 64, Icon},
+        {"data/icons/128x128.png", 128, 128, Icon},
+        {"data/icons/256x256.png", 256, 256, Icon},
     };
     for (const Case& c : cases)
     {
@@ -129,6 +134,12 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
             break;
         case Soft:
             EXPECT_GT(total - opaque, 0);
+            break;
+        case Icon:
+            for (uint32_t corner : {pixelAt(image, 0, 0), pixelAt(image, c.m_width - 1, c.m_height - 1)})
+                EXPECT_EQ(alphaOf(corner), 0u);
+            EXPECT_EQ(alphaOf(pixelAt(image, c.m_width / 2, c.m_height / 2)), 255u);
+            EXPECT_GT(opaque, total / 2);
             break;
         }
     }

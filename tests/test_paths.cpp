@@ -92,3 +92,108 @@ TEST_F(PathsTest, LoadersOpenWhatTheLayoutNames)
     EXPECT_TRUE(fs::is_empty("."));
 }
 }  // namespace
+
+namespace
+{
+// A prefix with the installed data folder beside bin/, as an install or unpacked package has.
+struct InstalledPrefix
+{
+    TempWorkDir m_dir;
+    std::string m_bin = m_dir.path() + "/usr/bin";
+    InstalledPrefix()
+    {
+        fs::create_directories(m_bin);
+        fs::create_directories(m_dir.path() + "/usr/share/swapgrid");
+    }
+};
+
+TEST_F(PathsTest, InstalledLayoutFromTheExecutablesFolderAndTheEnvironment)
+{
+    InstalledPrefix prefix;
+    const std::string share = prefix.m_dir.path() + "/usr/share/swapgrid/";
+    struct Case
+    {
+        const char* what;
+        const char* xdgDataHome;
+        const char* home;
+        bool kept;
+        const char* recordRoot;
+    } cases[] = {
+        {"XDG_DATA_HOME", "/x/data", "/home/p", true, "/x/data/swapgrid/"},
+        {"XDG_DATA_HOME with a trailing slash", "/x/data/", "/home/p", true, "/x/data/swapgrid/"},
+        {"no XDG_DATA_HOME", nullptr, "/home/p", true, "/home/p/.local/share/swapgrid/"},
+        {"empty XDG_DATA_HOME is ignored", "", "/home/p", true, "/home/p/.local/share/swapgrid/"},
+        {"relative XDG_DATA_HOME is ignored", "data", "/home/p", true, "/home/p/.local/share/swapgrid/"},
+        {"no usable home", "data", "home", false, ""},
+        {"nothing set", nullptr, nullptr, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileLayout layout;
+        ASSERT_TRUE(installedLayout(prefix.m_bin, c.xdgDataHome, c.home, layout));
+        EXPECT_EQ(layout.m_dataRoot, share);
+        EXPECT_EQ(layout.m_recordKept, c.kept);
+        EXPECT_EQ(layout.m_recordRoot, c.recordRoot);
+        setFileLayout(layout);
+        placeSaveFile();
+        EXPECT_EQ(dataPath("data/grid.png"), share + "data/grid.png");
+        EXPECT_EQ(databasePath(), share + "gameDB.db");
+        // Without a record folder nothing lands in the working directory.
+        if (!c.kept)
+        {
+            EXPECT_FALSE(saveState(SavedState{1, "A"}));
+            EXPECT_FALSE(fs::exists("save.txt"));
+        }
+    }
+
+    // The build tree (no data folder beside the executable's) keeps its own layout.
+    fs::create_directories("build");
+    FileLayout untouched;
+    untouched.m_dataRoot = "kept/";
+    EXPECT_FALSE(installedLayout(prefix.m_dir.path() + "/build", "/x", "/home/p", untouched));
+    EXPECT_FALSE(installedLayout("", "/x", "/home/p", untouched));
+    EXPECT_EQ(untouched.m_dataRoot, "kept/");
+}
+
+TEST_F(PathsTest, ExecutableFolderIsTheRunningTests)
+{
+    EXPECT_EQ(executableFolder(nullptr), fs::canonical(binaryPath("")).string());
+}
+
+TEST_F(PathsTest, RecordFolderIsMadePrivateOrRefusedWithItsReason)
+{
+    TempWorkDir dir;
+    FileLayout layout;
+    layout.m_recordRoot = dir.path() + "/home/.local/share/swapgrid/";
+    std::string reason;
+    ASSERT_TRUE(makeRecordFolder(layout, reason)) << reason;
+    for (const char* folder : {"/home", "/home/.local", "/home/.local/share", "/home/.local/share/swapgrid"})
+        EXPECT_EQ(fs::status(dir.path() + folder).permissions(), fs::perms::owner_all) << folder;
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/home/.local/share/swapgrid"));
+    // An existing folder is left as it is.
+    fs::permissions(dir.path() + "/home/.local/share/swapgrid", fs::perms::owner_all | fs::perms::group_read);
+    EXPECT_TRUE(makeRecordFolder(layout, reason)) << reason;
+    EXPECT_EQ(fs::status(dir.path() + "/home/.local/share/swapgrid").permissions(),
+              fs::perms::owner_all | fs::perms::group_read);
+
+    ASSERT_TRUE(writeFile("plain", ""));
+    struct Case
+    {
+        const char* what;
+        FileLayout layout;
+        const char* reasonStart;
+    } refused[] = {
+        {"a file where the folder should be", FileLayout{"", "", dir.path() + "/plain/", true}, "/"},
+        {"a file above it", FileLayout{"", "", dir.path() + "/plain/swapgrid/", true}, "/"},
+        {"no home", FileLayout{"", "", "", false}, "no home folder"},
+    };
+    for (const Case& c : refused)
+    {
+        reason.clear();
+        EXPECT_FALSE(makeRecordFolder(c.layout, reason)) << c.what;
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << c.what << ": " << reason;
+    }
+    EXPECT_TRUE(makeRecordFolder(FileLayout(), reason));
+}
+}  // namespace

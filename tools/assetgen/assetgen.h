@@ -170,6 +170,10 @@ void paintBackground(Layer& a_layer);
 void paintTitle(Layer& a_layer, Font* a_font);
 void paintSplash(Layer& a_layer, Font* a_font);
 void paintGrid(Layer& a_layer);
+// The application icon at each size the desktop's icon themes ask for.
+const int c_iconCount = 4;
+extern const int c_iconSizes[c_iconCount];
+void paintIcon(Layer& a_layer, int a_size);
 
 // Outlined text with a vertical fill gradient, for the title pictures.
 struct TextStyle
@@ -195,6 +199,7 @@ struct Assets
     SpriteSheet m_sprites;
     SpriteSheet m_button;
     SpriteSheet m_dialog;
+    Image m_icons[c_iconCount];  // c_iconSizes square, soft alpha
 };
 
 bool buildAssets(Assets& a_assets, Font* a_font);

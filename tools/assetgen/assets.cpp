@@ -4,6 +4,7 @@
 #include "assetgen.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -175,6 +176,11 @@ bool buildAssets(Assets& a_assets, Font* a_font)
     precompose(a_assets.m_splash, layer, underSplash);
     paintGrid(layer);
     toSoftImage(a_assets.m_grid, layer);
+    for (int i = 0; i < c_iconCount; ++i)
+    {
+        paintIcon(layer, c_iconSizes[i]);
+        toSoftImage(a_assets.m_icons[i], layer);
+    }
     return true;
 }
 
@@ -199,6 +205,15 @@ static bool writeSheet(const SpriteSheet& a_sheet, const std::string& a_dataDir,
 
 bool writeAssets(const Assets& a_assets, const std::string& a_dataDir)
 {
+    // The icons are the desktop's, not the game's: a folder of their own, installed apart.
+    std::error_code error;
+    std::filesystem::create_directories(a_dataDir + "/icons", error);
+    for (int i = 0; i < c_iconCount; ++i)
+    {
+        const std::string size = std::to_string(c_iconSizes[i]);
+        if (!writePng(a_assets.m_icons[i], a_dataDir + "/icons/" + size + "x" + size + ".png"))
+            return false;
+    }
     return writePng(a_assets.m_grid, a_dataDir + "/grid.png") &&
            writePng(a_assets.m_background, a_dataDir + "/background.png") &&
            writePng(a_assets.m_title, a_dataDir + "/title.png") &&
