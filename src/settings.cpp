@@ -19,6 +19,7 @@ struct SettingsField
 const SettingsField c_fields[] = {
     {"zoom", &Settings::m_zoom, nullptr, 1, c_maxZoom},
     {"fullScreen", nullptr, &Settings::m_fullScreen, 0, 1},
+    {"mute", nullptr, &Settings::m_mute, 0, 1},
 };
 
 std::string trimmed(const std::string& a_text)

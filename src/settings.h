@@ -1,8 +1,8 @@
-// The player's settings: how the window is shown (zoom, full screen) and other choices that
-// outlive a run. They live in a small text file of "key = value" lines beside the save file,
-// apart from it so that the save file's format never changes (its path: settingsPath() of
-// paths.h). The file is written only when the player changes a setting, so a player who
-// never does has none.
+// The player's settings: how the window is shown (zoom, full screen), whether the game is
+// muted, and other choices that outlive a run. They live in a small text file of
+// "key = value" lines beside the save file, apart from it so that the save file's format
+// never changes (its path: settingsPath() of paths.h). The file is written only when the
+// player changes a setting, so a player who never does has none.
 //
 // Every value is a whole number; a flag is 0 or 1. A key is added by giving Settings a
 // member and the table in settings.cpp one line. Reading takes the file line by line: a
@@ -18,6 +18,7 @@ struct Settings
 {
     int m_zoom = 1;  // 1 to c_maxZoom: each back-buffer pixel shown as zoom x zoom
     bool m_fullScreen = false;
+    bool m_mute = false;  // no sound until the player unmutes
 };
 
 const int c_maxZoom = 4;

@@ -18,9 +18,9 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
         std::string bytes;
     };
     const Case cases[] = {
-        {{1, false}, "zoom = 1\nfullScreen = 0\n"},
-        {{3, true}, "zoom = 3\nfullScreen = 1\n"},
-        {{c_maxZoom, false}, "zoom = 4\nfullScreen = 0\n"},
+        {{1, false, false}, "zoom = 1\nfullScreen = 0\nmute = 0\n"},
+        {{3, true, false}, "zoom = 3\nfullScreen = 1\nmute = 0\n"},
+        {{c_maxZoom, false, true}, "zoom = 4\nfullScreen = 0\nmute = 1\n"},
     };
     TempWorkDir dir;
     for (const Case& c : cases)
@@ -29,11 +29,12 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
         ASSERT_TRUE(saveSettings(c.settings, "settings.txt"));
         EXPECT_EQ(readFile("settings.txt"), c.bytes);
         EXPECT_FALSE(fs::exists("settings.txt.tmp"));
-        Settings loaded{2, !c.settings.m_fullScreen};
+        Settings loaded{2, !c.settings.m_fullScreen, !c.settings.m_mute};
         std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(loaded, "settings.txt")); });
         EXPECT_EQ(printed, "");
         EXPECT_EQ(loaded.m_zoom, c.settings.m_zoom);
         EXPECT_EQ(loaded.m_fullScreen, c.settings.m_fullScreen);
+        EXPECT_EQ(loaded.m_mute, c.settings.m_mute);
     }
 }
 
