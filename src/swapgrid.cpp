@@ -56,8 +56,7 @@ void MyWindow::setBoardDimensions(int width, int height)
 
 void MyWindow::newGame()
 {
-    if (m_game.m_score > m_savedState.m_highestScore)
-        m_savedState.m_highestScore = m_game.m_score;
+    raiseRecord(m_savedState, m_game.m_score);
     printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
     destroyGame(m_game);
     createNewGame(m_game, m_boardWidth, m_boardHeight, m_numTileTypes);

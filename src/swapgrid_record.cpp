@@ -60,10 +60,16 @@ bool keepUnreadableSaveAside(const SavedState& a_state)
     return kept;
 }
 
+bool raiseRecord(SavedState& a_state, int a_score)
+{
+    if (a_score <= a_state.m_highestScore)
+        return false;
+    a_state.m_highestScore = a_score;
+    return true;
+}
+
 void saveRecordAtExit(MyWindow& a_window)
 {
-    if (a_window.m_game.m_score <= a_window.m_savedState.m_highestScore)
-        return;
-    a_window.m_savedState.m_highestScore = a_window.m_game.m_score;
-    a_window.save();
+    if (raiseRecord(a_window.m_savedState, a_window.m_game.m_score))
+        a_window.save();
 }

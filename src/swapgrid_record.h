@@ -12,6 +12,10 @@
 
 class MyWindow;
 
+// The record rule, used at a new game, when no move is left and at exit: the record rises
+// to a_score when a_score beats it. True when it rose.
+bool raiseRecord(SavedState& a_state, int a_score);
+
 // Saves a_state under the lock, after re-reading the save file: a higher record found
 // there (saved by another copy of the game) is kept, with its name, in a_state and in the
 // file. False when the save failed.

@@ -10,6 +10,7 @@
 #include "common.h"
 #include "curves.h"
 #include "swapgrid.h"
+#include "swapgrid_record.h"
 
 namespace
 {
@@ -114,8 +115,7 @@ void initEvent(MyWindow& a_window, BoardEvent& a_event)
         a_event.frames = 0;
         printf("no more moves\n");
         // The finished game's record is kept now: players close the window at this point.
-        if (a_window.m_game.m_score > a_window.m_savedState.m_highestScore)
-            a_window.m_savedState.m_highestScore = a_window.m_game.m_score;
+        raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
         a_window.save();
         break;
     default:
