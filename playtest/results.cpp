@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 
 #include "json.h"
@@ -120,6 +121,17 @@ std::string summaryText(const PersonaSummary& a_summary)
     return out;
 }
 
+// A pattern's change of share in percentage points, with whether it starts or stops firing.
+std::string patternChangeText(const PatternChange& a_change)
+{
+    std::string text = signedNumber(100 * (a_change.m_shareOther - a_change.m_shareBase), 1);
+    if (a_change.m_firedOther && !a_change.m_firedBase)
+        text += " start";
+    else if (a_change.m_firedBase && !a_change.m_firedOther)
+        text += " stop";
+    return text;
+}
+
 std::string comparisonText(const std::vector<PersonaComparison>& a_comparisons)
 {
     std::string out = "persona           pairs  score difference [95% CI]          moves difference [95% CI]\n";
@@ -132,21 +144,19 @@ std::string comparisonText(const std::vector<PersonaComparison>& a_comparisons)
         out += format("%-16s %6i  %-34s %s\n", c.m_persona.c_str(), c.m_pairs, score.c_str(), moves.c_str());
     }
     out += "(* the interval excludes 0; differences are against minus base, game by game on the same seeds)\n";
+    if (a_comparisons.empty())
+        return out;
+    out += "change of each pattern's share of points, in percentage points (start/stop: starts/stops firing)\n";
+    out += format("  %-16s", "pattern");
     for (const PersonaComparison& c : a_comparisons)
+        out += format(" %14s", c.m_persona.c_str());
+    out += "\n";
+    for (size_t i = 0; i < a_comparisons[0].m_patterns.size(); ++i)
     {
-        out += format("pattern shares, %s:\n", c.m_persona.c_str());
-        for (const PatternChange& p : c.m_patterns)
-        {
-            std::string note;
-            if (p.m_firedOther && !p.m_firedBase)
-                note = "  starts firing";
-            else if (p.m_firedBase && !p.m_firedOther)
-                note = "  stops firing";
-            out += format("  %-16s %7s%% -> %7s%%  (%s points)%s\n", p.m_label.c_str(),
-                          p.m_inBase ? number(100 * p.m_shareBase, 1).c_str() : "-",
-                          p.m_inOther ? number(100 * p.m_shareOther, 1).c_str() : "-",
-                          signedNumber(100 * (p.m_shareOther - p.m_shareBase), 1).c_str(), note.c_str());
-        }
+        out += format("  %-16s", a_comparisons[0].m_patterns[i].m_label.c_str());
+        for (const PersonaComparison& c : a_comparisons)
+            out += format(" %14s", patternChangeText(c.m_patterns[i]).c_str());
+        out += "\n";
     }
     return out;
 }
@@ -280,7 +290,7 @@ const char* colour(size_t a_index)
 // A histogram of values as bars: a_bins equal bins from the smallest to the largest value.
 std::string histogramSvg(const std::vector<double>& a_values, const char* a_colour, const std::string& a_title)
 {
-    const int width = 360, height = 150, left = 40, bottom = 24, bins = 24;
+    const int width = 270, height = 140, left = 34, bottom = 24;
     std::string out = format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%i\" height=\"%i\" role=\"img\">",
                              width, height);
     out += "<title>" + escapeHtml(a_title) + "</title>";
@@ -288,10 +298,19 @@ std::string histogramSvg(const std::vector<double>& a_values, const char* a_colo
         return out + "<text x=\"10\" y=\"20\">no games</text></svg>";
     double lo = *std::min_element(a_values.begin(), a_values.end());
     double hi = *std::max_element(a_values.begin(), a_values.end());
-    double span = hi > lo ? hi - lo : 1.0;
-    std::vector<int> counts(bins, 0);
+    // Whole bins of the values' own step (scores come in multiples of the pattern scores),
+    // so that no bin holds one step more than its neighbours.
+    int64_t step = 0;
     for (double v : a_values)
-        ++counts[size_t(std::min(bins - 1, int((v - lo) / span * bins)))];
+        step = std::gcd(step, int64_t(v - lo));
+    if (step == 0)
+        step = 1;
+    int64_t binWidth = std::max<int64_t>(1, int64_t(std::ceil((hi - lo + 1) / 24 / double(step)))) * step;
+    int bins = int(int64_t(hi - lo) / binWidth + 1);
+    double span = double(binWidth) * bins;
+    std::vector<int> counts(size_t(bins), 0);
+    for (double v : a_values)
+        ++counts[size_t(int64_t(v - lo) / binWidth)];
     int most = *std::max_element(counts.begin(), counts.end());
     double barWidth = double(width - left - 10) / bins;
     int plot = height - bottom - 10;
@@ -300,14 +319,14 @@ std::string histogramSvg(const std::vector<double>& a_values, const char* a_colo
         double h = most ? double(counts[size_t(b)]) * plot / most : 0.0;
         out += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%.0f to %.0f: "
                       "%i</title></rect>",
-                      left + b * barWidth, 10 + plot - h, barWidth - 1, h, a_colour, lo + b * span / bins,
-                      lo + (b + 1) * span / bins, counts[size_t(b)]);
+                      left + b * barWidth, 10 + plot - h, barWidth - 1, h, a_colour, lo + double(b * binWidth),
+                      lo + double((b + 1) * binWidth - 1), counts[size_t(b)]);
     }
     out += format("<line x1=\"%i\" y1=\"%i\" x2=\"%i\" y2=\"%i\" stroke=\"#444\"/>", left, 10 + plot, width - 10,
                   10 + plot);
     out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\">%s</text>", left, height - 8, number(lo, 0).c_str());
     out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%s</text>", width - 10, height - 8,
-                  number(hi, 0).c_str());
+                  number(lo + span - 1, 0).c_str());
     out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%i</text>", left - 4, 20, most);
     return out + "</svg>";
 }
@@ -435,22 +454,28 @@ std::string comparisonHtml(const std::vector<PersonaComparison>& a_comparisons)
         out += "<tr><td>" + escapeHtml(c.m_persona) + "</td><td>" + std::to_string(c.m_pairs) + "</td>" +
                cell(c.m_score) + cell(c.m_moves) + "</tr>";
     out += "</table><p>* the 95 % interval excludes 0.</p>";
+    if (a_comparisons.empty())
+        return out;
+    out += "<h3>Change of each pattern's share of points (percentage points)</h3><table><tr><th>pattern</th>";
     for (const PersonaComparison& c : a_comparisons)
+        out += "<th>" + escapeHtml(c.m_persona) + "</th>";
+    out += "</tr>";
+    for (size_t i = 0; i < a_comparisons[0].m_patterns.size(); ++i)
     {
-        out += "<h3>Pattern shares, " + escapeHtml(c.m_persona) +
-               "</h3><table><tr><th>pattern</th><th>base share</th><th>against share</th><th>change</th><th></th></tr>";
-        for (const PatternChange& p : c.m_patterns)
+        out += "<tr><td>" + escapeHtml(a_comparisons[0].m_patterns[i].m_label) + "</td>";
+        for (const PersonaComparison& c : a_comparisons)
         {
-            const char* note = p.m_firedOther && !p.m_firedBase   ? "starts firing"
-                               : p.m_firedBase && !p.m_firedOther ? "stops firing"
-                                                                  : "";
-            out += "<tr><td>" + escapeHtml(p.m_label) + "</td><td>" +
-                   (p.m_inBase ? number(100 * p.m_shareBase, 1) + "%" : "-") + "</td><td>" +
-                   (p.m_inOther ? number(100 * p.m_shareOther, 1) + "%" : "-") + "</td><td>" +
-                   signedNumber(100 * (p.m_shareOther - p.m_shareBase), 1) + "</td><td>" + note + "</td></tr>";
+            const PatternChange& p = c.m_patterns[i];
+            out += std::string(p.m_firedBase != p.m_firedOther ? "<td class=\"sig\">" : "<td>") +
+                   number(100 * p.m_shareBase, 1) + "% &rarr; " + number(100 * p.m_shareOther, 1) + "%" +
+                   (p.m_firedOther && !p.m_firedBase   ? " (starts firing)"
+                    : p.m_firedBase && !p.m_firedOther ? " (stops firing)"
+                                                       : "") +
+                   "</td>";
         }
-        out += "</table>";
+        out += "</tr>";
     }
+    out += "</table>";
     return out;
 }
 
@@ -607,6 +632,9 @@ std::string formatHtml(const Results& a_results)
     out += "<h1>playtest report</h1>\n";
     out += format("<p>%s board, %i games per persona, seed %llu, cap %i moves, search budget %i.</p>\n",
                   sizeText(s).c_str(), s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves, s.m_budget);
+    if (!figures.m_comparisons.empty())
+        out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[1].m_path) + " against " +
+               escapeHtml(a_results.m_ruleSets[0].m_path) + "</h2>\n" + comparisonHtml(figures.m_comparisons) + "\n";
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
     {
         const RuleSet& ruleSet = a_results.m_ruleSets[r];
@@ -638,9 +666,6 @@ std::string formatHtml(const Results& a_results)
         out += "\n<h3>Pattern fires per game</h3>" + legendHtml(summaries) + patternBarsSvg(summaries);
         out += "\n<h3>Patterns: fires and share of points</h3>" + patternTableHtml(summaries) + "\n";
     }
-    if (!figures.m_comparisons.empty())
-        out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[1].m_path) + " against " +
-               escapeHtml(a_results.m_ruleSets[0].m_path) + "</h2>\n" + comparisonHtml(figures.m_comparisons) + "\n";
     return out + "</body></html>\n";
 }
 
