@@ -70,7 +70,7 @@ int64_t rollout(Player& a_player, const Game& a_game, const Swap& a_swap)
     Game& scratch = a_player.m_scratch;
     int64_t before = scratch.m_score;
     SwapOutcome result = playSwap(scratch, a_swap, nullptr);
-    for (int move = 0; move < c_rolloutMoves && !result.m_ended; ++move)
+    for (int move = 0; move < c_rolloutMoves && !result.m_ended && !result.m_cut; ++move)
     {
         legalSwaps(scratch.m_board, a_player.m_rolloutSwaps);
         if (a_player.m_rolloutSwaps.empty())

@@ -5,59 +5,32 @@
 namespace
 {
 
-// Adds one step that found a pattern to the game's row.
-void countStep(GameRecord& a_record, const Game& a_game, int64_t a_points)
+// Adds every step that found a pattern to the game's row.
+void countStep(void* a_context, const Game&, const CascadeStep& a_step)
 {
-    int removed = 0;
-    for (const BoardEvent& event : a_game.m_events)
-        removed += event.type == Removed;
-    a_record.m_tilesRemoved += removed;
-    ++a_record.m_steps;
-    const std::vector<Pattern>& patterns = a_game.m_gameDB.m_patterns;
-    for (size_t i = 0; i < patterns.size(); ++i)
-    {
-        if (int64_t(patterns[i].m_score) == a_points && patterns[i].m_tiles == removed)
-        {
-            ++a_record.m_fired[i];
-            a_record.m_points[i] += a_points;
-            return;
-        }
-    }
+    if (a_step.m_pattern < 0)
+        return;
+    GameRecord& record = *static_cast<GameRecord*>(a_context);
+    ++record.m_steps;
+    record.m_tilesRemoved += a_step.m_removed;
+    ++record.m_fired[size_t(a_step.m_pattern)];
+    record.m_points[size_t(a_step.m_pattern)] += a_step.m_points;
 }
 
 }  // namespace
 
 SwapOutcome playSwap(Game& a_game, const Swap& a_swap, GameRecord* a_record)
 {
-    SwapOutcome result;
-    a_game.m_events.clear();
-    int64_t before = a_game.m_score;
-    result.m_accepted = swapTiles(a_game, a_swap.x1, a_swap.y1, a_swap.x2, a_swap.y2);
-    if (!result.m_accepted)
-        return result;
-    int depth = 0;
-    while (true)
+    MoveResult result = playMove(a_game, a_swap.x1, a_swap.y1, a_swap.x2, a_swap.y2, a_record ? countStep : nullptr,
+                                 a_record);
+    if (a_record && result.m_steps > 0)
     {
-        bool found = a_game.m_score != before;
-        for (const BoardEvent& event : a_game.m_events)
-            result.m_ended |= event.type == NoMoreMoves;
-        if (!found)
-            break;
-        ++depth;
-        if (a_record)
-            countStep(*a_record, a_game, int64_t(a_game.m_score) - before);
-        a_game.m_events.clear();
-        before = a_game.m_score;
-        checkForMoreMatches(a_game);
-    }
-    a_game.m_events.clear();
-    if (a_record && depth > 0)
-    {
+        int depth = result.m_steps;
         ++a_record->m_depths[(depth < c_depthBuckets ? depth : c_depthBuckets) - 1];
         if (depth > a_record->m_maxDepth)
             a_record->m_maxDepth = depth;
     }
-    return result;
+    return {result.m_accepted, result.m_ended, result.m_cut};
 }
 
 void copyPosition(Game& a_to, const Game& a_from)

@@ -1,6 +1,5 @@
-// Playing one move headless, the way the front end plays it: the swap, then cascade steps
-// until one finds no pattern, each step's events consumed as the front end consumes them
-// once played. Also the copy of a position into a scratch game for lookahead.
+// One move of a simulated player through the rules' own driver (playMove), counting its
+// cascade into the game's row; and the copy of a position into a scratch game for lookahead.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,7 @@ struct SwapOutcome
 {
     bool m_accepted = false;
     bool m_ended = false;  // the rules reported that no move is left
+    bool m_cut = false;    // the cascade did not end (a rule set that refills into matches forever)
 };
 
 // Plays a_swap on a_game; when a_record is given, adds the move's steps to it.

@@ -228,6 +228,8 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
         }
         if (result.m_ended)
             return;
+        if (result.m_cut)
+            break;  // a game that cannot go on counts as stopped by a limit, like the cap
     }
     a_record.m_cap = true;
 }

@@ -51,6 +51,10 @@ for r in rows[1:]:
 html = open(sys.argv[3]).read()
 assert html.count("<svg") >= 6 and "<script" not in html and "http://www.w3.org/2000/svg" in html
 assert "src=" not in html and "href=" not in html
+# Every point of a game is a fire of some pattern; every step that scored is one fire.
+for g in run["games"]:
+    assert sum(g["points"]) == g["score"] and sum(g["fired"]) == g["steps"], g
+    assert sum(g["depths"]) <= g["moves"] and g["tiles_removed"] >= 3 * g["steps"], g
 for name, p in run["summary"][0]["personas"].items():
     assert p["games"] == 7 and p["score"]["low"] <= p["score"]["mean"] <= p["score"]["high"]
     assert p["end"]["no_moves"] + p["end"]["cap"] == 7
