@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <sqlite3.h>
 
@@ -109,4 +110,72 @@ bool loadGameDB(GameDB& a_gameDB, const char* a_path)
     if (!db.execute("select * from patterns", patternsCallback, &a_gameDB))
         return false;
     return db.execute("select * from assets", assetCallback, &a_gameDB);
+}
+
+namespace
+{
+const char* const c_patternColumns = "id, tiles, score, position, length";
+
+// Steps through every row of "select * from patterns"; a_problem is set when that fails.
+bool checkPatternsTable(sqlite3* a_db, std::string& a_problem)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(a_db, "select * from patterns", -1, &statement, nullptr) != SQLITE_OK)
+    {
+        const char* message = sqlite3_errmsg(a_db);
+        a_problem = strncmp(message, "no such table", 13) == 0 ? "no table \"patterns\"" : message;
+        return false;
+    }
+    const int columns = sqlite3_column_count(statement);
+    const char* first = columns > 0 ? sqlite3_column_name(statement, 0) : nullptr;
+    if (columns != 5 || !first || strcmp(first, "id") != 0)
+    {
+        a_problem = "table \"patterns\" has the columns ";
+        for (int i = 0; i < columns; ++i)
+            a_problem += std::string(i > 0 ? ", " : "") + sqlite3_column_name(statement, i);
+        a_problem += std::string("; expected ") + c_patternColumns;
+        sqlite3_finalize(statement);
+        return false;
+    }
+    int rows = 0;
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        ++rows;
+    if (step != SQLITE_DONE)
+        a_problem = sqlite3_errmsg(a_db);
+    else if (rows == 0)
+        a_problem = "table \"patterns\" holds no pattern";
+    sqlite3_finalize(statement);
+    return step == SQLITE_DONE && rows > 0;
+}
+}  // namespace
+
+bool checkGameDB(const char* a_path, std::string& a_problem)
+{
+    // Judged before SQLite opens it: a FIFO would block the read of its header.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(a_path, error);
+    if (!std::filesystem::exists(status))
+    {
+        a_problem = "missing";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status))
+    {
+        a_problem = "not a regular file";
+        return false;
+    }
+    if (std::filesystem::file_size(a_path, error) == 0)
+    {
+        a_problem = "empty";
+        return false;
+    }
+    sqlite3* db = nullptr;
+    bool usable = false;
+    if (sqlite3_open_v2(a_path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        a_problem = sqlite3_errmsg(db);
+    else
+        usable = checkPatternsTable(db, a_problem);
+    sqlite3_close(db);
+    return usable;
 }

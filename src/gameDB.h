@@ -67,3 +67,9 @@ public:
 bool loadGameDB(GameDB& a_gameDB);
 // The same load from the database file at a_path (the rule designer's simulator plays others).
 bool loadGameDB(GameDB& a_gameDB, const char* a_path);
+
+// Whether the database file at a_path can give the game its patterns: a regular, non-empty
+// SQLite file whose table "patterns" has the five columns the load reads, the first named
+// "id", and at least one row, all readable. It is opened read-only, so a missing file is
+// never created. False with a_problem saying in a few words what is wrong.
+bool checkGameDB(const char* a_path, std::string& a_problem);

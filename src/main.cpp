@@ -1,7 +1,10 @@
 // The game's entry point: refuses an unusable command line before any window exists and
 // answers --help and --version; otherwise it runs the game until its event loop ends.
 #include <cstdio>
+#include <string>
 
+#include "gameDB.h"
+#include "paths.h"
 #include "swapgrid.h"
 #include "swapgrid_files.h"
 #include "swapgrid_record.h"
@@ -24,6 +27,14 @@ int main(int argc, char** argv)
     }
     if (!locateGameFiles(argv[0]))
         return 1;
+    // Without its patterns the game would accept every swap and never score: it stops here,
+    // before any window, rather than play without rules.
+    std::string problem;
+    if (!checkGameDB(databasePath().c_str(), problem))
+    {
+        printf("rule database %s: %s\n", databasePath().c_str(), problem.c_str());
+        return 1;
+    }
     MyApp app(argc, argv, accepted);
     const int status = app.run();
     // Closing the window, SIGTERM and SIGINT all end the event loop: the running game's

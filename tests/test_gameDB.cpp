@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -333,6 +335,8 @@ TEST(GameDBBuild, RefusesBadListingsAndKeepsTheOldDatabase)
         {"patterntool error line", header + "expecting a deliminator in input\n", "listing.txt:2: malformed row"},
         {"number beyond 64 bits", header + "0, 3, 25, 0, 99999999999999999999\n", "listing.txt:2: malformed row"},
         {"duplicate id", header + "0, 3, 25, 0, 1\n0, 3, 25, 0, 2\n", "UNIQUE constraint failed"},
+        {"score above the bound", header + "0, 3, 1000001, 0, 1\n", "listing.txt:2: score 1000001 is above 1000000"},
+        {"negative score", header + "0, 3, -1, 0, 1\n", "listing.txt:2: score -1 is below 0"},
     };
     for (const Case& c : cases)
     {
@@ -362,4 +366,73 @@ TEST(GameDB, LoadsFromAGivenPathOnly)
     GameDB fromBuild;
     ASSERT_TRUE(load(fromBuild).ok);
     EXPECT_EQ(patternRows(fromPath), patternRows(fromBuild));
+}
+
+TEST(GameDBCheck, SaysWhyADatabaseCannotGiveThePatterns)
+{
+    const std::string good = std::string(c_patternsTable) + c_assetsTable +
+                             "insert into patterns values (0, 3, 25, 0, 4311810048);";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* problem;  // null: usable
+    };
+    const Case cases[] = {
+        {"the built database", [&] { makeDatabase(good); }, nullptr},
+        {"missing", [] { fs::create_directory("build"); }, "missing"},
+        {"empty", [] { fs::create_directory("build"), writeFile("build/gameDB.db", ""); }, "empty"},
+        {"random bytes",
+         [] {
+             fs::create_directory("build");
+             writeFile("build/gameDB.db", std::string(4096, '\x5a'));
+         },
+         "file is not a database"},
+        {"truncated",
+         [&] {
+             makeDatabase(good + "insert into patterns select id + 1, tiles, score, position, length from patterns;"
+                                 "create table padding (x text); insert into padding values (zeroblob(100000));");
+             std::string bytes = readFile("build/gameDB.db");
+             writeFile("build/gameDB.db", bytes.substr(0, bytes.size() / 2));
+         },
+         "malformed"},
+        {"a folder", [] { fs::create_directories("build/gameDB.db"); }, "not a regular file"},
+        {"a FIFO",
+         [] {
+             fs::create_directory("build");
+             mkfifo("build/gameDB.db", 0600);
+         },
+         "not a regular file"},
+        {"no table patterns", [&] { makeDatabase(c_assetsTable); }, "no table \"patterns\""},
+        {"the wrong columns", [&] { makeDatabase("create table patterns (id int, tiles int);"); },
+         "table \"patterns\" has the columns id, tiles; expected id, tiles, score, position, length"},
+        {"no pattern", [&] { makeDatabase(std::string(c_patternsTable) + c_assetsTable); },
+         "table \"patterns\" holds no pattern"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        c.make();
+        const bool existed = fs::exists(fs::symlink_status("build/gameDB.db"));
+        std::string problem;
+        EXPECT_EQ(checkGameDB("build/gameDB.db", problem), c.problem == nullptr);
+        if (c.problem)
+        {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+        EXPECT_EQ(fs::exists(fs::symlink_status("build/gameDB.db")), existed) << "read-only: nothing created";
+    }
+}
+
+TEST(GameDBCheck, TheGameStopsWithOneLineBeforeAnyWindow)
+{
+    TempWorkDir dir;
+    fs::create_directory("build");
+    ASSERT_TRUE(writeFile("build/gameDB.db", ""));
+    ASSERT_TRUE(writeFile("out.txt", ""));
+    const int status = runStatus("SDL_VIDEODRIVER=dummy timeout 20 '" + binaryPath("swapgrid") + "' > out.txt");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFile("out.txt"), "rule database build/gameDB.db: empty\n");
+    EXPECT_FALSE(fs::exists("save.txt")) << "no game was started";
 }

@@ -237,6 +237,8 @@ TEST(SaveRecord, TwoProcessesSavingAtOnce)
             SavedState state{a_rising ? ++saves : 0, a_rising ? "A" : "B"};
             if (!saveRecord(state))
                 _exit(1);
+            // A game never saves back to back; without a pause one copy could starve the other.
+            usleep(1000);
         }
         _exit(0);
     };

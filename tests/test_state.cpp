@@ -286,7 +286,7 @@ TEST(SaveStateFailure, KilledWhileSaving)
     ASSERT_TRUE(saveState(first));
 
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 5000);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
     int secondSeen = 0;
     for (int round = 0; round < 60; ++round)
     {

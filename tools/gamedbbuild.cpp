@@ -6,7 +6,9 @@
 // only once complete, so a failed build never leaves a half-written database behind.
 //
 // Limits: the column definitions may hold only identifiers, type words, commas and blanks
-// (so the listing cannot smuggle in SQL); every row must have one integer per column.
+// (so the listing cannot smuggle in SQL); every row must have one integer per column; a
+// column named "score" holds 0 to 1000000, far above any pattern's worth and far below
+// what a game's running total could not hold.
 #include <sqlite3.h>
 
 #include <cctype>
@@ -25,6 +27,8 @@ const char* const c_assets[] = {
     "data/sprites-32x32.txt", "data/button.txt",     "data/dialog.txt",     "data/sprites-32x32.png",
     "data/button.png",        "data/dialog.png",
 };
+
+const long long c_maxScore = 1000000;
 
 bool isBlank(char a_c)
 {
@@ -65,6 +69,26 @@ int countColumnDefinitions(const std::string& a_text)
         }
     }
     return wordInColumn ? columns : 0;
+}
+
+// The position of the column whose definition starts with the word a_name, or -1.
+int columnNamed(const std::string& a_definitions, const std::string& a_name)
+{
+    int column = 0;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t end = a_definitions.find(',', start);
+        std::string definition = a_definitions.substr(start, end == std::string::npos ? end : end - start);
+        size_t first = definition.find_first_not_of(" \t");
+        if (first != std::string::npos && definition.compare(first, a_name.size(), a_name) == 0 &&
+            (first + a_name.size() == definition.size() || isBlank(definition[first + a_name.size()])))
+            return column;
+        if (end == std::string::npos)
+            return -1;
+        start = end + 1;
+        ++column;
+    }
 }
 
 // Parses "int, int, ..." with exactly a_columns decimal integers that fit 64 bits.
@@ -232,6 +256,7 @@ int main(int a_argc, char** a_argv)
                 listingPath, lines[0].c_str());
         return 1;
     }
+    const int scoreColumn = columnNamed(lines[0], "score");
     std::vector<std::vector<long long>> rows;
     std::vector<long long> values;
     for (size_t i = 1; i < lines.size(); ++i)
@@ -240,6 +265,13 @@ int main(int a_argc, char** a_argv)
         {
             fprintf(stderr, "gamedbbuild: %s:%zu: malformed row, expected %i integers separated by commas: %s\n",
                     listingPath, i + 1, columnCount, lines[i].c_str());
+            return 1;
+        }
+        if (scoreColumn >= 0 && (values[scoreColumn] < 0 || values[scoreColumn] > c_maxScore))
+        {
+            const bool above = values[scoreColumn] > 0;
+            fprintf(stderr, "gamedbbuild: %s:%zu: score %lli is %s %lli\n", listingPath, i + 1, values[scoreColumn],
+                    above ? "above" : "below", above ? c_maxScore : 0LL);
             return 1;
         }
         rows.push_back(values);

@@ -14,8 +14,8 @@ namespace
 // Symbolic links followed before giving up, as the system itself does.
 const int c_maxLinks = 40;
 // The lock is tried this many times, this far apart.
-const int c_lockAttempts = 200;
-const useconds_t c_lockRetryMicroseconds = 10000;
+const int c_lockAttempts = 2000;
+const useconds_t c_lockRetryMicroseconds = 1000;
 const int c_maxAsideNumber = 1000;
 
 std::string folderOf(const std::string& a_path)
