@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -154,6 +155,10 @@ int merge(const Options& a_options)
 
 int main(int a_argc, char** a_argv)
 {
+    // Installed, the default database is the installed one; in the build tree, build/gameDB.db.
+    FileLayout layout;
+    if (installedLayout(executableFolder(a_argv[0]), getenv("XDG_DATA_HOME"), getenv("HOME"), layout))
+        setFileLayout(layout);
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(a_argv + 1, a_argv + a_argc), options, error))
