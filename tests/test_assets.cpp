@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "layout.h"
 #include "testdir.h"
 
 namespace
@@ -151,38 +152,39 @@ TEST_F(Assets, MainSheetFollowsTheSpriteLayout)
     ASSERT_TRUE(loadSheet(sheet, "data/sprites-32x32.txt"));
     expectRgba8Png("data/sprites-32x32.png");
     ASSERT_GT(sheet.m_image.m_width, 0u) << "the sheet's image path is relative to the working directory";
-    ASSERT_GE(sheet.m_sprites.size(), 81u);
+    ASSERT_GE(sheet.m_sprites.size(), size_t(c_numSheetSprites));
     for (size_t i = 0; i < sheet.m_sprites.size(); ++i)
         EXPECT_TRUE(insideImage(sheet.m_sprites[i])) << "sprite " << i;
 
-    for (int tile = 0; tile < 12; ++tile)
+    for (int tile = 0; tile < c_numTileTypes; ++tile)
     {
         const Sprite& s = sheet.m_sprites[tile];
         EXPECT_EQ(s.m_width, 32u) << "tile " << tile;
         EXPECT_EQ(s.m_height, 32u) << "tile " << tile;
     }
-    const Sprite& mark = sheet.m_sprites[12];
+    const Sprite& mark = sheet.m_sprites[c_selectionMarkSprite];
     EXPECT_EQ(maskAmbiguous(spritePixels(mark)), 0);
     EXPECT_GT(opaqueCount(spritePixels(mark)), 0);
 
-    // The font: drawn through the mask at a fixed 14-pixel advance, one baseline for all.
+    // The font: drawn through the mask at a fixed advance, one baseline for all.
     std::set<std::vector<uint32_t>> distinct;
-    for (int glyph = 13; glyph <= 77; ++glyph)
+    const Sprite& firstGlyph = sheet.m_sprites[c_firstGlyphSprite];
+    for (int glyph = c_firstGlyphSprite; glyph < c_firstGlyphSprite + c_numGlyphs; ++glyph)
     {
         SCOPED_TRACE("glyph sprite " + std::to_string(glyph));
         const Sprite& s = sheet.m_sprites[glyph];
-        EXPECT_LE(s.m_width, 14u);
-        EXPECT_EQ(s.m_height, sheet.m_sprites[13].m_height);
+        EXPECT_LE(s.m_width, uint32_t(c_glyphAdvance));
+        EXPECT_EQ(s.m_height, firstGlyph.m_height);
         std::vector<uint32_t> pixels = spritePixels(s);
         EXPECT_EQ(maskAmbiguous(pixels), 0);
         EXPECT_GT(opaqueCount(pixels), 0);
         distinct.insert(pixels);
     }
-    EXPECT_EQ(distinct.size(), 65u) << "every character has a glyph of its own";
-    EXPECT_GE(sheet.m_sprites[13].m_height, 18u);
-    EXPECT_LE(sheet.m_sprites[13].m_height, 26u);
+    EXPECT_EQ(distinct.size(), size_t(c_numGlyphs)) << "every character has a glyph of its own";
+    EXPECT_GE(firstGlyph.m_height, 18u);
+    EXPECT_LE(firstGlyph.m_height, 26u);
 
-    for (int sparkle = 78; sparkle <= 80; ++sparkle)
+    for (int sparkle = c_firstSparkleSprite; sparkle < c_numSheetSprites; ++sparkle)
     {
         std::vector<uint32_t> pixels = spritePixels(sheet.m_sprites[sparkle]);
         int visible = int(pixels.size()) - int(std::count_if(pixels.begin(), pixels.end(),
@@ -198,7 +200,7 @@ TEST_F(Assets, TilesCanBePickedAnywhereOnTheirCell)
     SpriteSheet sheet;
     ASSERT_TRUE(loadSheet(sheet, "data/sprites-32x32.txt"));
     ASSERT_GE(sheet.m_sprites.size(), 12u);
-    for (int tile = 0; tile < 12; ++tile)
+    for (int tile = 0; tile < c_numTileTypes; ++tile)
     {
         const Sprite& s = sheet.m_sprites[tile];
         int holes = 0;
@@ -244,8 +246,8 @@ TEST_F(Assets, NineSliceFramesFitTheirWidgets)
         int m_height;
     };
     const Case cases[] = {
-        {"data/button.txt", "data/button.png", 128, 50},
-        {"data/dialog.txt", "data/dialog.png", 200, 110},
+        {"data/button.txt", "data/button.png", c_buttonWidth, c_buttonHeight},
+        {"data/dialog.txt", "data/dialog.png", c_dialogWidth, c_dialogHeight},
     };
     for (const Case& c : cases)
     {

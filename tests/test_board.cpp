@@ -9,6 +9,7 @@
 
 #include "board.h"
 #include "testdir.h"
+#include "text.h"
 
 namespace
 {
@@ -39,14 +40,6 @@ std::vector<int> cells(const Board& a_board)
     if (!a_board.m_board)
         return {};
     return std::vector<int>(a_board.m_board, a_board.m_board + a_board.m_width * a_board.m_height);
-}
-
-std::string repeat(const std::string& a_text, int a_times)
-{
-    std::string all;
-    for (int i = 0; i < a_times; ++i)
-        all += a_text;
-    return all;
 }
 
 }  // namespace

@@ -324,19 +324,26 @@ size_t linesNaming(const std::string& a_text, const std::string& a_argument)
     return count;
 }
 
+// Runs the game with a_args in a working directory holding the game's files, and expects
+// it to exit on its own soon, with a_exitStatus.
+void runToExit(GameProcess& a_game, const std::vector<std::string>& a_args, int a_exitStatus)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    ASSERT_TRUE(startGame(a_game, a_args));
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    readToEnd(a_game, deadline);
+    int status = 0;
+    ASSERT_TRUE(waitForExit(a_game, deadline, status)) << "still running; printed:\n" << a_game.m_printed;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), a_exitStatus);
+}
+
 // Runs the game with a_args, which hold a bad width or height, and checks that it stops at
 // once with the usage and a line naming each argument of a_bad.
 void checkRefused(const std::vector<std::string>& a_args, const std::vector<std::string>& a_bad)
 {
-    TempWorkDir dir(TempWorkDir::WithGameFiles);
     GameProcess game;
-    ASSERT_TRUE(startGame(game, a_args));
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    readToEnd(game, deadline);
-    int status = 0;
-    ASSERT_TRUE(waitForExit(game, deadline, status)) << "still running; printed:\n" << game.m_printed;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    ASSERT_NO_FATAL_FAILURE(runToExit(game, a_args, 2));
 
     const std::string head = echoOf(a_args) + "usage: swapgrid [width height]\n";
     ASSERT_EQ(game.m_printed.substr(0, head.size()), head);
@@ -383,15 +390,8 @@ TEST(CommandLine, HelpAndVersionPrintOneLineAndExit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE("arguments: " + echoOf(c.args));
-        TempWorkDir dir(TempWorkDir::WithGameFiles);
         GameProcess game;
-        ASSERT_TRUE(startGame(game, c.args));
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-        readToEnd(game, deadline);
-        int status = 0;
-        ASSERT_TRUE(waitForExit(game, deadline, status)) << "still running; printed:\n" << game.m_printed;
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_NO_FATAL_FAILURE(runToExit(game, c.args, 0));
         EXPECT_EQ(game.m_printed, c.output);
     }
 }

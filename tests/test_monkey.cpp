@@ -174,7 +174,10 @@ Point randomPoint(Monkey& a_monkey)
                             w.m_boardY + row * w.m_cellSize + pick(a_monkey, -3, w.m_cellSize + 3)});
     }
     if (roll <= 8)
-        return {pick(a_monkey, 170, 310), pick(a_monkey, 594, 638)};
+    {
+        const Rect press = newButtonPressRect(c_windowWidth, c_windowHeight);
+        return {pick(a_monkey, press.x - 6, press.x + press.w + 6), pick(a_monkey, press.y - 6, press.y + press.h + 6)};
+    }
     return {pick(a_monkey, -50, 530), pick(a_monkey, -50, 700)};
 }
 
@@ -256,7 +259,7 @@ TEST(Monkey, RandomInputNeverLeavesTheWindowInconsistent)
                 // Half the runs sit through the title sequence (presses during it select
                 // tiles of the hidden board); the others leave it at the first press.
                 if (run % 2 == 1)
-                    monkey.m_window.m_introFrame = 76;
+                    monkey.m_window.m_introFrame = c_titlePressFrame;
                 for (int n = 0; n < size.actions && monkey.m_violation.empty(); ++n)
                     act(monkey, size);
                 // A press on no tile leaves the title sequence, so its pending events play too.
@@ -307,7 +310,7 @@ TEST(Monkey, HeldDragNamesOnlyItemsOfTheRebuiltCanvas)
             made->create(480, 650);
             made->m_introFrame = -1;
             // Cell (9, 9), item 99, dragged left onto item 98.
-            const int x = 57 + 35 * 9 + 16, y = 105 + 35 * 9 + 16;
+            const int x = c_boardX + c_cellSize * 9 + 16, y = c_boardY + c_cellSize * 9 + 16;
             made->onMouseEvent(x, y, 1);
             made->onMouseEvent(x - 30, y, 1);
             c.rebuild(*made);

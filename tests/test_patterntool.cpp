@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testdir.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -40,14 +41,6 @@ ToolRun runOn(const std::string& a_patterns)
     fs::create_directories("tools");
     EXPECT_TRUE(writeFile("tools/patterns.txt", a_patterns));
     return runTool();
-}
-
-std::string repeat(const std::string& a_text, int a_times)
-{
-    std::string all;
-    for (int i = 0; i < a_times; ++i)
-        all += a_text;
-    return all;
 }
 
 }  // namespace

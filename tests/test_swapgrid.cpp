@@ -9,23 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
 #include "window_fixture.h"
 
 namespace
 {
-
-std::string frame(MyWindow& a_window)
-{
-    return captureStdout([&] { a_window.onDraw(0, 0, 480, 650); });
-}
-
-size_t countOf(const std::string& a_text, const std::string& a_line)
-{
-    size_t count = 0;
-    for (size_t at = a_text.find(a_line); at != std::string::npos; at = a_text.find(a_line, at + 1))
-        ++count;
-    return count;
-}
 
 TEST(CommandLine, AppEchoesEveryArgumentAndStartsTheFirstGame)
 {
@@ -214,9 +202,9 @@ TEST(BoardSize, LargeAndUndealableBoardsStayPlayable)
             for (int n = 0; n < 30; ++n)
             {
                 w.onDraw(0, 0, 480, 650);
-                w.onMouseEvent(57 + 35 * 9 + 16, 105 + 35 * 9 + 16, 1);
-                w.onMouseEvent(57 + 35 * 9 + 16 + 30, 105 + 35 * 9 + 16, 1);
-                w.onMouseEvent(57 + 35 * 9 + 16 + 30, 105 + 35 * 9 + 16, 0);
+                w.onMouseEvent(cellLeft(9) + 16, cellTop(9) + 16, 1);
+                w.onMouseEvent(cellLeft(9) + 16 + 30, cellTop(9) + 16, 1);
+                w.onMouseEvent(cellLeft(9) + 16 + 30, cellTop(9) + 16, 0);
             }
             w.onMouseEvent(240, 620, 0);
         });

@@ -10,16 +10,6 @@
 namespace
 {
 
-// On the game screen from the start: no title, no slide-in.
-struct PlayingWindow : GameWindow
-{
-    PlayingWindow()
-    {
-        m_window.m_introFrame = -1;
-        m_window.m_boardSlideFrame = -1;
-    }
-};
-
 // Diagonal stripes of six types: no run anywhere. Exchanging (2, 0) and (2, 1) is
 // accepted (the top row becomes "aaa"); exchanging (2, 3) and (3, 3) is refused.
 const std::vector<std::string> c_board = {"aabcde", "cdaefg", "efghij", "ghijkl", "ijklab", "klabcd"};
@@ -29,12 +19,12 @@ const std::vector<std::string> c_board = {"aabcde", "cdaefg", "efghij", "ghijkl"
 // do: the ring and the crescent are open there.)
 int cellX(int a_column)
 {
-    return 57 + 35 * a_column + 19;
+    return cellLeft(a_column) + 19;
 }
 
 int cellY(int a_row)
 {
-    return 105 + 35 * a_row + 26;
+    return cellTop(a_row) + 26;
 }
 
 std::string mouse(MyWindow& a_window, int a_x, int a_y, int a_buttons)
@@ -54,7 +44,7 @@ Position itemAt(MyWindow& a_window, int a_index)
 
 Position cell(int a_column, int a_row)
 {
-    return {57 + 35 * a_column, 105 + 35 * a_row};
+    return {cellLeft(a_column), cellTop(a_row)};
 }
 
 bool operator==(const Position& a_a, const Position& a_b)
@@ -130,7 +120,7 @@ TEST(Press, MissesLeaveTheStateIdle)
 {
     PlayingWindow g;
     MyWindow& w = g.m_window;
-    const Position misses[] = {{10, 10}, {57 + 35 + 2, cellY(0)}, {cellX(0), 105 + 35 * 10 + 10}};
+    const Position misses[] = {{10, 10}, {cellLeft(1) + 2, cellY(0)}, {cellX(0), cellTop(10) + 10}};
     for (const Position& p : misses)
     {
         mouse(w, p.x, p.y, 1);
@@ -151,7 +141,7 @@ TEST(Press, IgnoresTilesThatAnimationsAppended)
     added.newY = 0;
     added.value = 3;
     w.m_game.m_events.push_back(added);
-    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    frame(w);
     ASSERT_EQ(w.m_canvas.m_items.size(), 101u);
     // The new tile starts one row above the board.
     mouse(w, cellX(2), cellY(-1), 1);
@@ -263,7 +253,7 @@ TEST(Release, AcceptedSwapShowsTheTilesExchanged)
     EXPECT_EQ(swapped.itemIndex, 2);
     EXPECT_EQ(swapped.newItemIndex, 8);
     // The next frame exchanges the items, so canvas index and board index agree again.
-    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    frame(w);
     EXPECT_EQ(itemAt(w, 2), cell(2, 0));
     EXPECT_EQ(w.m_canvas.m_items[8].m_sprite, &w.m_spriteSheet.m_sprites[w.m_game.m_board.m_board[8]]);
 }
@@ -301,11 +291,11 @@ TEST(Release, RefusedSwapAnimatesBothTilesBack)
     EXPECT_EQ(w.m_selectedItem, -1);
 
     // The first frame draws each tile at the other's cell; 14 frames later they are home.
-    captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+    frame(w);
     EXPECT_EQ(itemAt(w, 20), cell(3, 3));
     EXPECT_EQ(itemAt(w, 21), cell(2, 3));
     for (int n = 0; n < 14; ++n)
-        captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+        frame(w);
     EXPECT_TRUE(w.m_game.m_events.empty());
     EXPECT_EQ(itemAt(w, 20), cell(2, 3));
 }

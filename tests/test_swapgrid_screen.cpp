@@ -33,17 +33,6 @@ BoardEvent event(BoardEventType a_type, int a_item, int a_x, int a_y, int a_newX
     return e;
 }
 
-std::string frame(MyWindow& a_window)
-{
-    return captureStdout([&] { a_window.onDraw(0, 0, 480, 650); });
-}
-
-void showGameScreen(MyWindow& a_window)
-{
-    a_window.m_introFrame = -1;
-    a_window.m_boardSlideFrame = -1;
-}
-
 ::testing::AssertionResult sameRows(const Image& a_actual, const Image& a_expected, int a_top, int a_bottom)
 {
     if (a_actual.m_width != a_expected.m_width || a_actual.m_height != a_expected.m_height)
@@ -154,7 +143,7 @@ TEST(GameScreen, BoardSlidesInFrom350PixelsRightOver21Frames)
 {
     GameWindow g;
     MyWindow& w = g.m_window;
-    w.m_spriteSheet.m_sprites.resize(78);  // no sparkles over the board
+    w.m_spriteSheet.m_sprites.resize(c_firstSparkleSprite);  // no sparkles over the board
     w.m_introFrame = 76;
     w.onMouseEvent(5, 5, 1);
     w.onMouseEvent(5, 5, 0);
@@ -195,7 +184,7 @@ TEST(GameScreen, ScoreLineNoMoreMovesDialogAndNewButton)
 
     // Without the flag the text is gone and only the gradient and board are there.
     w.m_noMoreMoves = false;
-    w.m_spriteSheet.m_sprites.resize(78);
+    w.m_spriteSheet.m_sprites.resize(c_firstSparkleSprite);
     frame(w);
     Image expected = expectedBoard(w, 0);
     EXPECT_TRUE(sameRows(w.m_backBuffer, expected, 155, 190));
@@ -221,7 +210,7 @@ TEST(EventPass, MovedWithDelayTwoWaitsFourFramesAndLasts18)
     loadBoard(w, c_deadBoard);
     // Item of (1, 0) falls to (1, 2).
     w.m_game.m_events.push_back(event(Moved, 1, 1, 0, 1, 2, 2));
-    const int startX = 57 + 35, startY = 105;
+    const int startX = cellLeft(1), startY = cellTop(0);
     for (int n = 0; n < 18; ++n)
     {
         frame(w);
@@ -392,7 +381,7 @@ TEST(EventPass, NoMoreMovesStepEndsInTheFrameItIsSeen)
     EXPECT_EQ(frame(w), "no more moves\n");
     EXPECT_TRUE(w.m_noMoreMoves);
     EXPECT_TRUE(w.m_game.m_events.empty());
-    EXPECT_EQ(w.m_canvas.m_items[3].m_x, 57 + 3 * 35) << "canvas rebuilt";
+    EXPECT_EQ(w.m_canvas.m_items[3].m_x, cellLeft(3)) << "canvas rebuilt";
     for (int n = 0; n < 30; ++n)
         EXPECT_EQ(frame(w), "");
     EXPECT_TRUE(w.m_game.m_events.empty()) << "the rules are not asked again";
@@ -477,11 +466,11 @@ TEST(EventPass, RemovalSparklesCircleTheTilesNextFlightPosition)
     w.m_game.m_events = events;
     w.m_canvas.m_items = items;
     const std::vector<Sprite> sprites = w.m_spriteSheet.m_sprites;
-    for (int k = 78; k <= 80; ++k)
+    for (int k = c_firstSparkleSprite; k < c_firstSparkleSprite + c_numSparkleSprites; ++k)
         w.m_spriteSheet.m_sprites[k] = blankSprite();
     frame(w);
     const int f = 5;
-    const vec2i start = {57 + 3 * 35, 105 + 2 * 35};
+    const vec2i start = {cellLeft(3), cellTop(2)};
     const vec2i at = bezierCurve(start, {start.x - 70, start.y - 70}, {335, -3}, easeOutCurve(3.0f / 12.0f));
     const float step = float(6.28 / 21);
     for (int i = 0; i < 3; ++i)
@@ -489,7 +478,7 @@ TEST(EventPass, RemovalSparklesCircleTheTilesNextFlightPosition)
         const float angle = step * float(f + i);
         const int px = int(at.x + 5 + (15.0f + f) * 0.1 * std::cos(angle));
         const int py = int(at.y - 8 + (15.0f + f) * 0.1 * std::sin(angle));
-        drawSprite(w.m_backBuffer, px, py, sprites[78 + (f + i) % 3], uint8_t(255 - 25 * f), 3, 1.0f, 1.0f);
+        drawSprite(w.m_backBuffer, px, py, sprites[c_firstSparkleSprite + (f + i) % 3], uint8_t(255 - 25 * f), 3, 1.0f, 1.0f);
     }
     EXPECT_TRUE(sameRows(actual, w.m_backBuffer, 0, 650));
 }

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "fake_platform.h"
-#include "swapgrid.h"
-#include "testdir.h"
+#include "window_fixture.h"
 
 namespace
 {
@@ -23,15 +21,14 @@ struct SparkleWindow
             m_window->setBoardDimensions(10, 10);
         });
         MyWindow& w = *m_window;
-        w.onResize(480, 650);
-        w.m_introFrame = -1;
-        w.m_boardSlideFrame = -1;
+        w.onResize(c_windowWidth, c_windowHeight);
+        showGameScreen(w);
         // Nothing but the backdrop under the sparkle.
         w.m_canvas.m_items.clear();
         w.m_gridImage = Image();
     }
 
-    void frame() { captureStdout([&] { m_window->onDraw(0, 0, 480, 650); }); }
+    void frame() { ::frame(*m_window); }
 
     // Whether the board area shows the backdrop with, for f from 1 to 19, the sparkle's
     // frame f at the top-left corner of the cell (column, row); for f = 0 no sparkle.
@@ -45,12 +42,12 @@ struct SparkleWindow
         drawTestGradient(expected);
         if (a_f > 0)
         {
-            const int x = 57 + 35 * a_column, y = 105 + 35 * a_row;
+            const int x = cellLeft(a_column), y = cellTop(a_row);
             const float radius = 10.0f + float(a_f);
             const float angle = float(6.28 / 7) * float(a_f % 7);
             const int px = int(x + 5 + radius * 0.1 * std::cos(angle));
             const int py = int(y - 8 + radius * 0.1 * std::sin(angle));
-            drawSprite(expected, px, py, w.m_spriteSheet.m_sprites[78 + a_f % 3], uint8_t(255 - 25 * a_f), 3, 1.0f,
+            drawSprite(expected, px, py, w.m_spriteSheet.m_sprites[c_firstSparkleSprite + a_f % 3], uint8_t(255 - 25 * a_f), 3, 1.0f,
                        1.0f);
         }
         for (size_t i = 60 * 480; i < 500 * 480; ++i)
