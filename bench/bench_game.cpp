@@ -1,6 +1,7 @@
 // Cost of one cascade step and of the move search on a 10 x 10 board with the shipped rule
-// data. The rules print a line per step and per move found; that output is discarded and
-// the report goes to standard error.
+// data, the mask search beside the plain one it replaced (the *Reference cases), and what
+// a player that looks ahead pays per candidate swap. The rules print a line per step and
+// per move found; that output is discarded and the report goes to standard error.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,13 +59,15 @@ struct BenchGame
     }
 };
 
-void runCascadeStep(benchmark::State& a_state, const std::vector<int>& a_cells, bool a_expectMatch)
+typedef bool (*Step)(Game&);
+
+void runCascadeStep(benchmark::State& a_state, const std::vector<int>& a_cells, bool a_expectMatch, Step a_step)
 {
     BenchGame bench(a_cells);
     for (auto _ : a_state)
     {
         bench.restore();
-        bool found = checkForMoreMatches(bench.m_game);
+        bool found = a_step(bench.m_game);
         benchmark::DoNotOptimize(found);
         if (found != a_expectMatch)
         {
@@ -87,58 +90,118 @@ void BM_RestoreOnly(benchmark::State& a_state)
 BENCHMARK(BM_RestoreOnly);
 
 // A line of five across the top row: the first pattern matches at the first anchor.
-void BM_CascadeStepFirstPattern(benchmark::State& a_state)
+void BM_CascadeStepFirstPattern(benchmark::State& a_state, Step a_step)
 {
     std::vector<int> cells = quietBoard();
     for (int x = 0; x < 5; ++x)
         cells[x] = 1;
-    runCascadeStep(a_state, cells, true);
+    runCascadeStep(a_state, cells, true, a_step);
 }
-BENCHMARK(BM_CascadeStepFirstPattern);
+BENCHMARK_CAPTURE(BM_CascadeStepFirstPattern, Reference, checkForMoreMatchesReference);
+BENCHMARK_CAPTURE(BM_CascadeStepFirstPattern, Mask, checkForMoreMatches);
 
 // A column of three in the bottom-right corner: every larger pattern is tried at every
 // anchor before the last one matches near the end of its scan.
-void BM_CascadeStepLastPattern(benchmark::State& a_state)
+void BM_CascadeStepLastPattern(benchmark::State& a_state, Step a_step)
 {
     std::vector<int> cells = quietBoard();
     for (int y = 7; y < 10; ++y)
         cells[y * 10 + 9] = 1;
-    runCascadeStep(a_state, cells, true);
+    runCascadeStep(a_state, cells, true, a_step);
 }
-BENCHMARK(BM_CascadeStepLastPattern);
+BENCHMARK_CAPTURE(BM_CascadeStepLastPattern, Reference, checkForMoreMatchesReference);
+BENCHMARK_CAPTURE(BM_CascadeStepLastPattern, Mask, checkForMoreMatches);
 
 // No pattern and no move: the whole search, then the whole move scan, then NoMoreMoves.
-void BM_CascadeStepNoMatchNoMove(benchmark::State& a_state)
+void BM_CascadeStepNoMatchNoMove(benchmark::State& a_state, Step a_step)
 {
-    runCascadeStep(a_state, quietBoard(), false);
+    runCascadeStep(a_state, quietBoard(), false, a_step);
 }
-BENCHMARK(BM_CascadeStepNoMatchNoMove);
+BENCHMARK_CAPTURE(BM_CascadeStepNoMatchNoMove, Reference, checkForMoreMatchesReference);
+BENCHMARK_CAPTURE(BM_CascadeStepNoMatchNoMove, Mask, checkForMoreMatches);
 
-// Every neighbour pair tested, each test rescanning the board.
-void BM_HasMoveAvailableNoMove(benchmark::State& a_state)
+typedef bool (*MoveCheck)(const Board&);
+
+// Every neighbour pair tested; the plain scan rescans the board for each.
+void BM_HasMoveAvailableNoMove(benchmark::State& a_state, MoveCheck a_check)
 {
     BenchGame bench(quietBoard());
     for (auto _ : a_state)
-        benchmark::DoNotOptimize(hasMoveAvailable(bench.m_game.m_board));
+        benchmark::DoNotOptimize(a_check(bench.m_game.m_board));
 }
-BENCHMARK(BM_HasMoveAvailableNoMove);
+BENCHMARK_CAPTURE(BM_HasMoveAvailableNoMove, Reference, hasMoveAvailableReference);
+BENCHMARK_CAPTURE(BM_HasMoveAvailableNoMove, Mask, hasMoveAvailable);
 
 // The first board dealt after start-up: srand(1) restores the generator's initial state,
 // so every run of this benchmark measures the same board.
-void BM_HasMoveAvailableDealtBoard(benchmark::State& a_state)
+bool dealBoard(Board& a_board)
+{
+    srand(1);
+    return generatePlayableBoard(a_board, 10, 10, 12);
+}
+
+void BM_HasMoveAvailableDealtBoard(benchmark::State& a_state, MoveCheck a_check)
 {
     Board dealt{0, 0, nullptr};
-    srand(1);
-    if (!generatePlayableBoard(dealt, 10, 10, 12))
+    if (!dealBoard(dealt))
     {
         a_state.SkipWithError("no playable board dealt");
         return;
     }
     for (auto _ : a_state)
-        benchmark::DoNotOptimize(hasMoveAvailable(dealt));
+        benchmark::DoNotOptimize(a_check(dealt));
     destroyBoard(dealt);
 }
-BENCHMARK(BM_HasMoveAvailableDealtBoard);
+BENCHMARK_CAPTURE(BM_HasMoveAvailableDealtBoard, Reference, hasMoveAvailableReference);
+BENCHMARK_CAPTURE(BM_HasMoveAvailableDealtBoard, Mask, hasMoveAvailable);
+
+// The legal swaps of the dealt board, as a player looking ahead lists them once per move.
+void BM_LegalSwapsDealtBoard(benchmark::State& a_state)
+{
+    Board dealt{0, 0, nullptr};
+    if (!dealBoard(dealt))
+    {
+        a_state.SkipWithError("no playable board dealt");
+        return;
+    }
+    std::vector<BoardSwap> swaps;
+    for (auto _ : a_state)
+    {
+        legalSwaps(dealt, swaps);
+        benchmark::DoNotOptimize(swaps.data());
+    }
+    a_state.counters["swaps"] = double(swaps.size());
+    destroyBoard(dealt);
+}
+BENCHMARK(BM_LegalSwapsDealtBoard);
+
+// One candidate of a greedy player: copy the position, make the swap (which runs its first
+// cascade step), read the points. Averaged over every legal swap of the dealt board.
+void BM_GreedyCandidateDealtBoard(benchmark::State& a_state)
+{
+    BenchGame bench(quietBoard());
+    Board dealt{0, 0, nullptr};
+    if (!dealBoard(dealt))
+    {
+        a_state.SkipWithError("no playable board dealt");
+        return;
+    }
+    std::vector<BoardSwap> swaps;
+    legalSwaps(dealt, swaps);
+    size_t next = 0;
+    for (auto _ : a_state)
+    {
+        const BoardSwap& swap = swaps[next];
+        next = next + 1 == swaps.size() ? 0 : next + 1;
+        copyBoard(bench.m_game.m_board, dealt);
+        bench.m_game.m_events.clear();
+        bench.m_game.m_score = 0;
+        swapTiles(bench.m_game, swap.x1, swap.y1, swap.x2, swap.y2);
+        benchmark::DoNotOptimize(bench.m_game.m_score);
+    }
+    destroyBoard(dealt);
+}
+BENCHMARK(BM_GreedyCandidateDealtBoard);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -243,7 +244,99 @@ bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2)
     return trySwapH(a_x1, a_y1, a_x2, a_y2, a_board) != 0 || trySwapV(a_x1, a_y1, a_x2, a_y2, a_board) != 0;
 }
 
-bool hasMoveAvailable(const Board& a_board)
+namespace
+{
+
+// The move search on bit masks: one 64-bit row mask per tile type, bit x for column x.
+// It covers boards of 2 x 2 up to 64 x 64 whose types lie in 0..63 and that hold no run;
+// everything else goes the plain way, which answers the same.
+const int c_maskLimit = 64;
+
+uint64_t lowBits(int a_count)
+{
+    return a_count >= 64 ? ~uint64_t(0) : (uint64_t(1) << a_count) - 1;
+}
+
+struct TypeRows
+{
+    uint64_t m_rows[c_maskLimit][c_maskLimit + 4];  // [type][2 + y]: two empty rows each side
+    uint64_t m_present;
+};
+
+// Fills the masks of the types present; false when the board is outside the mask search.
+bool fillTypeRows(const Board& a_board, TypeRows& a_types)
+{
+    int w = a_board.m_width;
+    int h = a_board.m_height;
+    if (!a_board.m_board || w < 2 || h < 2 || w > c_maskLimit || h > c_maskLimit)
+        return false;
+    uint64_t present = 0;
+    unsigned outside = 0;
+    for (int k = 0; k < w * h; ++k)
+    {
+        unsigned value = unsigned(a_board.m_board[k]);
+        outside |= value >= unsigned(c_maskLimit);
+        present |= uint64_t(1) << (value & 63);
+    }
+    if (outside)
+        return false;
+    a_types.m_present = present;
+    for (uint64_t left = present; left; left &= left - 1)
+    {
+        uint64_t* rows = a_types.m_rows[__builtin_ctzll(left)];
+        for (int y = 0; y < h + 4; ++y)
+            rows[y] = 0;
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a_types.m_rows[cell(a_board, x, y)][y + 2] |= uint64_t(1) << x;
+    return true;
+}
+
+// Per row, the horizontal pairs (bit x: x with x + 1) and the vertical pairs (bit x: row y
+// with y + 1) whose exchange makes a run of three. With no run on the board before, a run
+// after an exchange holds one of the two cells with the other's value, so only the lines
+// through the two cells are looked at. False when the board has a run (or is outside the
+// mask search): then every exchange that keeps that run answers yes.
+bool moveMasks(const Board& a_board, uint64_t* a_across, uint64_t* a_down)
+{
+    TypeRows types;
+    if (!fillTypeRows(a_board, types))
+        return false;
+    int w = a_board.m_width;
+    int h = a_board.m_height;
+    uint64_t widthMask = lowBits(w);
+    uint64_t pairMask = lowBits(w - 1);
+    for (int y = 0; y < h; ++y)
+        a_across[y] = a_down[y] = 0;
+    uint64_t runs = 0;
+    for (uint64_t left = types.m_present; left; left &= left - 1)
+    {
+        const uint64_t* r = types.m_rows[__builtin_ctzll(left)] + 2;  // r[y], y from -2 to h + 1
+        for (int y = 0; y < h; ++y)
+        {
+            uint64_t row = r[y];
+            runs |= (row & (row >> 1) & (row >> 2)) | (r[y - 1] & row & r[y + 1]);
+            uint64_t column = (r[y - 1] & r[y - 2]) | (r[y - 1] & r[y + 1]) | (r[y + 1] & r[y + 2]);
+            uint64_t toLeft = (row >> 1) & (((row << 1) & (row << 2)) | column);
+            uint64_t toRight = row & (((row >> 2) & (row >> 3)) | (column >> 1));
+            a_across[y] |= (toLeft | toRight) & pairMask;
+            if (y + 1 < h)
+            {
+                uint64_t next = r[y + 1];
+                uint64_t lineHere = ((row << 1) & (row << 2)) | ((row << 1) & (row >> 1)) | ((row >> 1) & (row >> 2));
+                uint64_t lineNext =
+                    ((next << 1) & (next << 2)) | ((next << 1) & (next >> 1)) | ((next >> 1) & (next >> 2));
+                uint64_t up = next & (lineHere | (r[y - 1] & r[y - 2]));
+                uint64_t down = row & (lineNext | (r[y + 2] & r[y + 3]));
+                a_down[y] |= (up | down) & widthMask;
+            }
+        }
+    }
+    return runs == 0;
+}
+
+bool hasMoveAvailablePlain(const Board& a_board)
 {
     if (!a_board.m_board)
         return false;
@@ -265,4 +358,77 @@ bool hasMoveAvailable(const Board& a_board)
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool hasMoveAvailableReference(const Board& a_board)
+{
+    return hasMoveAvailablePlain(a_board);
+}
+
+bool hasMoveAvailable(const Board& a_board)
+{
+    uint64_t across[c_maskLimit];
+    uint64_t down[c_maskLimit];
+    if (!moveMasks(a_board, across, down))
+        return hasMoveAvailablePlain(a_board);
+    // The plain scan pairs the upper and left halves with the next row/column and the
+    // others with the previous one, and reports the first cell in row order with a move.
+    int halfWidth = a_board.m_width / 2;
+    int halfHeight = a_board.m_height / 2;
+    uint64_t upperHalf = lowBits(halfWidth);
+    uint64_t widthMask = lowBits(a_board.m_width);
+    for (int y = 0; y < a_board.m_height; ++y)
+    {
+        uint64_t cells = (across[y] & upperHalf) | ((across[y] << 1) & ~upperHalf & widthMask) |
+                         (y < halfHeight ? down[y] : down[y - 1]);
+        if (cells)
+        {
+            printf("move avail: %i %i\n", __builtin_ctzll(cells), y);
+            return true;
+        }
+    }
+    return false;
+}
+
+void legalSwaps(const Board& a_board, std::vector<BoardSwap>& a_swaps)
+{
+    a_swaps.clear();
+    if (!a_board.m_board)
+        return;
+    uint64_t across[c_maskLimit];
+    uint64_t down[c_maskLimit];
+    bool masks = moveMasks(a_board, across, down);
+    for (int y = 0; y < a_board.m_height; ++y)
+    {
+        for (int x = 0; x < a_board.m_width; ++x)
+        {
+            bool right = x + 1 < a_board.m_width;
+            bool below = y + 1 < a_board.m_height;
+            if (right && (masks ? (across[y] >> x) & 1 : trySwapH(x, y, x + 1, y, a_board) != 0))
+                a_swaps.push_back({x, y, x + 1, y});
+            if (below && (masks ? (down[y] >> x) & 1 : trySwapV(x, y, x, y + 1, a_board) != 0))
+                a_swaps.push_back({x, y, x, y + 1});
+        }
+    }
+}
+
+bool copyBoard(Board& a_to, const Board& a_from)
+{
+    if (a_to.m_width != a_from.m_width || a_to.m_height != a_from.m_height || !a_to.m_board != !a_from.m_board)
+    {
+        destroyBoard(a_to);
+        if (!a_from.m_board)
+        {
+            a_to.m_width = a_from.m_width;
+            a_to.m_height = a_from.m_height;
+            return true;
+        }
+        if (!createBoard(a_to, a_from.m_width, a_from.m_height))
+            return false;
+    }
+    if (a_from.m_board)
+        memcpy(a_to.m_board, a_from.m_board, sizeof(TileTypeID) * size_t(a_from.m_width) * size_t(a_from.m_height));
+    return true;
 }

@@ -9,6 +9,8 @@
 // cells of the const board and put them back before returning (single-threaded use only).
 #pragma once
 
+#include <vector>
+
 #include "gameDB.h"
 
 struct Board
@@ -35,4 +37,20 @@ bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2);
+// Answers and prints what the plain scan (every neighbour pair exchanged and the whole board
+// searched for a run) does, on bit masks where the board allows.
 bool hasMoveAvailable(const Board& a_board);
+// The plain scan itself, kept as the reference the mask search is checked and measured against.
+bool hasMoveAvailableReference(const Board& a_board);
+
+// For players that look ahead: the exchanges of two neighbours that make a run of three
+// (those trySwapH/trySwapV accept), row by row, each cell's pair to the right before its
+// pair below; and a copy of a board's cells that keeps the target's storage when the
+// sizes agree. copyBoard fails only when storage cannot be had.
+struct BoardSwap
+{
+    int x1, y1;
+    int x2, y2;
+};
+void legalSwaps(const Board& a_board, std::vector<BoardSwap>& a_swaps);
+bool copyBoard(Board& a_to, const Board& a_from);

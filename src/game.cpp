@@ -1,5 +1,6 @@
 #include "game.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -229,40 +230,207 @@ bool processInput(Game& a_game, const Input& a_input)
     return swapTiles(a_game, a_input.startTileX, a_input.startTileY, a_input.endTileX, a_input.endTileY);
 }
 
-bool checkForMoreMatches(Game& a_game)
+namespace
+{
+
+const int c_maskLimit = 64;  // rows are 64-bit masks: boards up to 64 x 64
+
+// The first pattern in database order, at its first anchor in row order, that shows on the
+// board, by trying every tile of every pattern at every anchor.
+bool findPatternPlain(const Game& a_game, int& a_index, int& a_i, int& a_j)
+{
+    const Board& board = a_game.m_board;
+    const std::vector<Pattern>& patterns = a_game.m_gameDB.m_patterns;
+    for (size_t index = 0; index < patterns.size(); ++index)
+    {
+        PatternColumns columns = unpackPattern(patterns[index]);
+        // Without a tile in the leftmost column the reference value would come from a
+        // cell outside the pattern, so such a pattern is never matched.
+        if (columns.lengths[0] == 0)
+            continue;
+        for (int j = 0; j < board.m_height; ++j)
+            for (int i = 0; i < board.m_width; ++i)
+                if (matchesAt(board, columns, i, j))
+                {
+                    a_index = int(index), a_i = i, a_j = j;
+                    return true;
+                }
+    }
+    return false;
+}
+
+bool sameShapes(const PatternSearch& a_search, const std::vector<Pattern>& a_patterns)
+{
+    if (a_search.m_shapes.size() != 2 * a_patterns.size())
+        return false;
+    for (size_t k = 0; k < a_patterns.size(); ++k)
+        if (a_search.m_shapes[2 * k] != a_patterns[k].m_offsets || a_search.m_shapes[2 * k + 1] != a_patterns[k].m_lengths)
+            return false;
+    return true;
+}
+
+int slotOf(PatternSearch& a_search, int a_dx, int a_dy)
+{
+    for (size_t k = 0; k < a_search.m_slots.size(); k += 2)
+        if (a_search.m_slots[k] == a_dx && a_search.m_slots[k + 1] == a_dy)
+            return int(k / 2);
+    a_search.m_slots.push_back(a_dx);
+    a_search.m_slots.push_back(a_dy);
+    return int(a_search.m_slots.size() / 2) - 1;
+}
+
+void addEdge(PatternSearch& a_search, int a_column, int a_row, int a_dx, int a_dy)
+{
+    a_search.m_program.push_back(slotOf(a_search, a_dx, a_dy));
+    a_search.m_program.push_back(a_column);
+    a_search.m_program.push_back(a_row);
+}
+
+// A pattern shows at an anchor when all its tiles lie on the board and hold one value. The
+// tiles are tied into a tree of equalities: down each column, across to the column on the
+// left where the two overlap, else to the first tile of the leftmost column. Each edge names
+// the offset of the pair it compares and the tile it starts from.
+void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patterns)
+{
+    a_search.m_shapes.clear();
+    a_search.m_program.clear();
+    a_search.m_slots.clear();
+    for (size_t index = 0; index < a_patterns.size(); ++index)
+    {
+        a_search.m_shapes.push_back(a_patterns[index].m_offsets);
+        a_search.m_shapes.push_back(a_patterns[index].m_lengths);
+        PatternColumns columns = unpackPattern(a_patterns[index]);
+        if (columns.lengths[0] == 0)
+            continue;
+        int right = 0, bottom = 0;
+        for (int col = 0; col < c_boxColumns; ++col)
+            if (columns.lengths[col] > 0)
+            {
+                right = col;
+                bottom = std::max(bottom, columns.offsets[col] + columns.lengths[col] - 1);
+            }
+        a_search.m_program.push_back(int(index));
+        a_search.m_program.push_back(right);
+        a_search.m_program.push_back(bottom);
+        size_t countAt = a_search.m_program.size();
+        a_search.m_program.push_back(0);
+        int top0 = columns.offsets[0];
+        for (int col = 0; col < c_boxColumns; ++col)
+        {
+            int length = columns.lengths[col];
+            if (length == 0)
+                continue;
+            int top = columns.offsets[col];
+            if (col > 0)
+            {
+                int leftLength = columns.lengths[col - 1];
+                int leftTop = columns.offsets[col - 1];
+                int shared = std::max(top, leftTop);
+                if (leftLength > 0 && shared <= std::min(top + length, leftTop + leftLength) - 1)
+                    addEdge(a_search, col - 1, shared, 1, 0);
+                else
+                    addEdge(a_search, 0, top0, col, top - top0);
+            }
+            for (int y = top; y < top + length - 1; ++y)
+                addEdge(a_search, col, y, 0, 1);
+        }
+        a_search.m_program[countAt] = int((a_search.m_program.size() - countAt - 1) / 3);
+    }
+}
+
+// The equality rows of every slot for the board.
+void fillEqualities(PatternSearch& a_search, const Board& a_board)
+{
+    int w = a_board.m_width;
+    int h = a_board.m_height;
+    size_t slots = a_search.m_slots.size() / 2;
+    a_search.m_rows.assign(slots * c_maskLimit, 0);
+    for (size_t slot = 0; slot < slots; ++slot)
+    {
+        int dx = a_search.m_slots[2 * slot];
+        int dy = a_search.m_slots[2 * slot + 1];
+        uint64_t* rows = &a_search.m_rows[slot * c_maskLimit];
+        for (int y = std::max(0, -dy); y < h && y + dy < h; ++y)
+        {
+            const TileTypeID* here = &a_board.m_board[y * w];
+            const TileTypeID* there = &a_board.m_board[(y + dy) * w + dx];
+            uint64_t bits = 0;
+            for (int x = 0; x + dx < w; ++x)
+                bits |= uint64_t(here[x] == there[x]) << x;
+            rows[y] = bits;
+        }
+    }
+}
+
+// The plain search's answer from the compiled patterns, on 64-bit rows of anchors.
+bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
+{
+    const Board& board = a_game.m_board;
+    PatternSearch& search = a_game.m_search;
+    if (!sameShapes(search, a_game.m_gameDB.m_patterns))
+        compilePatterns(search, a_game.m_gameDB.m_patterns);
+    fillEqualities(search, board);
+    int w = board.m_width;
+    int h = board.m_height;
+    const int* code = search.m_program.data();
+    const int* end = code + search.m_program.size();
+    while (code < end)
+    {
+        int index = code[0], right = code[1], bottom = code[2], edges = code[3];
+        const int* edge = code + 4;
+        code = edge + 3 * edges;
+        if (right >= w || bottom >= h)
+            continue;
+        uint64_t anchors = w - right >= 64 ? ~uint64_t(0) : (uint64_t(1) << (w - right)) - 1;
+        for (int j = 0; j + bottom < h; ++j)
+        {
+            uint64_t found = anchors;
+            for (int e = 0; e < edges && found; ++e)
+                found &= search.m_rows[size_t(edge[3 * e]) * c_maskLimit + size_t(j + edge[3 * e + 2])] >> edge[3 * e + 1];
+            if (found)
+            {
+                a_index = index, a_i = __builtin_ctzll(found), a_j = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool cascadeStep(Game& a_game, bool a_plain)
 {
     a_game.m_lastPattern = -1;
     Board& board = a_game.m_board;
     // Without tile types nothing could refill a match, so none is looked for.
     if (hasCells(board) && a_game.m_tileTypes >= 1)
     {
-        const std::vector<Pattern>& patterns = a_game.m_gameDB.m_patterns;
-        for (size_t index = 0; index < patterns.size(); ++index)
+        int index = 0, i = 0, j = 0;
+        bool masked = !a_plain && board.m_width <= c_maskLimit && board.m_height <= c_maskLimit;
+        if (masked ? findPatternMasked(a_game, index, i, j) : findPatternPlain(a_game, index, i, j))
         {
-            const Pattern& pattern = patterns[index];
-            PatternColumns columns = unpackPattern(pattern);
-            // Without a tile in the leftmost column the reference value would come from a
-            // cell outside the pattern, so such a pattern is never matched.
-            if (columns.lengths[0] == 0)
-                continue;
-            for (int j = 0; j < board.m_height; ++j)
-            {
-                for (int i = 0; i < board.m_width; ++i)
-                {
-                    if (!matchesAt(board, columns, i, j))
-                        continue;
-                    handleMatch(a_game, pattern, i, j);
-                    a_game.m_lastPattern = int(index);
-                    a_game.m_score += int(pattern.m_score);
-                    printf("new score: %i\n", a_game.m_score);
-                    return true;
-                }
-            }
+            const Pattern& pattern = a_game.m_gameDB.m_patterns[size_t(index)];
+            handleMatch(a_game, pattern, i, j);
+            a_game.m_lastPattern = index;
+            a_game.m_score += int(pattern.m_score);
+            printf("new score: %i\n", a_game.m_score);
+            return true;
         }
     }
-    if (!hasMoveAvailable(board))
+    if (!(a_plain ? hasMoveAvailableReference(board) : hasMoveAvailable(board)))
         appendEvent(a_game, NoMoreMoves);
     return false;
+}
+
+}  // namespace
+
+bool checkForMoreMatches(Game& a_game)
+{
+    return cascadeStep(a_game, false);
+}
+
+bool checkForMoreMatchesReference(Game& a_game)
+{
+    return cascadeStep(a_game, true);
 }
 
 void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boardY)

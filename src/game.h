@@ -57,6 +57,16 @@ struct Input
     int endTileX, endTileY;
 };
 
+// The rule data's patterns compiled for the mask search, and its scratch rows. Built on the
+// first cascade step and again whenever the patterns' shapes change; internal to the rules.
+struct PatternSearch
+{
+    std::vector<uint64_t> m_shapes;   // m_offsets, m_lengths of each pattern it was built from
+    std::vector<int> m_program;       // per usable pattern: index, right, bottom, edges, then edges
+    std::vector<int> m_slots;         // dx, dy of each cell pairing the edges compare
+    std::vector<uint64_t> m_rows;     // per slot 64 rows: bit x when (x, y) equals (x + dx, y + dy)
+};
+
 // Starts without a board (no cells), so destroyGame and updateTiles are safe before the
 // first createNewGame.
 struct Game
@@ -72,6 +82,7 @@ struct Game
     // Index into m_gameDB.m_patterns of the pattern the last cascade step handled; -1 when
     // that step found none.
     int m_lastPattern = -1;
+    PatternSearch m_search;
 
     int width() const { return m_board.m_width; }
     int height() const { return m_board.m_height; }
@@ -100,6 +111,9 @@ bool processInput(Game& a_game, const Input& a_input);
 // NoMoreMoves when no move is left, and returns false. A game without tile types (which
 // could not refill a match) finds no pattern.
 bool checkForMoreMatches(Game& a_game);
+// The same step with the plain search (every pattern tried cell by cell at every anchor, and
+// the plain move scan): the reference the fast one is checked and measured against.
+bool checkForMoreMatchesReference(Game& a_game);
 // Removes the pattern's tiles at the anchor, lets the tiles above fall and refills from the
 // top. A pattern that does not lie wholly on the board there, or a game without tile
 // types, is refused with a diagnostic and changes nothing.
