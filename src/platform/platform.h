@@ -3,21 +3,15 @@
 // links exactly one. The binding turns its platform's events into calls of the dispatch*
 // functions, which windowing.cpp defines once for every binding: they convert the
 // arguments, flip the pointer's y and call the window's virtual operations in order.
-// A dispatch given a null back-reference does nothing.
+// A dispatch given a null back-reference does nothing. Pointer masks carry bit 0 for the
+// primary button, bit 1 the secondary, bit 2 the middle one.
 //
-// Bindings:
-//   sdl.cpp    SDL2 (Linux and any SDL target): one resizable window titled "swapgrid",
-//              a 20 ms frame grid that never queues more than one tick, draws coalesced
-//              to one per slot of its own 60 Hz grid, at most one present per slot and
-//              only of what changed, presentation without vertical sync, the primary
-//              button's press, drag and release only (mask bit 0 left, 1 right,
-//              2 middle), key presses of the portable set; closing the window ends the
-//              loop and platformRun returns 0. No display: set-up fails and keeps a one-line reason for
-//              platformExplainSetUpFailure. SDL_VIDEODRIVER=dummy runs it headless.
-//   macos.cpp  AppKit through the Objective-C runtime; every pointer event the view binds,
-//              and key presses (keyDown:, the view accepting first responder).
+// Bindings (the build's SWAPGRID_PLATFORM picks one; each file's opening comment lists
+// what it implements and its limits):
+//   sdl.cpp    SDL2, on Linux and any SDL target
+//   macos.cpp  AppKit through the Objective-C runtime
 //   tests/     a fake that records each call and lets a test fire the dispatches
-//              (tests/support/fake_platform.h).
+//              (tests/support/fake_platform.h)
 #pragma once
 
 #include "windowing.h"
@@ -34,9 +28,8 @@ void platformExplainSetUpFailure();
 int platformRun(Application& a_app);
 // Opens the window with a content area of a_width x a_height and its content view, sets
 // m_nativeWindow and m_nativeView, stores a_window as the view's back-reference, makes the
-// window key and brings it to the front. a_window must not move afterwards. When the
-// window cannot be opened the SDL binding prints why and ends platformRun with 1 rather
-// than loop without a window.
+// window key and brings it to the front. a_window must not move afterwards. A binding that
+// cannot open the window says why and ends platformRun with 1 rather than loop without one.
 void platformOpenWindow(Window& a_window, int a_width, int a_height);
 // Starts the repeating 0.02 s frame timer aimed at the window's view.
 void platformStartFrameTimer(Window& a_window);

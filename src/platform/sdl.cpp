@@ -7,6 +7,11 @@
 // draw requests are delivered as one draw event per slot and presents are spaced to at
 // most one per slot. Presentation never waits for vertical sync, and the display's own
 // rate plays no part, so animations run alike on every screen.
+// Pointer: the primary button's press, drag and release only; plain motion and the other
+// buttons alone are not passed on (the game reads a button-less event as a release). Keys:
+// presses of the portable set. Closing the window ends the loop and platformRun returns 0.
+// Without a display set-up fails and keeps a one-line reason for
+// platformExplainSetUpFailure; a window that cannot be opened ends platformRun with 1.
 // Runs wherever SDL's video runs; SDL_VIDEODRIVER=dummy runs it without a display.
 // Limits: pointer positions are SDL's window coordinates mapped back through the
 // presentation's scale and origin (no high-DPI scaling); the grids are our own clocks,
