@@ -1,5 +1,6 @@
 // playtest: simulated players play many games on a rule database and report how it plays.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,15 @@ bool outputPlace(const std::string& a_path, const char* a_option, std::string& a
         return true;
     a_error = std::string("cannot write ") + a_option + " " + a_path + " (no writable folder " + folder + ")";
     return false;
+}
+
+// The cores this process may run on (a batch system's allocation, not the whole machine).
+int usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 int writeOutputs(const Options& a_options, const Results& a_results)
@@ -203,7 +213,7 @@ int main(int a_argc, char** a_argv)
         return 0;
     }
 
-    int jobs = options.m_jobs > 0 ? options.m_jobs : int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    int jobs = options.m_jobs > 0 ? options.m_jobs : usableCores();
     if (!runGames(results.m_ruleSets, settings, jobs, results.m_records, error))
     {
         fprintf(stderr, "playtest: %s\n", error.c_str());
