@@ -146,23 +146,6 @@ bool findPersona(const std::string& a_name, PersonaKind& a_kind)
     return false;
 }
 
-void legalSwaps(const Board& a_board, std::vector<Swap>& a_swaps)
-{
-    a_swaps.clear();
-    if (!a_board.m_board)
-        return;
-    for (int y = 0; y < a_board.m_height; ++y)
-    {
-        for (int x = 0; x < a_board.m_width; ++x)
-        {
-            if (x + 1 < a_board.m_width && trySwapH(x, y, x + 1, y, a_board))
-                a_swaps.push_back({x, y, x + 1, y});
-            if (y + 1 < a_board.m_height && trySwapV(x, y, x, y + 1, a_board))
-                a_swaps.push_back({x, y, x, y + 1});
-        }
-    }
-}
-
 void initPlayer(Player& a_player, PersonaKind a_kind, int a_budget, const GameDB& a_gameDB)
 {
     a_player.m_kind = a_kind;

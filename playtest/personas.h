@@ -37,13 +37,8 @@ const int c_rolloutMoves = 8;
 const std::vector<std::string>& personaNames();
 bool findPersona(const std::string& a_name, PersonaKind& a_kind);
 
-struct Swap
-{
-    int x1, y1, x2, y2;
-};
-
-// Every swap of neighbours that makes a run of three, row-major, right neighbour first.
-void legalSwaps(const Board& a_board, std::vector<Swap>& a_swaps);
+// A swap of two neighbours; the rules' legalSwaps lists those that make a run of three.
+using Swap = BoardSwap;
 
 struct Player
 {

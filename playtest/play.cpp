@@ -1,7 +1,5 @@
 #include "play.h"
 
-#include <cstring>
-
 namespace
 {
 
@@ -35,15 +33,7 @@ SwapOutcome playSwap(Game& a_game, const Swap& a_swap, GameRecord* a_record)
 
 void copyPosition(Game& a_to, const Game& a_from)
 {
-    const Board& from = a_from.m_board;
-    Board& to = a_to.m_board;
-    if (!to.m_board || to.m_width != from.m_width || to.m_height != from.m_height)
-    {
-        destroyBoard(to);
-        createBoard(to, from.m_width, from.m_height);
-    }
-    if (to.m_board && from.m_board)
-        memcpy(to.m_board, from.m_board, sizeof(TileTypeID) * size_t(from.m_width) * size_t(from.m_height));
+    copyBoard(a_to.m_board, a_from.m_board);
     a_to.m_score = a_from.m_score;
     a_to.m_tileTypes = a_from.m_tileTypes;
     a_to.m_events.clear();

@@ -1,5 +1,5 @@
 // playtest's parts: statistics against known values, the digest, the JSON reader, the
-// command line, the legal swaps, and results that survive being written and read back.
+// command line, and results that survive being written and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,31 +188,6 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
         error.clear();
         EXPECT_FALSE(parseOptions(c.args, o, error)) << c.args[0];
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
-}
-
-TEST(PlaytestPersonas, LegalSwapsAreTheSwapsTheRulesAccept)
-{
-    srand(3);
-    for (int round = 0; round < 40; ++round)
-    {
-        Board board;
-        int w = 1 + rand() % 8, h = 1 + rand() % 8;
-        ASSERT_TRUE(generateRandomBoard(board, w, h, 2 + round % 5));
-        std::vector<Swap> legal;
-        legalSwaps(board, legal);
-        size_t expected = 0;
-        captureStdout([&] {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    expected += (x + 1 < w && canSwapTiles(board, x, y, x + 1, y)) +
-                                (y + 1 < h && canSwapTiles(board, x, y, x, y + 1));
-        });
-        EXPECT_EQ(legal.size(), expected);
-        for (const Swap& s : legal)
-            EXPECT_TRUE(captureStdout([&] { EXPECT_TRUE(canSwapTiles(board, s.x1, s.y1, s.x2, s.y2)); }).empty() ||
-                        s.y1 != s.y2);
-        destroyBoard(board);
     }
 }
 
