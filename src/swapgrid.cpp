@@ -64,6 +64,8 @@ void MyWindow::newGame()
     m_game.m_events.clear();
     populateCanvasItems();
     m_noMoreMoves = false;
+    m_keys.m_picked = false;
+    m_hint = Hint();
     save();
     playGameSound(*this, GameSound::NewGame);
 }

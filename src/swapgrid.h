@@ -26,6 +26,24 @@ struct GameAudio
     int m_matchStep = 0;
 };
 
+// Play by keys: a cursor on one cell of the board, shown from the first arrow press until
+// the pointer is used, and the tile picked up under it, which the next arrow swaps with
+// that neighbour.
+struct KeyboardPlay
+{
+    bool m_cursorShown = false;
+    int m_column = 0, m_row = 0;
+    bool m_picked = false;
+};
+
+// A legal swap marked on request: its two cells, for m_framesLeft more frames.
+struct Hint
+{
+    int m_column1 = 0, m_row1 = 0;
+    int m_column2 = 0, m_row2 = 0;
+    int m_framesLeft = 0;
+};
+
 class MyWindow final : public CanvasWindow
 {
 public:
@@ -41,6 +59,7 @@ public:
 
     void onDraw(int x1, int y1, int x2, int y2) override;
     void onMouseEvent(int x, int y, int buttons) override;
+    void onKeyEvent(int key, int modifiers) override;
 
     // The widgets of widgets.h on the back buffer, with the window's sheets.
     static int letterIndex(char ch);
@@ -74,6 +93,8 @@ public:
     bool m_noMoreMoves = false;
     int m_boardWidth = 0, m_boardHeight = 0;
     GameAudio m_audio;
+    KeyboardPlay m_keys;
+    Hint m_hint;
 };
 
 class MyApp final : public Application
@@ -95,6 +116,21 @@ CanvasItem* canvasItem(Canvas& a_canvas, int a_index);
 // equal while nothing outside the sheet is read, drawn or hit.
 int canvasAddTile(Canvas& a_canvas, int a_x, int a_y, const SpriteSheet& a_sheet, int a_tileType);
 const Sprite& blankSprite();
+
+// The player asks to swap the tiles of the canvas items (board cells) a_item and a_other,
+// which the caller has put back at their places: the rules judge on the current board.
+// Accepted: the two items trade places on screen at once (the rules' Swapped event then
+// exchanges the items themselves). Refused: "failed swap attempt" and both tiles spring
+// back from each other's cell. The drag and the keys both ask through here.
+bool requestSwap(MyWindow& a_window, int a_item, int a_other);
+
+// Keyboard play and the hint (swapgrid_keys.cpp): the pointer hides the cursor and drops a
+// picked tile; the play screen draws the cursor and the hint with the board's offset.
+void forgetKeyboardPick(MyWindow& a_window);
+void drawKeyboardMarks(MyWindow& a_window, int a_offsetX);
+// Draws the tile of canvas item a_item again, with the selection mark over it, above every
+// other tile: how a tile held by the pointer or picked by the keys shows.
+void drawSelectedTile(MyWindow& a_window, int a_item);
 
 // Sound (swapgrid_sound.cpp). Opens the platform's output once, or says in one line why the
 // game plays silent.

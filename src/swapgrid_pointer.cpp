@@ -89,46 +89,57 @@ void drag(MyWindow& a_window, int a_x, int a_y)
 
 void release(MyWindow& a_window)
 {
-    const int bw = a_window.m_game.width();
-    if (a_window.m_selectedItem != -1 && a_window.m_targetItem != -1 && bw > 0)
-    {
-        const int x1 = a_window.m_selectedItem % bw, y1 = a_window.m_selectedItem / bw;
-        const int x2 = a_window.m_targetItem % bw, y2 = a_window.m_targetItem / bw;
-        if (swapTiles(a_window.m_game, x1, y1, x2, y2))
-        {
-            // The restore below then shows the two tiles exchanged at once.
-            std::swap(a_window.m_selectedItem, a_window.m_targetItem);
-        }
-        else
-        {
-            printf("failed swap attempt\n");
-            BoardEvent back{};
-            back.type = Moved;
-            back.itemIndex = a_window.m_selectedItem;
-            back.x = x2;
-            back.y = y2;
-            back.newX = x1;
-            back.newY = y1;
-            a_window.m_game.m_events.push_back(back);
-            back.itemIndex = a_window.m_targetItem;
-            back.x = x1;
-            back.y = y1;
-            back.newX = x2;
-            back.newY = y2;
-            a_window.m_game.m_events.push_back(back);
-        }
-    }
+    // The two tiles go back to where the drag found them; the swap asked for then shows them
+    // exchanged at once, or springs them back.
     if (a_window.m_selectedItem != -1)
         moveItem(a_window, a_window.m_selectedItem, a_window.m_selectedStartX, a_window.m_selectedStartY);
     if (a_window.m_targetItem != -1)
         moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
+    if (a_window.m_selectedItem != -1 && a_window.m_targetItem != -1)
+        requestSwap(a_window, a_window.m_selectedItem, a_window.m_targetItem);
     a_window.m_selectedItem = -1;
     a_window.m_targetItem = -1;
 }
 }  // namespace
 
+bool requestSwap(MyWindow& a_window, int a_item, int a_other)
+{
+    const int bw = a_window.m_game.width();
+    CanvasItem* item = canvasItem(a_window.m_canvas, a_item);
+    CanvasItem* other = canvasItem(a_window.m_canvas, a_other);
+    if (bw <= 0 || !item || !other)
+        return false;
+    // A marked move is stale once the player asks for one.
+    a_window.m_hint.m_framesLeft = 0;
+    const int x1 = a_item % bw, y1 = a_item / bw;
+    const int x2 = a_other % bw, y2 = a_other / bw;
+    if (swapTiles(a_window.m_game, x1, y1, x2, y2))
+    {
+        std::swap(item->m_x, other->m_x);
+        std::swap(item->m_y, other->m_y);
+        return true;
+    }
+    printf("failed swap attempt\n");
+    BoardEvent back{};
+    back.type = Moved;
+    back.itemIndex = a_item;
+    back.x = x2;
+    back.y = y2;
+    back.newX = x1;
+    back.newY = y1;
+    a_window.m_game.m_events.push_back(back);
+    back.itemIndex = a_other;
+    back.x = x1;
+    back.y = y1;
+    back.newX = x2;
+    back.newY = y2;
+    a_window.m_game.m_events.push_back(back);
+    return false;
+}
+
 void MyWindow::onMouseEvent(int x, int y, int buttons)
 {
+    forgetKeyboardPick(*this);
     if (buttons != 0 && m_introFrame >= c_titlePressFrame)
     {
         m_introFrame = -1;

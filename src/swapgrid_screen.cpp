@@ -199,9 +199,11 @@ bool advanceEvent(MyWindow& a_window, BoardEvent& a_event)
     return true;
 }
 
-void drawSelection(MyWindow& a_window)
+}  // namespace
+
+void drawSelectedTile(MyWindow& a_window, int a_item)
 {
-    const CanvasItem* item = canvasItem(a_window.m_canvas, a_window.m_selectedItem);
+    const CanvasItem* item = canvasItem(a_window.m_canvas, a_item);
     if (!item)
         return;
     drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *item->m_sprite, 255, SpriteMode::MaskConstantAlpha, 1.0f,
@@ -209,7 +211,6 @@ void drawSelection(MyWindow& a_window)
     if (const Sprite* mark = sheetSprite(a_window.m_spriteSheet, c_selectionMarkSprite))
         drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
-}  // namespace
 
 void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 {
@@ -253,7 +254,8 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
     drawTestGradient(m_backBuffer);
     drawImageWithAlpha(m_backBuffer, offset + m_boardX - c_gridFrameMargin, m_boardY - c_gridFrameMargin, m_gridImage);
     CanvasWindow::onDraw(offset, 0, x2, y2);
-    drawSelection(*this);
+    drawSelectedTile(*this, m_selectedItem);
+    drawKeyboardMarks(*this, offset);
 
     // Only events the pass has started have a flight: those the rules appended just now
     // carry no frame counters yet.
