@@ -269,22 +269,22 @@ SWAPGRID_BLEND_MODE(5)
 
 void drawImage(Image& a_dst, int a_x, int a_y, const Image& a_src)
 {
-    drawImageGeneric<0>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+    drawImageGeneric<BlendMode::Copy>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
 }
 
 void drawImageWithMask(Image& a_dst, int a_x, int a_y, const Image& a_src)
 {
-    drawImageGeneric<1>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+    drawImageGeneric<BlendMode::Mask>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
 }
 
 void drawImageWithAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src)
 {
-    drawImageGeneric<4>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
+    drawImageGeneric<BlendMode::Alpha>(a_dst, a_x, a_y, a_src, 255, 0, 0, -1, -1);
 }
 
 void drawImageWithMaskWithConstantAlpha(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha)
 {
-    drawImageGeneric<3>(a_dst, a_x, a_y, a_src, a_alpha, 0, 0, -1, -1);
+    drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, a_x, a_y, a_src, a_alpha, 0, 0, -1, -1);
 }
 
 // Pixel (x, y) is v = ((x * 400) / W + 150 + ((y * 600) / H) % 5) >> 2 in red, v + 30 green,

@@ -6,7 +6,7 @@
 
 void canvasAddSprite(Canvas& a_canvas, int a_x, int a_y, const Sprite& a_sprite)
 {
-    a_canvas.m_items.push_back(CanvasItem{true, a_x, a_y, 255, 2, 0, 1.0f, 1.0f, &a_sprite});
+    a_canvas.m_items.push_back(CanvasItem{true, a_x, a_y, 255, SpriteMode::Alpha, 0, 1.0f, 1.0f, &a_sprite});
 }
 
 void drawCanvas(Image& a_dst, int a_x, int a_y, const Canvas& a_canvas)

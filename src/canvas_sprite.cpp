@@ -192,14 +192,14 @@ void drawScaledSprite(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sp
     const Image* image = a_sprite.m_image;
     if (!image)
         return;
-    drawUpScaleImage<0>(a_dst, a_x, a_y, a_w, a_h, *image, 255, int(a_sprite.m_x), int(a_sprite.m_y),
-                        int(a_sprite.m_width), int(a_sprite.m_height));
+    drawUpScaleImage<BlendMode::Copy>(a_dst, a_x, a_y, a_w, a_h, *image, 255, int(a_sprite.m_x), int(a_sprite.m_y),
+                                      int(a_sprite.m_width), int(a_sprite.m_height));
 }
 
 void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
                 float a_scaleX, float a_scaleY)
 {
-    if (a_mode < 0 || a_mode > 4)
+    if (a_mode < SpriteMode::Mask || a_mode > SpriteMode::ScaledAlphaConstantAlpha)
     {
         printf("bad drawSprite mode\n");
         return;
@@ -211,17 +211,17 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
     const int sw = int(a_sprite.m_width), sh = int(a_sprite.m_height);
     switch (a_mode)
     {
-    case 0:
-        drawImageGeneric<1>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
+    case SpriteMode::Mask:
+        drawImageGeneric<BlendMode::Mask>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
         break;
-    case 1:
-        drawImageGeneric<3>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
+    case SpriteMode::MaskConstantAlpha:
+        drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
         break;
-    case 2:
-        drawImageGeneric<4>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
+    case SpriteMode::Alpha:
+        drawImageGeneric<BlendMode::Alpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
         break;
-    case 3:
-        drawImageGeneric<5>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
+    case SpriteMode::AlphaConstantAlpha:
+        drawImageGeneric<BlendMode::AlphaConstantAlpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
         break;
     default:
     {
@@ -232,7 +232,7 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
         const int y = pinnedInt(a_y + std::trunc(double(a_sprite.m_height) * 0.5 * (1.0 - double(a_scaleY))));
         const int w = pinnedInt(float(a_sprite.m_width) * a_scaleX);
         const int h = pinnedInt(float(a_sprite.m_height) * a_scaleY);
-        drawUpScaleImage<5>(a_dst, x, y, w, h, *image, a_alpha, int(sx), int(sy), sw, sh);
+        drawUpScaleImage<BlendMode::AlphaConstantAlpha>(a_dst, x, y, w, h, *image, a_alpha, int(sx), int(sy), sw, sh);
         break;
     }
     }
