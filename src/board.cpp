@@ -101,7 +101,48 @@ bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numT
         }
         destroyBoard(a_board);
     }
+    // On large boards a random fill almost always holds a run somewhere, so the attempts
+    // above give up; then cells are drawn one by one, never completing a run.
+    return generateBoardWithoutRuns(a_board, a_width, a_height, a_numTileTypes);
+}
+
+bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    if (!isPlayableSize(a_width, a_height) || a_numTileTypes < 3)
+        return false;
+    for (int attempts = 1; attempts <= c_maxAttempts; ++attempts)
+    {
+        if (!createBoard(a_board, a_width, a_height))
+            return false;
+        for (int y = 0; y < a_height; ++y)
+        {
+            for (int x = 0; x < a_width; ++x)
+            {
+                // At most two values are barred (the pair to the left, the pair above), so
+                // with three types or more one of the next three is free.
+                int left = x >= 2 && cell(a_board, x - 1, y) == cell(a_board, x - 2, y) ? cell(a_board, x - 1, y) : -1;
+                int above = y >= 2 && cell(a_board, x, y - 1) == cell(a_board, x, y - 2) ? cell(a_board, x, y - 1) : -1;
+                int value = rand() % a_numTileTypes;
+                while (value == left || value == above)
+                    value = (value + 1) % a_numTileTypes;
+                cell(a_board, x, y) = value;
+            }
+        }
+        if (hasMoveAvailable(a_board))
+        {
+            printf("iterated %i times in generateBoardWithoutRuns\n", attempts);
+            return true;
+        }
+        destroyBoard(a_board);
+    }
     return false;
+}
+
+bool isPlayableSize(int a_width, int a_height)
+{
+    int longer = a_width > a_height ? a_width : a_height;
+    int shorter = a_width > a_height ? a_height : a_width;
+    return shorter >= 1 && (longer >= 4 || (longer == 3 && shorter >= 2));
 }
 
 void printBoard(const Board& a_board)

@@ -28,7 +28,16 @@ void destroyBoard(Board& a_board);
 // A number of tile types below 1 fails without drawing and leaves a board without cells.
 bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a_numTileTypes);
+// Random boards until one holds no run but a move; when every attempt fails (large boards
+// almost always hold a run) it falls back to generateBoardWithoutRuns.
 bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
+// Draws cell by cell in row order, moving a draw that would complete a run of three to the
+// next free type, until the board has a move. Needs a playable size and three types.
+bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes);
+// Whether a board of this size can ever be dealt: holding no run of three but a move takes
+// a line of four cells, or a line of three beside a second line. The smallest playable
+// sizes are 4 x 1 and 3 x 2, either way round; 1 x 1 to 2 x 2, 3 x 1 and 1 x 3 never are.
+bool isPlayableSize(int a_width, int a_height);
 void printBoard(const Board& a_board);
 
 bool getMatch3(const Board& a_board, int& a_x1, int& a_y1, int& a_x2, int& a_y2, int& a_x3, int& a_y3);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board.h"
 #include "version.h"
 
 namespace
@@ -45,9 +46,11 @@ struct Problem
         MissingZoom,
         Extra,
         Unknown,
+        Unplayable,
     };
     Kind m_kind;
     const char* m_argument;
+    int m_width = 0, m_height = 0;  // the size an Unplayable line asks for
 };
 
 void printProblem(const Problem& a_problem)
@@ -72,6 +75,10 @@ void printProblem(const Problem& a_problem)
         break;
     case Problem::Unknown:
         printf("unknown option \"%s\"\n", a_problem.m_argument);
+        break;
+    case Problem::Unplayable:
+        printf("board %ix%i can never have a move: the smallest playable sizes are 4x1 and 3x2, either way round\n",
+               a_problem.m_width, a_problem.m_height);
         break;
     }
 }
@@ -110,6 +117,12 @@ std::vector<Problem> parse(int argc, char** argv, CommandLine& a_line)
             ++numDimensions;
         }
     }
+    // Sizes that can never be dealt would show an empty grid for ever.
+    bool sizeRead = true;
+    for (const Problem& problem : problems)
+        sizeRead = sizeRead && problem.m_kind != Problem::BadWidth && problem.m_kind != Problem::BadHeight;
+    if (sizeRead && !isPlayableSize(a_line.m_width, a_line.m_height))
+        problems.push_back({Problem::Unplayable, "", a_line.m_width, a_line.m_height});
     return problems;
 }
 }  // namespace

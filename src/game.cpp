@@ -1,6 +1,7 @@
 #include "game.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -411,7 +412,10 @@ bool cascadeStep(Game& a_game, bool a_plain)
             const Pattern& pattern = a_game.m_gameDB.m_patterns[size_t(index)];
             handleMatch(a_game, pattern, i, j);
             a_game.m_lastPattern = index;
-            a_game.m_score += int(pattern.m_score);
+            // Points are unsigned and a rule database may hold any; the score stops at the
+            // largest int instead of wrapping.
+            long long score = (long long)a_game.m_score + (long long)pattern.m_score;
+            a_game.m_score = score > INT_MAX ? INT_MAX : int(score);
             printf("new score: %i\n", a_game.m_score);
             return true;
         }

@@ -437,3 +437,67 @@ TEST(Match, MoveAvailablePartnerChoice)
         EXPECT_EQ(cells(board.m_board), before);
     }
 }
+
+TEST(Board, PlayableSizes)
+{
+    struct Case
+    {
+        int width, height;
+        bool playable;
+    };
+    const Case cases[] = {
+        {1, 1, false}, {1, 2, false}, {2, 1, false}, {2, 2, false}, {1, 3, false}, {3, 1, false},
+        {0, 5, false}, {5, 0, false}, {4, 1, true},  {1, 4, true},  {3, 2, true},  {2, 3, true},
+        {3, 3, true},  {64, 1, true}, {64, 64, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPlayableSize(c.width, c.height), c.playable) << c.width << "x" << c.height;
+}
+
+TEST(Board, EveryPlayableSizeIsDealtAndNoOtherIs)
+{
+    // Large boards are where the random attempts give up and the cell-by-cell fill deals;
+    // the smallest ones are dealt by the random attempts or the fill.
+    struct Case
+    {
+        int width, height;
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 1}, {1, 3}, {4, 1}, {1, 4}, {3, 2}, {2, 3}, {30, 30}, {64, 64}, {64, 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        srand(5);
+        ScopedBoard board;
+        bool ok = false;
+        std::string out = captureStdout([&] { ok = generatePlayableBoard(board.m_board, c.width, c.height, 12); });
+        EXPECT_EQ(ok, isPlayableSize(c.width, c.height));
+        if (!ok)
+        {
+            EXPECT_EQ(board.m_board.m_board, nullptr);
+            continue;
+        }
+        EXPECT_FALSE(hasAMatch3(board.m_board));
+        bool move = false;
+        captureStdout([&] { move = hasMoveAvailable(board.m_board); });
+        EXPECT_TRUE(move);
+        if (c.width * c.height == 64 * 64)
+            EXPECT_NE(out.find(" times in generateBoardWithoutRuns\n"), std::string::npos);
+    }
+}
+
+TEST(Board, CellByCellFillNeedsThreeTypes)
+{
+    for (int types : {1, 2})
+    {
+        ScopedBoard board;
+        bool ok = true;
+        captureStdout([&] { ok = generateBoardWithoutRuns(board.m_board, 10, 10, types); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(board.m_board.m_board, nullptr);
+    }
+    ScopedBoard board;
+    bool ok = false;
+    captureStdout([&] { ok = generateBoardWithoutRuns(board.m_board, 10, 10, 3); });
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(hasAMatch3(board.m_board));
+}

@@ -85,6 +85,19 @@ TEST(CommandLine, BadArgumentsAreEchoedThenNamedAfterTheUsage)
          "bad zoom \"--mute\": expected a whole number from 1 to 4\n"
          "extra argument \"2\": at most a width and a height\n"
          "missing zoom after \"--zoom\": expected a whole number from 1 to 4\n"},
+        // Sizes that can never hold a move are refused once the size is read.
+        {{"swapgrid", "4", "1"}, true, ""},
+        {{"swapgrid", "2", "3"}, true, ""},
+        {{"swapgrid", "2", "2", "--mute"}, false,
+         "argv[0]: swapgrid\nargv[1]: 2\nargv[2]: 2\nargv[3]: --mute\nusage: swapgrid [width height]\n"
+         "board 2x2 can never have a move: the smallest playable sizes are 4x1 and 3x2, either way round\n"},
+        {{"swapgrid", "1", "3", "--fast"}, false,
+         "argv[0]: swapgrid\nargv[1]: 1\nargv[2]: 3\nargv[3]: --fast\nusage: swapgrid [width height]\n"
+         "unknown option \"--fast\"\n"
+         "board 1x3 can never have a move: the smallest playable sizes are 4x1 and 3x2, either way round\n"},
+        {{"swapgrid", "1", "0"}, false,
+         "argv[0]: swapgrid\nargv[1]: 1\nargv[2]: 0\nusage: swapgrid [width height]\n"
+         "bad height \"0\": expected a whole number from 1 to 64\n"},
         {{"swapgrid", "--zoom", "0", "--zoom", "5"}, false,
          "argv[0]: swapgrid\nargv[1]: --zoom\nargv[2]: 0\nargv[3]: --zoom\nargv[4]: 5\n"
          "usage: swapgrid [width height]\n"
@@ -374,6 +387,16 @@ TEST(CommandLine, BadDimensionsStopWithTheUsageBeforeAnyWindow)
 }
 
 // --help and --version answer with one line each and stop before any window or game.
+TEST(CommandLine, SizeThatCanNeverHaveAMoveStopsBeforeAnyWindow)
+{
+    GameProcess game;
+    ASSERT_NO_FATAL_FAILURE(runToExit(game, {"3", "1"}, 2));
+    EXPECT_NE(game.m_printed.find("board 3x1 can never have a move: the smallest playable sizes are 4x1 and 3x2"),
+              std::string::npos)
+        << game.m_printed;
+    EXPECT_EQ(game.m_printed.find("New match3 board"), std::string::npos) << "a game was started";
+}
+
 TEST(CommandLine, HelpAndVersionPrintOneLineAndExit)
 {
     struct Case

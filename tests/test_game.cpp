@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -1081,4 +1082,37 @@ TEST(Game, DriverCutsACascadeThatNeverEnds)
     EXPECT_EQ(result.m_steps, c_maxCascadeSteps);
     EXPECT_EQ(calls, c_maxCascadeSteps);
     EXPECT_TRUE(t.m_game.m_events.empty());
+}
+
+TEST(Game, ScoreStopsAtTheLargestIntWhateverThePatternHolds)
+{
+    struct Case
+    {
+        int before;
+        uint32_t points;
+        int after;
+    };
+    const Case cases[] = {
+        {10, 30, 40},
+        {INT_MAX - 30, 30, INT_MAX},
+        {INT_MAX - 29, 30, INT_MAX},
+        {147483648, 2000000000, INT_MAX},
+        {0, 3000000000u, INT_MAX},  // above the int range: once read as a negative gain
+        {0, UINT32_MAX, INT_MAX},
+        {INT_MAX, 1, INT_MAX},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.points));
+        TestGame t;
+        t.m_game.m_gameDB.m_patterns = {makePattern(2, c.points, {0, 0, 0, 0, 0}, {3, 0, 0, 0, 0})};
+        t.m_game.m_score = c.before;
+        for (int y = 4; y <= 6; ++y)
+            t.set(2, y, 1);
+        bool found = false;
+        std::string out = captureStdout([&] { found = checkForMoreMatches(t.m_game); });
+        EXPECT_TRUE(found);
+        EXPECT_EQ(t.m_game.m_score, c.after);
+        EXPECT_EQ(out, "new score: " + std::to_string(c.after) + "\n");
+    }
 }
