@@ -1,5 +1,8 @@
 // Cost of one play-screen frame of a 10 x 10 board, idle and in the middle of a cascade
-// step, beside a plain copy of the back buffer (the least any frame can cost).
+// step, beside a plain copy of the back buffer (the least any frame can cost). An idle
+// frame comes three ways: as the game runs it (most frames cannot differ from the last one
+// and are not drawn), drawn in full from the ready layers (what a frame that changes only
+// the idle sparkle or the score costs), and drawn in full from nothing.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -59,6 +62,43 @@ void BM_IdleFrame(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_IdleFrame);
+
+// Every frame drawn, as the idle frames that do change are: the last frame is forgotten
+// before each, the ready layers are kept.
+void BM_IdleFrameDrawn(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    for (int warm = 0; warm < 30; ++warm)
+        w.onDraw(0, 0, 480, 650);
+    int n = 0;
+    for (auto _ : a_state)
+    {
+        w.m_frames.m_last = FrameRecord();
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        if (++n % 4096 == 0)
+            resetFakePlatform();
+    }
+}
+BENCHMARK(BM_IdleFrameDrawn);
+
+// Every frame forgotten before it is drawn: no layers, the drawing as it was before them.
+void BM_IdleFrameFromNothing(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    int n = 0;
+    for (auto _ : a_state)
+    {
+        w.m_frames = FrameMemory();
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        if (++n % 4096 == 0)
+            resetFakePlatform();
+    }
+}
+BENCHMARK(BM_IdleFrameFromNothing);
 
 // The pieces of an idle frame, to show where its time goes.
 void BM_IdlePiece(benchmark::State& a_state)
@@ -125,6 +165,7 @@ void BM_CascadeFrame(benchmark::State& a_state)
         a_state.PauseTiming();
         w.m_game.m_events = events;
         w.m_canvas.m_items = items;
+        w.m_frames.m_last = FrameRecord();
         resetFakePlatform();
         a_state.ResumeTiming();
     }

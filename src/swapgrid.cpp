@@ -25,6 +25,7 @@ void MyApp::onStart()
 
 MyWindow::MyWindow()
 {
+    m_tracksChanges = true;
     m_savedState.m_highestScore = 0;
     if (!loadState(m_savedState))
         printf("error loading state\n");

@@ -14,6 +14,7 @@
 #include "game.h"
 #include "layout.h"
 #include "state.h"
+#include "swapgrid_frame.h"
 #include "widgets.h"
 #include "windowing.h"
 
@@ -95,6 +96,15 @@ public:
     GameAudio m_audio;
     KeyboardPlay m_keys;
     Hint m_hint;
+    // The last frame drawn and the play screen's ready layers: a frame that cannot differ
+    // from the last one is not drawn, and the window reports to flush what its frames
+    // changed.
+    FrameMemory m_frames;
+
+private:
+    // The widget operations draw outside a frame too: the last frame is then no longer
+    // what the buffer holds.
+    void drawingOutsideFrame();
 };
 
 class MyApp final : public Application
@@ -127,7 +137,10 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other);
 // Keyboard play and the hint (swapgrid_keys.cpp): the pointer hides the cursor and drops a
 // picked tile; the play screen draws the cursor and the hint with the board's offset.
 void forgetKeyboardPick(MyWindow& a_window);
-void drawKeyboardMarks(MyWindow& a_window, int a_offsetX);
+// This frame's marks, once per play-screen frame whether or not it is drawn: keeps the
+// cursor on the board and counts the hint's frames down.
+KeyboardMarks keyboardMarks(MyWindow& a_window);
+void drawKeyboardMarks(MyWindow& a_window, int a_offsetX, const KeyboardMarks& a_marks);
 // Draws the tile of canvas item a_item again, with the selection mark over it, above every
 // other tile: how a tile held by the pointer or picked by the keys shows.
 void drawSelectedTile(MyWindow& a_window, int a_item);

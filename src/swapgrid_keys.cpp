@@ -152,28 +152,49 @@ void forgetKeyboardPick(MyWindow& a_window)
     a_window.m_keys.m_picked = false;
 }
 
-void drawKeyboardMarks(MyWindow& a_window, int a_offsetX)
+KeyboardMarks keyboardMarks(MyWindow& a_window)
 {
+    KeyboardMarks marks;
     KeyboardPlay& keys = a_window.m_keys;
     const int bw = a_window.m_game.width();
     if (keys.m_cursorShown && bw > 0 && a_window.m_game.height() > 0)
     {
         clampCursor(a_window);
-        if (keys.m_picked)
-            drawSelectedTile(a_window, keys.m_row * bw + keys.m_column);
-        const int x = a_offsetX + a_window.m_boardX + keys.m_column * a_window.m_cellSize;
-        const int y = a_window.m_boardY + keys.m_row * a_window.m_cellSize;
-        drawOutline(a_window.m_backBuffer, x - 2, y - 2, c_cursorSize + 4, c_cursorSize + 4, c_cursorDark);
-        drawOutline(a_window.m_backBuffer, x - 1, y - 1, c_cursorSize + 2, c_cursorSize + 2, c_cursorLight);
+        marks.cursorShown = true;
+        marks.column = keys.m_column;
+        marks.row = keys.m_row;
+        marks.pickedItem = keys.m_picked ? keys.m_row * bw + keys.m_column : -1;
     }
 
     Hint& hint = a_window.m_hint;
     if (hint.m_framesLeft <= 0)
-        return;
+        return marks;
     if ((c_hintFrames - hint.m_framesLeft) / c_hintBlinkFrames % 2 == 0)
     {
-        drawHintMark(a_window, a_offsetX, hint.m_column1, hint.m_row1);
-        drawHintMark(a_window, a_offsetX, hint.m_column2, hint.m_row2);
+        marks.hintShown = true;
+        marks.hintColumn1 = hint.m_column1;
+        marks.hintRow1 = hint.m_row1;
+        marks.hintColumn2 = hint.m_column2;
+        marks.hintRow2 = hint.m_row2;
     }
     --hint.m_framesLeft;
+    return marks;
+}
+
+void drawKeyboardMarks(MyWindow& a_window, int a_offsetX, const KeyboardMarks& a_marks)
+{
+    if (a_marks.cursorShown)
+    {
+        if (a_marks.pickedItem >= 0)
+            drawSelectedTile(a_window, a_marks.pickedItem);
+        const int x = a_offsetX + a_window.m_boardX + a_marks.column * a_window.m_cellSize;
+        const int y = a_window.m_boardY + a_marks.row * a_window.m_cellSize;
+        drawOutline(a_window.m_backBuffer, x - 2, y - 2, c_cursorSize + 4, c_cursorSize + 4, c_cursorDark);
+        drawOutline(a_window.m_backBuffer, x - 1, y - 1, c_cursorSize + 2, c_cursorSize + 2, c_cursorLight);
+    }
+    if (a_marks.hintShown)
+    {
+        drawHintMark(a_window, a_offsetX, a_marks.hintColumn1, a_marks.hintRow1);
+        drawHintMark(a_window, a_offsetX, a_marks.hintColumn2, a_marks.hintRow2);
+    }
 }

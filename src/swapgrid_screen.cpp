@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "common.h"
@@ -17,6 +18,7 @@ namespace
 const int c_eventFrames = 14;
 const int c_lastSlideFrame = 20;
 const int c_slideDistance = 350;
+const char c_newLabel[] = "New";
 const vec2i c_scorePosition = {c_scoreTargetX, c_scoreTargetY};
 
 void drawTitleSequence(MyWindow& a_window, int a_x1, int a_y1, int a_x2, int a_y2)
@@ -212,6 +214,189 @@ void drawSelectedTile(MyWindow& a_window, int a_item)
         drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
 
+namespace
+{
+// The values of the frame about to be drawn; see swapgrid_frame.h.
+void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
+{
+    a_record.m_valid = true;
+    a_record.m_buffer = a_window.m_backBuffer.m_pixels.data();
+    a_record.m_width = a_window.m_backBuffer.m_width;
+    a_record.m_height = a_window.m_backBuffer.m_height;
+    a_record.m_font = markImage(a_window.m_spriteSheet.m_image);
+    a_record.m_fontSprites = a_window.m_spriteSheet.m_sprites;
+    a_record.m_button = markImage(a_window.m_buttonSheet.m_image);
+    a_record.m_buttonSprites = a_window.m_buttonSheet.m_sprites;
+}
+
+// Only the title's phases that cover the whole buffer before drawing can be recorded; the
+// Play button's phase is the same picture at every frame.
+void recordTitle(const MyWindow& a_window, FrameRecord& a_record)
+{
+    const int n = a_window.m_introFrame;
+    a_record = FrameRecord();
+    if (n < c_titleFadeOutFrame)
+        return;
+    recordCommon(a_window, a_record);
+    a_record.m_titlePhase = std::min(n, c_playButtonFrame);
+}
+
+void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMarks& a_keys, const SparkleDraw* a_sparkle,
+                      FrameRecord& a_record)
+{
+    recordCommon(a_window, a_record);
+    a_record.m_titlePhase = -1;
+    a_record.m_offset = a_offset;
+    a_record.m_boardX = a_window.m_boardX;
+    a_record.m_boardY = a_window.m_boardY;
+    a_record.m_grid = markImage(a_window.m_gridImage);
+    a_record.m_items = a_window.m_canvas.m_items;
+    a_record.m_selectedItem = a_window.m_selectedItem;
+    a_record.m_keys = a_keys;
+    a_record.m_flights.clear();
+    for (const BoardEvent& event : a_window.m_game.m_events)
+    {
+        if (event.type == Removed && event.userInit)
+        {
+            const vec2i position = removedFlightPosition(a_window, event);
+            a_record.m_flights.push_back({position.x, position.y, 3, event.frame, float(15.0 + event.frame)});
+        }
+    }
+    a_record.m_sparkleShown = a_sparkle != nullptr;
+    a_record.m_sparkle = a_sparkle ? *a_sparkle : SparkleDraw();
+    a_record.m_highestScore = a_window.m_savedState.m_highestScore;
+    a_record.m_score = a_window.m_game.m_score;
+    a_record.m_noMoreMoves = a_window.m_noMoreMoves;
+    a_record.m_dialog = markImage(a_window.m_dialogSheet.m_image);
+    a_record.m_dialogSprites = a_window.m_dialogSheet.m_sprites;
+}
+
+// The backdrop and the board's frame, from the ready layer where it was made for the same
+// values. A layer is made once the same values come twice in a row, so frames that keep
+// changing (a slide, a cascade) pay no copy for it.
+void drawBackdrop(MyWindow& a_window, const FrameRecord& a_record)
+{
+    FrameMemory& memory = a_window.m_frames;
+    Image& backBuffer = a_window.m_backBuffer;
+    if (sameBackdrop(memory.m_backdropFor, a_record))
+    {
+        backBuffer.m_pixels = memory.m_backdrop.m_pixels;
+        return;
+    }
+    drawTestGradient(backBuffer);
+    drawImageWithAlpha(backBuffer, a_record.m_offset + a_window.m_boardX - c_gridFrameMargin,
+                       a_window.m_boardY - c_gridFrameMargin, a_window.m_gridImage);
+    if (sameBackdrop(memory.m_last, a_record))
+    {
+        memory.m_backdrop = backBuffer;
+        memory.m_backdropFor = a_record;
+    }
+}
+
+void drawSparkleCalls(MyWindow& a_window, const FrameRecord& a_record)
+{
+    for (const SparkleDraw& flight : a_record.m_flights)
+        a_window.drawSparkles(flight.x, flight.y, flight.count, flight.frame, flight.radius);
+    if (a_record.m_sparkleShown)
+    {
+        const SparkleDraw& sparkle = a_record.m_sparkle;
+        a_window.drawSparkles(sparkle.x, sparkle.y, sparkle.count, sparkle.frame, sparkle.radius);
+    }
+}
+
+// The score line, the notice, the dialog and the New button, drawn over everything else.
+void drawTopItems(MyWindow& a_window, const char* a_scoreLine)
+{
+    a_window.drawText(c_scoreLineX, c_scoreLineY, a_scoreLine);
+    if (a_window.m_noMoreMoves)
+        a_window.drawText(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES");
+    const Rect dialog = dialogRect(a_window.width(), a_window.height());
+    a_window.drawDialog(dialog.x, dialog.y, dialog.w, dialog.h);
+    const Rect button = newButtonRect(a_window.width(), a_window.height());
+    a_window.drawButton(button.x, button.y, button.w, button.h, c_newLabel);
+}
+
+// Whether no sparkle touches what drawTopItems draws: the top items may then be drawn
+// before the sparkles, and kept in the ready layer below them.
+bool sparklesClearOfTop(MyWindow& a_window, const FrameRecord& a_record, const char* a_scoreLine)
+{
+    const int w = a_window.width(), h = a_window.height();
+    const Rect dialog = dialogRect(w, h);
+    const Rect button = newButtonRect(w, h);
+    int labelX = 0, labelY = 0;
+    buttonLabelPosition(button.x, button.y, button.w, button.h, c_newLabel, labelX, labelY);
+    const PixelRect top[] = {
+        textBounds(c_scoreLineX, c_scoreLineY, a_scoreLine, a_window.m_spriteSheet),
+        a_record.m_noMoreMoves ? textBounds(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES", a_window.m_spriteSheet)
+                               : PixelRect(),
+        {dialog.x, dialog.y, dialog.w, dialog.h},
+        {button.x, button.y, button.w, button.h},
+        textBounds(labelX, labelY, c_newLabel, a_window.m_spriteSheet),
+    };
+    auto clear = [&](const SparkleDraw& a_sparkle) {
+        const PixelRect bounds = sparkleBounds(a_sparkle, a_window.m_spriteSheet);
+        return std::none_of(std::begin(top), std::end(top), [&](const PixelRect& r) { return overlaps(bounds, r); });
+    };
+    return std::all_of(a_record.m_flights.begin(), a_record.m_flights.end(), clear) &&
+           (!a_record.m_sparkleShown || clear(a_record.m_sparkle));
+}
+
+// The play screen. Where no sparkle touches the top items the screen but the sparkles
+// comes from its ready layer (made, like the backdrop's, once the same values come twice).
+void drawPlayScreen(MyWindow& a_window, const FrameRecord& a_record)
+{
+    FrameMemory& memory = a_window.m_frames;
+    char scoreLine[256];
+    snprintf(scoreLine, sizeof(scoreLine), "Highest %04i   Score %04i", a_record.m_highestScore, a_record.m_score);
+    const bool topBelowSparkles = sparklesClearOfTop(a_window, a_record, scoreLine);
+    if (topBelowSparkles && sameTop(memory.m_topFor, a_record))
+    {
+        a_window.m_backBuffer.m_pixels = memory.m_top.m_pixels;
+        drawSparkleCalls(a_window, a_record);
+        return;
+    }
+    drawBackdrop(a_window, a_record);
+    a_window.CanvasWindow::onDraw(a_record.m_offset, 0, a_window.width(), a_window.height());
+    drawSelectedTile(a_window, a_window.m_selectedItem);
+    drawKeyboardMarks(a_window, a_record.m_offset, a_record.m_keys);
+    if (!topBelowSparkles)
+    {
+        drawSparkleCalls(a_window, a_record);
+        drawTopItems(a_window, scoreLine);
+        return;
+    }
+    drawTopItems(a_window, scoreLine);
+    if (sameTop(memory.m_last, a_record))
+    {
+        memory.m_top = a_window.m_backBuffer;
+        memory.m_topFor = a_record;
+    }
+    drawSparkleCalls(a_window, a_record);
+}
+
+// What the window reports as changed by a frame drawn from a_record.
+void markFrameChanged(MyWindow& a_window, const FrameRecord& a_record)
+{
+    const FrameRecord& last = a_window.m_frames.m_last;
+    if (a_record.m_titlePhase < 0 && sameButSparkle(last, a_record))
+    {
+        if (last.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
+        if (a_record.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(a_record.m_sparkle, a_window.m_spriteSheet));
+        return;
+    }
+    a_window.markChanged({0, 0, a_window.width(), a_window.height()});
+}
+
+// Keeps a_record as the last frame drawn.
+void rememberFrame(MyWindow& a_window)
+{
+    FrameMemory& memory = a_window.m_frames;
+    std::swap(memory.m_last, memory.m_next);
+}
+}  // namespace
+
 void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 {
     // The idle sparkle lives for the whole run, across new games.
@@ -221,9 +406,20 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
     static int s_sparkleDelay = 50;
 
     refresh();
+    FrameRecord& record = m_frames.m_next;
     if (m_introFrame >= 0)
     {
+        recordTitle(*this, record);
+        if (sameFrame(m_frames.m_last, record))
+        {
+            m_introFrame += 1;
+            return;
+        }
+        m_frames.m_drawing = true;
         drawTitleSequence(*this, x1, y1, x2, y2);
+        m_frames.m_drawing = false;
+        markFrameChanged(*this, record);
+        rememberFrame(*this);
         return;
     }
 
@@ -251,29 +447,20 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
             m_boardSlideFrame = -1;
     }
 
-    drawTestGradient(m_backBuffer);
-    drawImageWithAlpha(m_backBuffer, offset + m_boardX - c_gridFrameMargin, m_boardY - c_gridFrameMargin, m_gridImage);
-    CanvasWindow::onDraw(offset, 0, x2, y2);
-    drawSelectedTile(*this, m_selectedItem);
-    drawKeyboardMarks(*this, offset);
+    const KeyboardMarks keys = keyboardMarks(*this);
 
-    // Only events the pass has started have a flight: those the rules appended just now
-    // carry no frame counters yet.
-    for (const BoardEvent& event : m_game.m_events)
-    {
-        if (event.type == Removed && event.userInit)
-        {
-            const vec2i position = removedFlightPosition(*this, event);
-            drawSparkles(position.x, position.y, 3, event.frame, 15.0 + event.frame);
-        }
-    }
-
+    // The idle sparkle: shown for its first 19 frames, then after a random pause it moves
+    // to a random cell.
+    SparkleDraw sparkle;
+    bool sparkleShown = false;
     if (m_game.width() > 0 && m_game.height() > 0)
     {
         s_f += 1;
         if (s_f < 20)
         {
-            drawSparkles(m_boardX + m_cellSize * s_sparkleX, m_boardY + m_cellSize * s_sparkleY, 1, s_f, 10.0 + s_f);
+            sparkle = {m_boardX + m_cellSize * s_sparkleX, m_boardY + m_cellSize * s_sparkleY, 1, s_f,
+                       float(10.0 + s_f)};
+            sparkleShown = true;
         }
         else if (s_f > s_sparkleDelay)
         {
@@ -284,14 +471,12 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
         }
     }
 
-    char scoreLine[256];
-    snprintf(scoreLine, sizeof(scoreLine), "Highest %04i   Score %04i", m_savedState.m_highestScore, m_game.m_score);
-    drawText(c_scoreLineX, c_scoreLineY, scoreLine);
-    if (m_noMoreMoves)
-        drawText(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES");
-
-    const Rect dialog = dialogRect(width(), height());
-    drawDialog(dialog.x, dialog.y, dialog.w, dialog.h);
-    const Rect button = newButtonRect(width(), height());
-    drawButton(button.x, button.y, button.w, button.h, "New");
+    recordPlayScreen(*this, offset, keys, sparkleShown ? &sparkle : nullptr, record);
+    if (sameFrame(m_frames.m_last, record))
+        return;
+    m_frames.m_drawing = true;
+    drawPlayScreen(*this, record);
+    m_frames.m_drawing = false;
+    markFrameChanged(*this, record);
+    rememberFrame(*this);
 }

@@ -2,6 +2,14 @@
 // itself is in widgets), and the window size.
 #include "swapgrid.h"
 
+void MyWindow::drawingOutsideFrame()
+{
+    if (m_frames.m_drawing)
+        return;
+    m_frames.m_last = FrameRecord();
+    markChanged({0, 0, width(), height()});
+}
+
 int MyWindow::letterIndex(char ch)
 {
     return ::letterIndex(ch);
@@ -9,26 +17,31 @@ int MyWindow::letterIndex(char ch)
 
 void MyWindow::drawText(int x, int y, const char* text)
 {
+    drawingOutsideFrame();
     ::drawText(m_backBuffer, m_spriteSheet, x, y, text);
 }
 
 void MyWindow::drawButton(int x, int y, int w, int h, const char* label)
 {
+    drawingOutsideFrame();
     ::drawButton(m_backBuffer, m_buttonSheet, m_spriteSheet, x, y, w, h, label);
 }
 
 void MyWindow::drawDialog(int x, int y, int w, int h)
 {
+    drawingOutsideFrame();
     ::drawNineSlice(m_backBuffer, x, y, w, h, m_dialogSheet);
 }
 
 void MyWindow::drawNineSlice(int x, int y, int w, int h, const SpriteSheet& sheet)
 {
+    drawingOutsideFrame();
     ::drawNineSlice(m_backBuffer, x, y, w, h, sheet);
 }
 
 void MyWindow::drawSparkles(int x, int y, int count, int frame, float radius)
 {
+    drawingOutsideFrame();
     ::drawSparkles(m_backBuffer, m_spriteSheet, x, y, count, frame, radius);
 }
 

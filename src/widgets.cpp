@@ -75,12 +75,20 @@ void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprit
     }
 }
 
+void buttonLabelPosition(int a_x, int a_y, int a_w, int a_h, const char* a_label, int& a_labelX, int& a_labelY)
+{
+    const int labelWidth = c_glyphAdvance * int(strlen(a_label));
+    a_labelX = a_x + (a_w - labelWidth) / 2;
+    a_labelY = a_y + a_h / 2 - c_labelRise;
+}
+
 void drawButton(Image& a_dst, const SpriteSheet& a_frame, const SpriteSheet& a_font, int a_x, int a_y, int a_w,
                 int a_h, const char* a_label)
 {
-    const int labelWidth = c_glyphAdvance * int(strlen(a_label));
+    int labelX = 0, labelY = 0;
+    buttonLabelPosition(a_x, a_y, a_w, a_h, a_label, labelX, labelY);
     drawNineSlice(a_dst, a_x, a_y, a_w, a_h, a_frame);
-    drawText(a_dst, a_font, a_x + (a_w - labelWidth) / 2, a_y + a_h / 2 - c_labelRise, a_label);
+    drawText(a_dst, a_font, labelX, labelY, a_label);
 }
 
 void drawSparkles(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, int a_count, int a_frame,

@@ -18,6 +18,8 @@ void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const c
 // stretched. A sheet of other than nine pieces, or a rectangle smaller than the pieces,
 // draws nothing and says so.
 void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const SpriteSheet& a_sheet);
+// Where a button's label starts: centred across, c_labelRise above the middle.
+void buttonLabelPosition(int a_x, int a_y, int a_w, int a_h, const char* a_label, int& a_labelX, int& a_labelY);
 // A nine-slice frame with its label centred; the label is drawn even if the frame is refused.
 void drawButton(Image& a_dst, const SpriteSheet& a_frame, const SpriteSheet& a_font, int a_x, int a_y, int a_w,
                 int a_h, const char* a_label);

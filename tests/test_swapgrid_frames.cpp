@@ -1,0 +1,201 @@
+// Frames that cannot differ from the last one are not drawn, the play screen's ready
+// layers stand in for drawing, and the window reports what each frame changed. Over a long
+// run of frames (title, slide-in, selection, a cascade, keyboard play and the hint, the
+// end-of-game notice, a resize,
+// new games, members set directly between frames) the buffers must be those of drawing
+// every frame in full, with the same random numbers drawn; the idle sparkle's state is the
+// process's own, so the full drawing runs in a forked copy of this process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window_fixture.h"
+
+namespace
+{
+
+const int c_frames = 900;
+
+uint64_t hashPixels(const Image& a_image)
+{
+    uint64_t hash = 0xCBF29CE484222325ull ^ (uint64_t(a_image.m_width) << 32 | a_image.m_height);
+    for (uint32_t pixel : a_image.m_pixels)
+        hash = (hash ^ pixel) * 0x100000001B3ull;
+    return hash;
+}
+
+// What the test does to the window before frame a_frame.
+void actBefore(int a_frame, MyWindow& w)
+{
+    const int tileX = w.m_boardX + 3 * w.m_cellSize + 16, tileY = w.m_boardY + 3 * w.m_cellSize + 16;
+    switch (a_frame)
+    {
+    case 85:  // Play
+        w.onMouseEvent(240, 270, 1);
+        w.onMouseEvent(240, 270, 0);
+        break;
+    case 150:  // a press, a drag and a release on a tile
+        w.onMouseEvent(tileX, tileY, 1);
+        break;
+    case 153:
+        w.onMouseEvent(tileX + 25, tileY, 1);
+        break;
+    case 156:
+        captureStdout([&] { w.onMouseEvent(tileX + 25, tileY, 0); });
+        break;
+    case 200:
+        w.m_selectedItem = 12;
+        break;
+    case 230:
+        w.m_selectedItem = -1;
+        // A swap that completes a run of three starts a cascade.
+        loadBoard(w, {"aabcdefghi", "cdaefghijk", "efghijklab", "ghijklabcd", "ijklabcdef", "klabcdefgh",
+                      "abcdefghij", "cdefghijkl", "efghijklab", "ghijklabcd"});
+        captureStdout([&] { swapTiles(w.m_game, 2, 0, 2, 1); });
+        break;
+    case 330:  // the keyboard's cursor, a tile picked up, the hint blinking
+        w.onKeyEvent(KeyDown, 0);
+        break;
+    case 334:
+        w.onKeyEvent(KeyRight, 0);
+        w.onKeyEvent(' ', 0);
+        break;
+    case 340:
+        captureStdout([&] { w.onKeyEvent('h', 0); });
+        break;
+    case 380:
+        w.onKeyEvent(KeyEscape, 0);
+        break;
+    case 400:
+        w.m_noMoreMoves = true;
+        break;
+    case 420:
+        w.m_game.m_score += 5;
+        break;
+    case 440:
+        w.m_noMoreMoves = false;
+        break;
+    case 460:
+        w.onResize(520, 700);
+        break;
+    case 500:
+        w.onResize(480, 650);
+        break;
+    case 520:
+        w.m_boardSlideFrame = 0;
+        break;
+    case 600:
+        captureStdout([&] { w.newGame(); });
+        break;
+    case 700:
+        w.m_canvas.m_items[7].m_alpha = 100;
+        break;
+    case 760:
+        w.drawText(10, 300, "outside a frame");
+        break;
+    default:
+        break;
+    }
+}
+
+// Runs the frames; a_fullDraw forgets every frame before drawing, so that each is drawn in
+// full. a_each sees the window after each frame, before its flush.
+void runFrames(bool a_fullDraw, const std::function<void(int, MyWindow&)>& a_each)
+{
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    for (int f = 0; f < c_frames; ++f)
+    {
+        actBefore(f, w);
+        if (a_fullDraw)
+            w.m_frames = FrameMemory();
+        captureStdout([&] { w.onDraw(0, 0, w.width(), w.height()); });
+        a_each(f, w);
+        w.flush();
+        if (f % 1024 == 1023)
+            resetFakePlatform();
+    }
+}
+
+bool inside(const PixelRect& a_rect, int a_x, int a_y)
+{
+    return a_rect.x <= a_x && a_x < a_rect.x + a_rect.width && a_rect.y <= a_y && a_y < a_rect.y + a_rect.height;
+}
+
+TEST(FrameSkipping, LongRunGivesTheBuffersOfFullDrawsAndReportsEveryChange)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        std::vector<uint64_t> hashes;
+        runFrames(true, [&](int, MyWindow& w) { hashes.push_back(hashPixels(w.m_backBuffer)); });
+        hashes.push_back(uint64_t(rand()));
+        const size_t bytes = hashes.size() * sizeof(uint64_t);
+        const bool sent = write(pipeEnds[1], hashes.data(), bytes) == ssize_t(bytes);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+
+    std::vector<uint64_t> hashes;
+    Image previous;
+    int unreported = 0, quiet = 0, small = 0;
+    runFrames(false, [&](int f, MyWindow& w) {
+        hashes.push_back(hashPixels(w.m_backBuffer));
+        const Image& now = w.m_backBuffer;
+        const PixelRect changed = w.m_changed;
+        if (changed.width <= 0 || changed.height <= 0)
+            ++quiet;
+        else if (changed.width <= 64 && changed.height <= 64)
+            ++small;
+        if (previous.m_width == now.m_width && previous.m_height == now.m_height)
+        {
+            for (uint32_t y = 0; y < now.m_height; ++y)
+                for (uint32_t x = 0; x < now.m_width; ++x)
+                {
+                    const size_t i = size_t(y) * now.m_width + x;
+                    if (now.m_pixels[i] != previous.m_pixels[i] && !inside(changed, int(x), int(y)) && unreported++ < 3)
+                        ADD_FAILURE() << "frame " << f << ": pixel (" << x << ", " << y << ") changed unreported";
+                }
+        }
+        previous = now;
+    });
+    hashes.push_back(uint64_t(rand()));
+
+    std::vector<uint64_t> full(hashes.size());
+    const size_t bytes = full.size() * sizeof(uint64_t);
+    size_t got = 0;
+    while (got < bytes)
+    {
+        const ssize_t n = read(pipeEnds[0], reinterpret_cast<char*>(full.data()) + got, bytes - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, bytes);
+    int differing = 0;
+    for (int f = 0; f < c_frames; ++f)
+        if (hashes[size_t(f)] != full[size_t(f)] && differing++ < 3)
+            ADD_FAILURE() << "frame " << f << " differs from its full drawing";
+    EXPECT_EQ(hashes.back(), full.back()) << "the random sequence went another way";
+    // The Play button's frames and the idle sparkle's pauses change nothing; the sparkle's
+    // own frames change a small rectangle.
+    EXPECT_GT(quiet, 200);
+    EXPECT_GT(small, 100);
+}
+
+}  // namespace
