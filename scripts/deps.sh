@@ -10,6 +10,7 @@ packages=(
   libx11-dev xvfb xdotool x11-apps libpixman-1-dev
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -4,7 +4,8 @@
 // line starting with "---". The listing goes to standard output: the table's column
 // definitions, then "id, tiles, score, position, length" per pattern, where position and
 // length pack each box column's first marked row and mark count into one byte, the
-// leftmost column most significant. Standard library only; errors end with status -1.
+// leftmost column most significant. --version and --help answer with one line each.
+// Standard library only; errors end with status -1.
 //
 // Limits: lines are read in pieces of at most 254 characters (the rest of a longer line is
 // a further line); a column's marks are counted wherever they are, although the game reads
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "version.h"
 
 namespace
 {
@@ -112,8 +115,22 @@ int compilePatterns(FILE* a_input, FILE* a_output)
 }
 
 #ifndef PATTERNTOOL_NO_MAIN
-int main()
+int main(int argc, char** argv)
 {
+    // Any other argument is ignored, as it always was.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (strcmp(argv[i], "--help") == 0)
+        {
+            printf("usage: patterntool [--version] [--help]  (reads tools/patterns.txt, prints the pattern rows)\n");
+            return 0;
+        }
+        if (strcmp(argv[i], "--version") == 0)
+        {
+            printf("patterntool %s\n", SWAPGRID_VERSION);
+            return 0;
+        }
+    }
     const char* path = "tools/patterns.txt";
     FILE* input = fopen(path, "r");
     if (!input)
