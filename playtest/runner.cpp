@@ -314,7 +314,7 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings
             drawProgress(shared->m_done.load(), int64_t(jobs.size()), seconds);
         }
         if (running > 0 && progress)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (progress)
         fprintf(stderr, "\n");
