@@ -217,7 +217,12 @@ std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_
                 change.m_label += " -> " + id;
         }
         for (const auto& key : order)
-            comparison.m_patterns.push_back(changes[key]);
+        {
+            PatternChange& change = changes[key];
+            if (!change.m_inOther)
+                change.m_label += " (removed)";
+            comparison.m_patterns.push_back(change);
+        }
         comparisons.push_back(comparison);
     }
     return comparisons;

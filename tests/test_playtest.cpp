@@ -2,6 +2,7 @@
 // command line, and results that survive being written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -98,6 +99,51 @@ TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
     ASSERT_TRUE(skillGap(summaries, gap));
     EXPECT_DOUBLE_EQ(gap, 2.0);
     EXPECT_FALSE(skillGap({random}, gap));
+}
+
+TEST(PlaytestStats, ComparisonPairsGamesBySeedAndPatternsByShape)
+{
+    Settings settings;
+    settings.m_personas = {"random"};
+    GameDB base, other;
+    const uint64_t row = 0x0101010000ull, column = 0x0300000000ull, pair = 0x0101000000ull;
+    base.m_patterns = {Pattern{1, 3, 25, 0, row}, Pattern{2, 3, 25, 0, column}};
+    other.m_patterns = {Pattern{5, 3, 25, 0, column}, Pattern{6, 2, 10, 0, pair}};
+    std::vector<GameRecord> records;
+    for (int g = 0; g < 10; ++g)
+    {
+        GameRecord a;
+        a.m_game = g;
+        a.m_score = 100 + g;
+        a.m_moves = 10;
+        a.m_fired = {1, 1};
+        a.m_points = {25, 25};
+        GameRecord b = a;
+        b.m_ruleSet = 1;
+        b.m_score = a.m_score + 2 * (g % 2);  // +0 and +2 alternately: mean +1
+        b.m_fired = {1, g == 0 ? 1 : 0};
+        b.m_points = {25, g == 0 ? 10 : 0};
+        records.push_back(a);
+        records.push_back(b);
+    }
+    // Rows of the other database first: pairing goes by game, not by order.
+    std::reverse(records.begin(), records.end());
+    std::vector<PersonaComparison> c =
+        compareRuns(summarize(records, 0, settings, base), summarize(records, 1, settings, other), records, settings);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].m_pairs, 10);
+    EXPECT_DOUBLE_EQ(c[0].m_score.m_mean, 1.0);
+    EXPECT_TRUE(excludesZero(c[0].m_score));
+    EXPECT_DOUBLE_EQ(c[0].m_moves.m_mean, 0.0);
+    EXPECT_FALSE(excludesZero(c[0].m_moves));
+    ASSERT_EQ(c[0].m_patterns.size(), 3u);
+    EXPECT_EQ(c[0].m_patterns[0].m_label, "#1 (removed)");
+    EXPECT_TRUE(c[0].m_patterns[0].m_firedBase && !c[0].m_patterns[0].m_inOther);
+    EXPECT_EQ(c[0].m_patterns[1].m_label, "#2 -> #5");
+    EXPECT_DOUBLE_EQ(c[0].m_patterns[1].m_shareBase, 0.5);
+    EXPECT_NEAR(c[0].m_patterns[1].m_shareOther, 250.0 / 260.0, 1e-12);
+    EXPECT_EQ(c[0].m_patterns[2].m_label, "(new) #6");
+    EXPECT_TRUE(c[0].m_patterns[2].m_firedOther && !c[0].m_patterns[2].m_firedBase);
 }
 
 TEST(PlaytestDigest, KnownVectors)
