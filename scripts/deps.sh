@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need, and only those
-# that are missing. Runs apt-get through sudo when not root.
+# that are missing. Runs apt-get through sudo when not root. "deps.sh docs" adds what
+# redrawing the documentation's pictures needs (a headless browser).
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,11 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream
+  python3 bc
 )
+if [ "${1:-}" = docs ]; then
+  packages+=(chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Redraws docs/playtest-report.png: a playtest comparison of the shipped rule database with
+# a copy whose three-tile lines score 40, as headless Chromium shows its HTML report.
+# Needs a normal build and "scripts/deps.sh docs".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp build/gameDB.db "$work/gameDB.db"
+cp build/gameDB.db "$work/threes40.db"
+python3 -c 'import sqlite3, sys
+c = sqlite3.connect(sys.argv[1]); c.execute("update patterns set score = 40 where tiles = 3"); c.commit()' "$work/threes40.db"
+(cd "$work" && "$root/build/playtest" --db gameDB.db --against threes40.db --games 500 --budget 16 --html report.html >/dev/null)
+sandbox=()
+[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+chromium --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \
+    --disable-sync "${sandbox[@]}" --user-data-dir="$work/profile" --screenshot="$root/docs/playtest-report.png" \
+    --window-size=1200,1600 "file://$work/report.html" 2>/dev/null
+echo "docs/playtest-report.png"
