@@ -75,6 +75,8 @@ void MyWindow::save()
 {
     if (!saveRecord(m_savedState))
         printf("error saving state\n");
+    else
+        recordSaved();
 }
 
 void MyWindow::populateCanvasItems()

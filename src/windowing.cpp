@@ -50,6 +50,11 @@ int Application::run()
     return platformRun(*this);
 }
 
+void recordSaved()
+{
+    platformRecordSaved();
+}
+
 void Window::create(int a_width, int a_height)
 {
     // Window's own resize, not the virtual slot: the buffer has its size before the

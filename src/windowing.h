@@ -59,6 +59,10 @@ struct PixelRect
 // The smallest rectangle holding both; an empty one adds nothing.
 PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second);
 
+// Tells the platform that the player's record files have just been written, so that a
+// platform keeping them elsewhere (a page's IndexedDB) keeps them now.
+void recordSaved();
+
 class Window
 {
 public:

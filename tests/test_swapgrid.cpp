@@ -108,11 +108,26 @@ TEST(Construction, UnwritableSaveFileIsReportedOnEverySave)
 {
     TempWorkDir dir(TempWorkDir::WithGameFiles);
     ASSERT_EQ(mkdir("save.txt", 0755), 0);
+    resetFakePlatform();
     std::unique_ptr<MyWindow> window;
     EXPECT_EQ(countOf(captureStdout([&] { window = std::make_unique<MyWindow>(); }), "error saving state\n"), 1u);
     const std::string out = captureStdout([&] { window->setBoardDimensions(5, 5); });
     EXPECT_EQ(countOf(out, "error saving state\n"), 1u);
     EXPECT_EQ(window->m_canvas.m_items.size(), 25u) << "play goes on";
+    EXPECT_EQ(fakePlatformCount("platformRecordSaved"), 0) << "a failed save has nothing to keep";
+}
+
+// A platform that keeps files only when told (the page's IndexedDB) hears of every save
+// that was written: at start-up and at each new game.
+TEST(Construction, EverySaveWrittenIsReportedToThePlatform)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    resetFakePlatform();
+    std::unique_ptr<MyWindow> window;
+    captureStdout([&] { window = std::make_unique<MyWindow>(); });
+    EXPECT_EQ(fakePlatformCount("platformRecordSaved"), 1);
+    captureStdout([&] { window->setBoardDimensions(5, 5); });
+    EXPECT_EQ(fakePlatformCount("platformRecordSaved"), 2);
 }
 
 TEST(NewGame, PrintsTheBoardSizeAndRebuildsTheCanvas)

@@ -330,3 +330,8 @@ bool platformOpenAudio(int, int, AudioPull, void*, const char*& a_reason)
     a_reason = "this build has no sound on macOS";
     return false;
 }
+
+void platformRecordSaved()
+{
+    // Files written are kept: nothing to do.
+}

@@ -10,6 +10,7 @@
 // what it implements and its limits):
 //   sdl.cpp    SDL2, on Linux and any SDL target
 //   macos.cpp  AppKit through the Objective-C runtime
+//   web.cpp    a browser page (emscripten)
 //   tests/     a fake that records each call and lets a test fire the dispatches
 //              (tests/support/fake_platform.h)
 #pragma once
@@ -39,6 +40,9 @@ void platformMarkNeedsDisplay(Window& a_window);
 // window tracks its changes a binding may present only a_window.m_changed (nothing when
 // it is empty) and may put the present off to a later moment; otherwise the whole buffer.
 void platformPresent(Window& a_window);
+// The player's record files have just been written. A platform whose files persist only
+// when told (the page's IndexedDB) makes them persist now; the others do nothing.
+void platformRecordSaved();
 
 // The sound output: the binding pulls a_frames interleaved 16-bit stereo frames at a time,
 // a_rate frames a second, by calling a_pull(a_user, samples, frames) on a thread of its own

@@ -859,3 +859,8 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
+
+void platformRecordSaved()
+{
+    // Files written are kept: nothing to do.
+}

@@ -102,3 +102,8 @@ void fakePlatformPullAudio(short* a_samples, int a_frames)
     if (platform.m_audioPull)
         platform.m_audioPull(platform.m_audioUser, a_samples, a_frames);
 }
+
+void platformRecordSaved()
+{
+    fakePlatformNote("platformRecordSaved");
+}

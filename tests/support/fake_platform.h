@@ -11,7 +11,7 @@
 // Log lines:
 //   "platformSetUp"   "platformRun"   "platformOpenWindow <width> <height>"
 //   "platformStartFrameTimer"   "platformMarkNeedsDisplay"
-//   "platformPresent <back buffer width> <back buffer height>"
+//   "platformPresent <back buffer width> <back buffer height>"   "platformRecordSaved"
 // Tests fire the platform's events by calling the dispatch* functions of platform.h (keys
 // through dispatchWindowOnKeyEvent, as every binding delivers them), and
 // may add lines of their own (fakePlatformNote) to see them interleaved with the calls.
