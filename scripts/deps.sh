@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream
   python3 bc
+  emscripten chromium nodejs tcl
 )
 if [ "${1:-}" = docs ]; then
   packages+=(chromium)
@@ -24,6 +25,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# The web tests' npm may come with another build of nodejs than Debian's; only its command counts.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

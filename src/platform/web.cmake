@@ -1,0 +1,29 @@
+# The game as a static site in <build>/site/: index.html, swapgrid.js, swapgrid.wasm and
+# swapgrid.data, the last holding data/ and the rule database at the paths the game opens
+# (relative to the page's working directory, "/").
+set(SWAPGRID_GAMEDB "" CACHE FILEPATH "The rule database to put in the page (a native build's gameDB.db)")
+if(NOT EXISTS "${SWAPGRID_GAMEDB}")
+  message(FATAL_ERROR "SWAPGRID_GAMEDB must name a built gameDB.db (scripts/web.sh passes build/gameDB.db)")
+endif()
+
+set(swapgrid_site ${CMAKE_BINARY_DIR}/site)
+set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
+file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+target_sources(swapgrid PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web_inspect.cpp)
+target_link_libraries(swapgrid PRIVATE sg_platform)
+set_target_properties(swapgrid PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
+  SUFFIX .js
+  LINK_DEPENDS "${swapgrid_page_js};${SWAPGRID_GAMEDB};${swapgrid_data}")
+target_link_options(swapgrid PRIVATE
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridState
+  -sEXPORTED_RUNTIME_METHODS=ccall
+  -lidbfs.js
+  "SHELL:--pre-js ${swapgrid_page_js}"
+  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
+  "SHELL:--preload-file ${SWAPGRID_GAMEDB}@/build/gameDB.db")
+add_custom_command(TARGET swapgrid POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web.html ${swapgrid_site}/index.html
+  VERBATIM)

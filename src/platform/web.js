@@ -1,0 +1,106 @@
+// The page's side of the browser binding (web.cpp), run before the game starts: the
+// player's record in IndexedDB, the canvas fitted to the window, and the pointer.
+
+// The record folder is an IndexedDB file system, read before main so that the game finds
+// last session's save file as it starts.
+Module['preRun'] = (Module['preRun'] || []).concat(function () {
+  FS.mkdir('/record');
+  FS.mount(IDBFS, {}, '/record');
+  addRunDependency('swapgrid-record');
+  FS.syncfs(true, function (error) {
+    if (error) console.warn('swapgrid: cannot read the record from IndexedDB: ' + error);
+    removeRunDependency('swapgrid-record');
+  });
+});
+
+var swapgridPage = {
+  syncing: false,
+  syncAgain: false,
+  image: null,
+
+  // Writes the record folder to IndexedDB; a request made while one runs runs after it.
+  keepRecord: function () {
+    if (swapgridPage.syncing) {
+      swapgridPage.syncAgain = true;
+      return;
+    }
+    swapgridPage.syncing = true;
+    FS.syncfs(false, function (error) {
+      if (error) console.warn('swapgrid: cannot keep the record in IndexedDB: ' + error);
+      swapgridPage.syncing = false;
+      if (swapgridPage.syncAgain) {
+        swapgridPage.syncAgain = false;
+        swapgridPage.keepRecord();
+      }
+    });
+  },
+
+  // The largest size that fits the window with the aspect kept. Measured in device pixels,
+  // a scale within a tenth of a whole number is rounded down to it and drawn crisp.
+  fit: function () {
+    var canvas = Module['canvas'];
+    var ratio = window.devicePixelRatio || 1;
+    var scale = Math.min(window.innerWidth / canvas.width, window.innerHeight / canvas.height) * ratio;
+    var whole = Math.floor(scale);
+    if (whole >= 1 && whole / scale >= 0.9) scale = whole;
+    canvas.style.width = (canvas.width * scale / ratio) + 'px';
+    canvas.style.height = (canvas.height * scale / ratio) + 'px';
+    canvas.style.imageRendering = scale === Math.floor(scale) ? 'pixelated' : 'auto';
+  },
+
+  // Pointer events (mouse, pen, and the first finger of a touch as the primary button)
+  // go to the game in back-buffer pixels, whatever the canvas's size on the screen.
+  open: function (width, height) {
+    var canvas = Module['canvas'];
+    canvas.width = width;
+    canvas.height = height;
+    var send = function (event, moved, buttons) {
+      if (!event.isPrimary) return;
+      var box = canvas.getBoundingClientRect();
+      var x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
+      var y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+      Module['_swapgridPointer'](x, y, buttons, moved ? 1 : 0);
+      event.preventDefault();
+    };
+    canvas.addEventListener('pointerdown', function (event) {
+      if (event.isPrimary) canvas.setPointerCapture(event.pointerId);
+      send(event, false, event.buttons);
+    });
+    // A move with a button (-1: none) is a press or release of another button.
+    canvas.addEventListener('pointermove', function (event) {
+      send(event, event.button === -1, event.buttons);
+    });
+    canvas.addEventListener('pointerup', function (event) {
+      send(event, false, event.buttons);
+    });
+    // The browser took the pointer over (a gesture, a lost capture): nothing is held any more.
+    canvas.addEventListener('pointercancel', function (event) {
+      send(event, false, 0);
+    });
+    canvas.addEventListener('contextmenu', function (event) {
+      event.preventDefault();
+    });
+    window.addEventListener('resize', swapgridPage.fit);
+    swapgridPage.fit();
+  },
+
+  // Shows the rows firstRow to firstRow + rows - 1 of the width x height pixels at pixels in
+  // wasm memory (bytes red, green, blue, alpha).
+  show: function (pixels, width, height, firstRow, rows) {
+    var canvas = Module['canvas'];
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      swapgridPage.fit();
+    }
+    var image = swapgridPage.image;
+    // The ImageData views wasm memory, which moves when the memory grows.
+    if (!image || image.width !== width || image.height !== height || image.data.buffer !== HEAPU8.buffer ||
+        image.data.byteOffset !== pixels) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+      swapgridPage.image = image;
+    }
+    if (!swapgridPage.context) swapgridPage.context = canvas.getContext('2d', { alpha: false });
+    swapgridPage.context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+  }
+};

@@ -1,0 +1,7 @@
+// What code of the page's own (its test hooks) may ask the browser binding, web.cpp.
+#pragma once
+
+class Window;
+
+// The window the page's canvas shows; null until the game has opened it.
+Window* webShownWindow();

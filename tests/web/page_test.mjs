@@ -1,0 +1,302 @@
+// Plays the game's page in headless Chromium: it loads without a page error, the title and
+// then the Play button show, a click brings the board in, a legal swap chosen from the
+// board the page reports scores, New deals another board, and the record survives a
+// reload. With --measure it instead reports the script time per animation frame while idle
+// on the board, and with --screenshot FILE saves the page showing the board.
+//   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const site = process.argv[2];
+const measure = process.argv.includes('--measure');
+const screenshotAt = process.argv.indexOf('--screenshot');
+const screenshot = screenshotAt > 0 ? process.argv[screenshotAt + 1] : null;
+
+// Back-buffer geometry of the game screen.
+const BOARD_X = 57, BOARD_Y = 105, CELL = 35;
+const PLAY = { x: 240, y: 270 };
+const NEW = { x: 240, y: 610 };
+// A press ends the title from this frame on.
+const TITLE_FRAMES = 76;
+
+class Failure extends Error {}
+
+function check(condition, what) {
+  if (!condition) throw new Failure(what);
+}
+
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream' };
+
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function waitFor(what, probe, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Failure('timed out waiting for ' + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// What the page reports: the board, the score and the title's progress.
+async function state(page) {
+  return page.evaluate(() => {
+    if (typeof Module === 'undefined' || !Module.calledRun) return null;
+    return JSON.parse(Module.ccall('swapgridState', 'string', [], []));
+  });
+}
+
+// What the canvas shows (RGBA), and whether that is the game's back buffer with its
+// fourth byte made opaque, pixel for pixel; read between two animation frames.
+async function shown(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const game = JSON.parse(Module.ccall('swapgridState', 'string', [], []));
+    const buffer = HEAPU8.subarray(game.pixels, game.pixels + data.length);
+    let same = canvas.width === 480 && canvas.height === 650;
+    for (let i = 0; same && i < data.length; ++i)
+      same = data[i] === ((i & 3) === 3 ? 255 : buffer[i]);
+    return { data: Array.from(data), same, introFrame: game.introFrame };
+  });
+}
+
+function region(data, x0, y0, w, h) {
+  const out = [];
+  for (let y = y0; y < y0 + h; ++y) out.push(...data.slice((y * 480 + x0) * 4, (y * 480 + x0 + w) * 4));
+  return out.join();
+}
+
+function distinctColours(data) {
+  const seen = new Set();
+  for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+  return seen.size;
+}
+
+function hasRun(cells, w, h) {
+  const at = (x, y) => cells[y * w + x];
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x) {
+      if (x + 2 < w && at(x, y) === at(x + 1, y) && at(x, y) === at(x + 2, y)) return true;
+      if (y + 2 < h && at(x, y) === at(x, y + 1) && at(x, y) === at(x, y + 2)) return true;
+    }
+  return false;
+}
+
+function legalSwap(board) {
+  const { width: w, height: h, cells } = board;
+  for (let y = 0; y < h; ++y)
+    for (let x = 0; x < w; ++x)
+      for (const [bx, by] of [[x + 1, y], [x, y + 1]]) {
+        if (bx >= w || by >= h) continue;
+        const swapped = cells.slice();
+        swapped[y * w + x] = cells[by * w + bx];
+        swapped[by * w + bx] = cells[y * w + x];
+        if (hasRun(swapped, w, h)) return [[x, y], [bx, by]];
+      }
+  return null;
+}
+
+// A point of the back buffer in page coordinates, wherever and however large the canvas is.
+async function toPage(page, x, y) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return { x: box.left + (x + 0.5) * box.width / 480, y: box.top + (y + 0.5) * box.height / 650 };
+}
+
+async function click(page, x, y) {
+  const p = await toPage(page, x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+async function drag(page, from, to) {
+  const a = await toPage(page, BOARD_X + CELL * from[0] + 16, BOARD_Y + CELL * from[1] + 16);
+  const b = await toPage(page, BOARD_X + CELL * to[0] + 16, BOARD_Y + CELL * to[1] + 16);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 5 });
+  await page.mouse.up();
+}
+
+class Session {
+  constructor(page) {
+    this.page = page;
+    this.lines = [];
+    this.errors = [];
+    page.on('console', (message) => this.lines.push(message.text()));
+    page.on('pageerror', (error) => this.errors.push(String(error)));
+  }
+
+  async waitLine(pattern, after, seconds = 20) {
+    return waitFor('a console line ' + pattern, () => this.lines.slice(after).find((l) => pattern.test(l)), seconds);
+  }
+
+  noErrors(when) {
+    check(this.errors.length === 0, 'page errors ' + when + ': ' + this.errors.join(' | '));
+  }
+}
+
+// From a fresh page to the board at rest in its place.
+async function reachBoard(session, url) {
+  const page = session.page;
+  await page.goto(url);
+  await session.waitLine(/^New match3 board \[10x10\] 12$/, 0);
+
+  // Title: the pictures at full strength, then the Play button (which counts only later);
+  // the canvas shows exactly what the game drew.
+  const title = await waitFor('the title pictures', async () => {
+    const s = await state(page);
+    return s && s.introFrame >= 20 && s.introFrame < 55 ? shown(page) : null;
+  }, 20);
+  check(title.same, 'the canvas is not the back buffer made opaque during the title');
+  check(distinctColours(title.data) > 100, 'the title frame shows no pictures');
+  const play = await waitFor('the Play button', async () => {
+    const s = await state(page);
+    return s.introFrame >= 68 ? shown(page) : null;
+  }, 10);
+  check(play.same, 'the canvas is not the back buffer made opaque while Play shows');
+  check(region(play.data, 176, 245, 128, 50) !== region(title.data, 176, 245, 128, 50),
+        'the Play button does not show');
+  await waitFor('the Play button to count', async () => (await state(page)).introFrame > TITLE_FRAMES + 2, 10);
+  check((await state(page)).introFrame >= 0, 'the title ended before any click');
+
+  await click(page, PLAY.x, PLAY.y);
+  await waitFor('the board to come in', async () => (await state(page)).introFrame < 0, 5);
+  await waitFor('the board to settle', async () => (await state(page)).slideFrame < 0, 10);
+  session.noErrors('on the way to the board');
+}
+
+async function run() {
+  check(site && fs.existsSync(path.join(site, 'index.html')), 'no site at ' + site);
+  const chromium = findChromium();
+  check(chromium, 'chromium is not on PATH');
+  const server = await serve(path.resolve(site));
+  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'swapgrid-web-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--user-data-dir=' + profile, '--window-size=480,650'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, args, headless: true,
+                                           defaultViewport: { width: 480, height: 650 } });
+  try {
+    const page = await browser.newPage();
+    const session = new Session(page);
+    await reachBoard(session, url);
+
+    if (measure) {
+      await measureIdle(page);
+      return;
+    }
+    if (screenshot) {
+      await page.setViewport({ width: 640, height: 720 });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await page.screenshot({ path: screenshot });
+      return;
+    }
+
+    const board = await state(page);
+    check(board.width === 10 && board.height === 10 && board.cells.length === 100, 'the page reports no 10 x 10 board');
+    check(board.score === 0, 'a fresh game has the score ' + board.score);
+    const swap = legalSwap(board);
+    check(swap, 'the page reports a board without a legal swap: ' + board.cells);
+    const mark = session.lines.length;
+    await drag(page, swap[0], swap[1]);
+    await session.waitLine(/^new score: \d+$/, mark, 10);
+    const scored = await waitFor('the score to change', async () => {
+      const s = await state(page);
+      return s.score > 0 ? s : null;
+    }, 10);
+    check(session.lines.slice(mark).every((l) => l !== 'failed swap attempt'), 'the legal swap was refused');
+
+    // New: a fresh board, and the score it ended with is the record.
+    const newMark = session.lines.length;
+    await waitFor('the cascade to end', async () => !(await state(page)).busy, 20);
+    await click(page, NEW.x, NEW.y);
+    await session.waitLine(/^New match3 board \[10x10\] 12$/, newMark, 10);
+    const fresh = await state(page);
+    check(fresh.score === 0, 'New left the score at ' + fresh.score);
+    check(fresh.highest >= scored.score, 'New did not make ' + scored.score + ' the record: ' + fresh.highest);
+    check(fresh.cells.join() !== board.cells.join(), 'New dealt the same board again');
+    session.noErrors('while playing');
+
+    // The record was kept in IndexedDB: a reload starts with it.
+    const record = fresh.highest;
+    await waitFor('the record to be written', () => page.evaluate(() => !swapgridPage.syncing), 10);
+    const again = new Session(page);
+    await again.page.reload();
+    await again.waitLine(/^New match3 board \[10x10\] 12$/, 0);
+    const reloaded = await waitFor('the reloaded game', () => state(page), 10);
+    check(reloaded.highest === record, 'after a reload the record is ' + reloaded.highest + ', not ' + record +
+          '; the page said: ' + again.lines.slice(0, 8).join(' | '));
+    again.noErrors('after the reload');
+    console.log('scored ' + scored.score + ' with ' + JSON.stringify(swap) + '; the record ' + record +
+                ' survived a reload');
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function measureIdle(page) {
+  const result = await page.evaluate(() => new Promise((resolve) => {
+    // Script time: every animation frame callback of the page, timed from inside.
+    const ticks = [];
+    const original = window.requestAnimationFrame;
+    let busy = 0;
+    window.requestAnimationFrame = (callback) => original((time) => {
+      const start = performance.now();
+      callback(time);
+      busy += performance.now() - start;
+      ticks.push(start);
+    });
+    setTimeout(() => {
+      window.requestAnimationFrame = original;
+      resolve({ frames: ticks.length, busy, seconds: (ticks[ticks.length - 1] - ticks[0]) / 1000 });
+    }, 5000);
+  }));
+  console.log(JSON.stringify({ frames: result.frames, seconds: result.seconds,
+                               scriptMsPerFrame: result.busy / result.frames }));
+}
+
+run().then(() => process.exit(0), (error) => {
+  console.error(error instanceof Failure ? 'FAIL: ' + error.message : error);
+  process.exit(1);
+});
