@@ -18,7 +18,7 @@ set_target_properties(swapgrid PROPERTIES
 target_link_options(swapgrid PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridState
+  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"

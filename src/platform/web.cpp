@@ -4,6 +4,8 @@
 // a frame timer on a fixed 20 ms grid and draw requests delivered on a fixed 60 Hz grid of
 // its own, whatever the display's rate. The player's record lives in IndexedDB: its folder
 // is read before the game starts and written back after every save.
+// Sound goes out through Web Audio, pulled on the page's thread between frames; it starts
+// with the player's first press or key, as browsers allow.
 // Limits: one window; the page cannot wait in a loop, so platformRun hands the loop to the
 // browser and never returns (the program's stack stays as it is, main's objects live on);
 // nothing runs while the page is hidden (the browser stops animation frames).
@@ -38,8 +40,11 @@ struct WebView
     double m_displayStart = 0.0;
     long long m_displaySlot = 0;
     // Set by platformPresent, honoured once at the end of the animation frame: the page
-    // shows only what a frame leaves, so two presentations in one frame cost one.
+    // shows only what a frame leaves, so two presentations in one frame cost one. The
+    // part to present, gathered from the windows' changes (the whole buffer when the
+    // window does not report them).
     bool m_presentPending = false;
+    PixelRect m_pendingRect;
     // What the canvas shows: the back buffer with its fourth byte made opaque.
     std::vector<uint32_t> m_shown;
     unsigned long m_buttons = 0;  // held, in the framework's bit order (the page's own)
@@ -69,8 +74,22 @@ const long long kMostTicksPerFrame = 3;
 EM_JS(int, webHasCanvas, (), { return Module['canvas'] ? 1 : 0; });
 EM_JS(void, webOpen, (int a_width, int a_height), { swapgridPage.open(a_width, a_height); });
 EM_JS(void, webKeepRecord, (), { swapgridPage.keepRecord(); });
+// 0 when the sound output runs, else 1 (no Web Audio) or 2 (it refused to start).
+EM_JS(int, webOpenAudio, (int a_rate, int a_frames, short* a_samples),
+      { return swapgridPage.openAudio(a_rate, a_frames, a_samples); });
 EM_JS(void, webShow, (const void* a_pixels, int a_width, int a_height, int a_firstRow, int a_rows),
       { swapgridPage.show(a_pixels, a_width, a_height, a_firstRow, a_rows); });
+
+PixelRect clipToBuffer(const PixelRect& a_rect, int a_width, int a_height)
+{
+    const int x1 = a_rect.x < 0 ? 0 : a_rect.x;
+    const int y1 = a_rect.y < 0 ? 0 : a_rect.y;
+    const int x2 = a_rect.x + a_rect.width > a_width ? a_width : a_rect.x + a_rect.width;
+    const int y2 = a_rect.y + a_rect.height > a_height ? a_height : a_rect.y + a_rect.height;
+    if (x2 <= x1 || y2 <= y1)
+        return PixelRect();
+    return {x1, y1, x2 - x1, y2 - y1};
+}
 
 long long slotAt(double a_start, double a_period, double a_now)
 {
@@ -78,8 +97,9 @@ long long slotAt(double a_start, double a_period, double a_now)
 }
 
 // Copies the back buffer into m_shown with alpha made opaque (the canvas would show it as
-// transparency) and hands the page the rows that differ from what the canvas shows.
-void show(WebView& a_view)
+// transparency) and hands the page the rows that differ from what the canvas shows. Only
+// the part a_rect of the buffer is looked at, unless the canvas has yet to show any.
+void show(WebView& a_view, const PixelRect& a_rect)
 {
     const Window& owner = *a_view.m_owner;
     const int width = owner.getWidth();
@@ -98,14 +118,16 @@ void show(WebView& a_view)
     }
     else
     {
+        const PixelRect part = clipToBuffer(a_rect, width, height);
         firstRow = height;
         lastRow = -1;
-        const uint32_t* source = owner.m_backBuffer.m_pixels.data();
-        uint32_t* target = a_view.m_shown.data();
-        for (int y = 0; y < height; ++y, source += width, target += width)
+        const size_t start = static_cast<size_t>(part.y) * static_cast<size_t>(width) + static_cast<size_t>(part.x);
+        const uint32_t* source = owner.m_backBuffer.m_pixels.data() + start;
+        uint32_t* target = a_view.m_shown.data() + start;
+        for (int y = part.y; y < part.y + part.height; ++y, source += width, target += width)
         {
             uint32_t difference = 0;
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < part.width; ++x)
             {
                 const uint32_t pixel = source[x] | 0xff000000u;
                 difference |= pixel ^ target[x];
@@ -154,7 +176,9 @@ void onAnimationFrame(void*)
     if (view.m_presentPending)
     {
         view.m_presentPending = false;
-        show(view);
+        const PixelRect part = view.m_pendingRect;
+        view.m_pendingRect = PixelRect();
+        show(view, part);
     }
 }
 
@@ -178,6 +202,50 @@ extern "C" EMSCRIPTEN_KEEPALIVE void swapgridPointer(int a_x, int a_y, int a_but
     // page's top-left y unchanged.
     Window& owner = *view.m_owner;
     dispatchWindowOnMouseEvent(&owner, a_x, owner.getHeight() - a_y, view.m_buttons);
+}
+
+// Called by the page for a key going down (web.js has translated it): a_named 1 to 9 for
+// Enter, Escape, Left, Right, Up, Down, F11, the keypad's plus and minus, else 0 and
+// a_character the key's character of the portable set.
+extern "C" EMSCRIPTEN_KEEPALIVE void swapgridKey(int a_named, int a_character, int a_shift, int a_control,
+                                                 int a_alt, int a_command, int a_repeat)
+{
+    static const int s_named[] = {KeyEnter, KeyEscape, KeyLeft, KeyRight, KeyUp, KeyDown, KeyF11, KeyPadPlus,
+                                  KeyPadMinus};
+    WebView& view = webView();
+    if (!view.m_owner)
+        return;
+    const int count = static_cast<int>(sizeof(s_named) / sizeof(s_named[0]));
+    if (a_named < 0 || a_named > count)
+        return;
+    const int key = a_named > 0 ? s_named[a_named - 1] : a_character;
+    const int modifiers = (a_shift ? KeyShift : 0) | (a_control ? KeyControl : 0) | (a_alt ? KeyAlt : 0) |
+                          (a_command ? KeyCommand : 0) | (a_repeat ? KeyRepeat : 0);
+    dispatchWindowOnKeyEvent(view.m_owner, key, modifiers);
+}
+
+namespace
+{
+struct WebAudio
+{
+    AudioPull m_pull = nullptr;
+    void* m_user = nullptr;
+    std::vector<short> m_samples;  // one pull's interleaved stereo frames, read by the page
+};
+
+WebAudio& webAudio()
+{
+    static WebAudio s_audio;
+    return s_audio;
+}
+}  // namespace
+
+// Called by the page's audio callback: fills the sample buffer it was given at opening.
+extern "C" EMSCRIPTEN_KEEPALIVE void swapgridAudio(int a_frames)
+{
+    WebAudio& audio = webAudio();
+    if (audio.m_pull && a_frames > 0 && static_cast<size_t>(a_frames) * 2 <= audio.m_samples.size())
+        audio.m_pull(audio.m_user, audio.m_samples.data(), a_frames);
 }
 
 bool platformSetUp()
@@ -251,8 +319,33 @@ void platformMarkNeedsDisplay(Window& a_window)
 void platformPresent(Window& a_window)
 {
     WebView& view = webView();
-    if (view.m_owner == &a_window)
-        view.m_presentPending = true;
+    if (view.m_owner != &a_window)
+        return;
+    view.m_presentPending = true;
+    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
+    view.m_pendingRect = unionRect(view.m_pendingRect, a_window.m_tracksChanges ? a_window.m_changed : whole);
+}
+
+bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)
+{
+    WebAudio& audio = webAudio();
+    if (a_frames <= 0 || audio.m_pull)
+    {
+        a_reason = a_frames <= 0 ? "no frames to pull" : "the sound output is open already";
+        return false;
+    }
+    audio.m_samples.assign(static_cast<size_t>(a_frames) * 2, 0);
+    const int refused = webOpenAudio(a_rate, a_frames, audio.m_samples.data());
+    if (refused)
+    {
+        a_reason = refused == 1 ? "the browser has no Web Audio" : "the browser refused to start Web Audio";
+        audio.m_samples.clear();
+        return false;
+    }
+    // The pull runs from the page's audio callback, between the game's frames.
+    audio.m_pull = a_pull;
+    audio.m_user = a_user;
+    return true;
 }
 
 void platformRecordSaved()

@@ -63,6 +63,7 @@ var swapgridPage = {
       event.preventDefault();
     };
     canvas.addEventListener('pointerdown', function (event) {
+      swapgridPage.startAudio();
       if (event.isPrimary) canvas.setPointerCapture(event.pointerId);
       send(event, false, event.buttons);
     });
@@ -80,8 +81,71 @@ var swapgridPage = {
     canvas.addEventListener('contextmenu', function (event) {
       event.preventDefault();
     });
+    window.addEventListener('keydown', swapgridPage.key);
     window.addEventListener('resize', swapgridPage.fit);
     swapgridPage.fit();
+  },
+
+  // The keys the game knows, by the browser's names: 1 to 9 as the binding numbers them.
+  namedKeys: { 'Enter': 1, 'NumpadEnter': 1, 'Escape': 2, 'ArrowLeft': 3, 'ArrowRight': 4, 'ArrowUp': 5,
+               'ArrowDown': 6, 'F11': 7, 'NumpadAdd': 8, 'NumpadSubtract': 9 },
+
+  // A key press as the desktop reports it: letters and digits by the key, whatever shift
+  // makes of them; the keypad's digits are not part of the set.
+  key: function (event) {
+    if (event.isComposing) return;
+    var named = swapgridPage.namedKeys[event.code] || swapgridPage.namedKeys[event.key] || 0;
+    var character = 0;
+    if (!named) {
+      var code = event.code || '';
+      if (/^Key[A-Z]$/.test(code) && /^[a-zA-Z]$/.test(event.key)) character = event.key.toLowerCase().charCodeAt(0);
+      else if (/^Digit[0-9]$/.test(code)) character = code.charCodeAt(5);
+      else if (code === 'Space') character = 32;
+      else if (code === 'Equal' && (event.key === '=' || event.key === '+')) character = 61;
+      else if (code === 'Minus' && (event.key === '-' || event.key === '_')) character = 45;
+      else if (event.key === '+' && code.indexOf('Numpad') !== 0) character = 43;
+      else return;
+    }
+    swapgridPage.startAudio();
+    Module['_swapgridKey'](named, character, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey,
+                           event.repeat);
+    // The browser's own full screen stays on F11.
+    if (named !== 7) event.preventDefault();
+  },
+
+  audio: null,
+
+  // Web Audio pulling frames from the game, in chunks of `frames`, through the sample
+  // buffer at `samples` in wasm memory. 0 when it runs, 1 without Web Audio, 2 refused.
+  openAudio: function (rate, frames, samples) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 1;
+    try {
+      var context = new Context({ sampleRate: rate });
+      var node = context.createScriptProcessor(frames, 0, 2);
+      node.onaudioprocess = function (event) {
+        var left = event.outputBuffer.getChannelData(0);
+        var right = event.outputBuffer.getChannelData(1);
+        Module['_swapgridAudio'](left.length);
+        var pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * left.length);
+        for (var i = 0; i < left.length; ++i) {
+          left[i] = pcm[2 * i] / 32768;
+          right[i] = pcm[2 * i + 1] / 32768;
+        }
+      };
+      node.connect(context.destination);
+      swapgridPage.audio = context;
+      return 0;
+    } catch (error) {
+      console.warn('swapgrid: ' + error);
+      return 2;
+    }
+  },
+
+  // Browsers start sound only in answer to the player: the first press or key does.
+  startAudio: function () {
+    var context = swapgridPage.audio;
+    if (context && context.state === 'suspended') context.resume();
   },
 
   // Shows the rows firstRow to firstRow + rows - 1 of the width x height pixels at pixels in

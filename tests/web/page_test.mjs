@@ -1,7 +1,7 @@
 // Plays the game's page in headless Chromium: it loads without a page error, the title and
-// then the Play button show, a click brings the board in, a legal swap chosen from the
-// board the page reports scores, New deals another board, and the record survives a
-// reload. With --measure it instead reports the script time per animation frame while idle
+// then the Play button show (the canvas showing the back buffer made opaque), a click
+// brings the board in and starts the sound, a legal swap chosen from the board the page
+// reports scores, New deals another board, and the record survives a reload. With --measure it instead reports the script time per animation frame while idle
 // on the board, and with --screenshot FILE saves the page showing the board.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
 import { spawnSync } from 'node:child_process';
@@ -230,6 +230,12 @@ async function run() {
       await page.screenshot({ path: screenshot });
       return;
     }
+
+    // Sound: Web Audio is open and, after the click on Play, running.
+    check(!session.lines.some((l) => /playing without sound/.test(l)),
+          'the page plays without sound: ' + session.lines.filter((l) => /sound/.test(l)).join(' | '));
+    check(await page.evaluate(() => swapgridPage.audio && swapgridPage.audio.state === 'running'),
+          'the sound output does not run after the first click');
 
     const board = await state(page);
     check(board.width === 10 && board.height === 10 && board.cells.length === 100, 'the page reports no 10 x 10 board');
