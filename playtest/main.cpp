@@ -62,7 +62,7 @@ bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_e
     bool loaded = silenced(STDERR_FILENO, [&] { return loadGameDB(a_ruleSet.m_gameDB, a_path.c_str()); });
     if (!loaded)
     {
-        a_error = a_path + " is not a rule database (no patterns table)";
+        a_error = a_path + " is not a rule database";
         return false;
     }
     if (a_ruleSet.m_gameDB.m_patterns.empty())
