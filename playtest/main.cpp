@@ -12,6 +12,7 @@
 
 #include "options.h"
 #include "paths.h"
+#include "quiet.h"
 #include "results.h"
 #include "runner.h"
 #include "sha256.h"
@@ -25,29 +26,6 @@ int refuse(const std::string& a_reason)
 {
     fprintf(stderr, "playtest: %s\n", a_reason.c_str());
     return c_badInput;
-}
-
-// Runs a_call with file descriptor a_fd sent to /dev/null: the rules and the database
-// loader print their own diagnostics, which are not playtest's.
-template <typename F>
-auto silenced(int a_fd, F a_call)
-{
-    fflush(a_fd == STDOUT_FILENO ? stdout : stderr);
-    int saved = dup(a_fd);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0)
-    {
-        dup2(null, a_fd);
-        close(null);
-    }
-    auto result = a_call();
-    fflush(a_fd == STDOUT_FILENO ? stdout : stderr);
-    if (saved >= 0)
-    {
-        dup2(saved, a_fd);
-        close(saved);
-    }
-    return result;
 }
 
 bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_error)

@@ -16,6 +16,7 @@
 
 #include "personas.h"
 #include "play.h"
+#include "quiet.h"
 
 namespace
 {
@@ -203,10 +204,10 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     destroyGame(game);
     srand(a_record.m_seed);
     player.m_random.seed(personaSeed(a_record.m_seed, persona));
-    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_tileTypes))
-        return;  // no board could be dealt: a game without a move
     if (a_verbose)
         printf("game %i of %s, seed %u\n", a_game, persona.c_str(), a_record.m_seed);
+    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_tileTypes))
+        return;  // no board could be dealt: a game without a move
 
     std::vector<Swap> legal;
     for (int move = 0; move < a_settings.m_maxMoves; ++move)
@@ -214,7 +215,9 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
         legalSwaps(game.m_board, legal);
         if (legal.empty())
             return;
-        Swap swap = chooseSwap(player, game, legal);
+        // A replay shows the rules' lines of the real move, not those of the persona's lookahead.
+        Swap swap = a_verbose ? silenced(STDOUT_FILENO, [&] { return chooseSwap(player, game, legal); })
+                              : chooseSwap(player, game, legal);
         if (a_verbose)
             printSwap(move, swap);
         srand(moveSeed(a_record.m_seed, move));

@@ -74,6 +74,8 @@ assert c["pairs"] == 4 and c["score_difference"]["mean"] == 0 and not c["score_e
 "$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 >replay.txt || fail "replay exited $?"
 grep -q '^move 1: swap ' replay.txt || fail "replay shows no move"
 grep -q '^|[0-9]*|$' replay.txt || fail "replay shows no board"
+sed -n '/^hasMoveAvailable returned/,/^move 1:/p' replay.txt | grep -q 'new score' &&
+    fail "replay shows the rules' lines of the persona's lookahead"
 row=$(grep '^greedy-score,3,' one.csv | cut -d, -f4-6)
 end=$(tail -1 replay.txt)
 [ "$end" = "end: $(echo "$row" | cut -d, -f3) after $(echo "$row" | cut -d, -f2) moves, score $(echo "$row" | cut -d, -f1)" ] ||
