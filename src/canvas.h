@@ -5,7 +5,8 @@
 // Row blends run on SSE2 or AVX2 where the processor has them (chosen at run time) and on
 // portable code elsewhere; every path gives the same bits.
 // Known limits: source and destination pixels of one blit must not overlap; images are
-// trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side are refused.
+// trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side
+// or 4096 x 4096 pixels in all are refused.
 #pragma once
 
 #include <cstddef>

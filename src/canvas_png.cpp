@@ -19,6 +19,9 @@
 namespace
 {
 constexpr uint32_t kMaxPngSide = 16384;
+// Pixels a picture may hold in all: 64 MB of pixel words, fifty times the game's largest
+// picture, where a small file of long zero runs could otherwise claim a gigabyte.
+constexpr uint64_t kMaxPngPixels = 4096 * 4096;
 // Deflate cannot expand its input more than about 1032-fold (a 258-byte match coded in two
 // bits), so a header that promises more pixel data than its file could hold is a lie that
 // would otherwise cost the whole picture's memory before the truncation is noticed.
@@ -75,6 +78,8 @@ bool readPngHeader(PngReader& a_reader, PngBytes& a_bytes, uint32_t& a_width, ui
     png_set_read_fn(png, &a_bytes, readPngBytes);
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_read_info(png, info);
+    if (uint64_t(png_get_image_width(png, info)) * png_get_image_height(png, info) > kMaxPngPixels)
+        return false;
     if (leastRowData(png, info) > uint64_t(a_bytes.m_size) * kMaxInflateRatio)
         return false;
 

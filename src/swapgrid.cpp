@@ -19,7 +19,7 @@ MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLi
 
 void MyApp::onStart()
 {
-    m_window.create(c_windowWidth, c_windowHeight);
+    m_window.create(windowWidthFor(m_window.m_boardWidth), windowHeightFor(m_window.m_boardHeight));
     openGameAudio(m_window);
 }
 

@@ -2,7 +2,9 @@
 #include "widgets.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -43,8 +45,10 @@ void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprit
         return;
     }
     const std::vector<Sprite>& pieces = a_sheet.m_sprites;
-    const int c0 = int(pieces[0].m_width), c1 = int(pieces[1].m_width), c2 = int(pieces[2].m_width);
-    const int r0 = int(pieces[0].m_height), r1 = int(pieces[3].m_height), r2 = int(pieces[6].m_height);
+    // Piece sizes are unsigned 32-bit and their sums, like the positions, may pass int's
+    // range: all of it is reckoned in 64 bits.
+    const int64_t c0 = pieces[0].m_width, c1 = pieces[1].m_width, c2 = pieces[2].m_width;
+    const int64_t r0 = pieces[0].m_height, r1 = pieces[3].m_height, r2 = pieces[6].m_height;
     if (a_w < c0 + c1 + c2)
     {
         printf("width not wide enough\n");
@@ -55,20 +59,25 @@ void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sprit
         printf("height not high enough\n");
         return;
     }
-    // Corners keep their size; edges and the centre stretch to fill the rest.
-    const int columnWidths[3] = {c0, a_w - c0 - c2, c2};
-    const int rowHeights[3] = {r0, a_h - r0 - r2, r2};
-    int rowY = a_y;
+    // Corners keep their size; edges and the centre stretch to fill the rest. Every size
+    // now lies within a_w or a_h, so it fits an int.
+    const int64_t columnWidths[3] = {c0, a_w - c0 - c2, c2};
+    const int64_t rowHeights[3] = {r0, a_h - r0 - r2, r2};
+    int64_t rowY = a_y;
     for (int j = 0; j < 3; ++j)
     {
-        int columnX = a_x;
+        int64_t columnX = a_x;
         for (int i = 0; i < 3; ++i)
         {
             const Sprite& piece = pieces[3 * j + i];
-            if (i == 1 || j == 1)
-                drawScaledSprite(a_dst, columnX, rowY, columnWidths[i], rowHeights[j], piece);
-            else
-                drawSprite(a_dst, columnX, rowY, piece, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+            // A piece placed beyond int's range lies outside every image: nothing to draw.
+            if (columnX <= INT_MAX && rowY <= INT_MAX)
+            {
+                if (i == 1 || j == 1)
+                    drawScaledSprite(a_dst, int(columnX), int(rowY), int(columnWidths[i]), int(rowHeights[j]), piece);
+                else
+                    drawSprite(a_dst, int(columnX), int(rowY), piece, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+            }
             columnX += columnWidths[i];
         }
         rowY += rowHeights[j];

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace
 {
@@ -106,10 +107,15 @@ int Window::getHeight() const
 void Window::onResize(int a_width, int a_height)
 {
     // A negative size cannot describe a buffer; it is taken as 0 rather than turned into
-    // a huge unsigned count. Existing words keep their linear order; new words are 0.
-    const int width = a_width < 0 ? 0 : a_width;
-    const int height = a_height < 0 ? 0 : a_height;
-    m_backBuffer.m_pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // a huge unsigned count, and a huge one is capped. Existing words keep their linear
+    // order; new words are 0.
+    const int width = std::clamp(a_width, 0, c_maxBackBufferSide);
+    const int height = std::clamp(a_height, 0, c_maxBackBufferSide);
+    std::vector<uint32_t>& pixels = m_backBuffer.m_pixels;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // A window made large once and then smaller gives the memory back; small changes keep it.
+    if (pixels.capacity() / 2 > pixels.size())
+        pixels.shrink_to_fit();
     m_backBuffer.m_width = static_cast<uint32_t>(width);
     m_backBuffer.m_height = static_cast<uint32_t>(height);
 }

@@ -10,6 +10,11 @@
 
 #include "canvas.h"
 
+// The back buffer's largest width and height. A window resized beyond it keeps a buffer of
+// this size, shown in its top-left corner: far above any screen's size, far below what
+// would exhaust memory (8192 x 8192 words are 256 MB).
+const int c_maxBackBufferSide = 8192;
+
 // Construct exactly one, before any window. If the platform's set-up failed, run() has the
 // binding print why and returns 1 at once.
 class Application

@@ -390,7 +390,7 @@ TEST(LoadPngImage, DamagedAndForeignFilesAreRefused)
     }
 }
 
-TEST(LoadPngImage, RefusesPicturesAbove16384PixelsASide)
+TEST(LoadPngImage, RefusesPicturesAbove16384PixelsASideOr4096x4096InAll)
 {
     TempWorkDir dir;
     struct Case
@@ -398,7 +398,8 @@ TEST(LoadPngImage, RefusesPicturesAbove16384PixelsASide)
         uint32_t width, height;
         bool loads;
     };
-    const Case cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+    const Case cases[] = {{16384, 1, true},     {1, 16384, true},      {16385, 1, false},
+                          {1, 16385, false},    {16384, 1024, true},   {16384, 1025, false}};
     for (const Case& c : cases)
     {
         writePng("big.png", makeImage(c.width, c.height, 0xFF000000), {PNG_COLOR_TYPE_GRAY, 1, false});

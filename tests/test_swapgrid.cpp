@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,38 @@ TEST(CommandLine, RunOpensThe480By650Window)
     EXPECT_EQ(fakePlatformCount("platformOpenWindow 480 650"), 1);
     EXPECT_EQ(app->m_window.width(), 480);
     EXPECT_EQ(app->m_window.height(), 650);
+}
+
+TEST(CommandLine, TheWindowHoldsTheBoardAndTheDialogBelowIt)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        int windowWidth, windowHeight;
+    };
+    const Case cases[] = {
+        {"10", "10", 480, 650}, {"12", "12", 480, 650}, {"1", "1", 480, 650},     {"13", "10", 585, 650},
+        {"10", "13", 480, 755}, {"20", "3", 830, 650},  {"64", "64", 2370, 2540},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        resetFakePlatform();
+        char name[] = "swapgrid";
+        char* argv[] = {name, const_cast<char*>(c.width), const_cast<char*>(c.height)};
+        std::unique_ptr<MyApp> app;
+        captureStdout([&] { app = std::make_unique<MyApp>(3, argv); });
+        EXPECT_EQ(app->run(), 0);
+        const std::string opened =
+            "platformOpenWindow " + std::to_string(c.windowWidth) + " " + std::to_string(c.windowHeight);
+        EXPECT_EQ(fakePlatformCount(opened), 1);
+        // The board's last cell ends inside the window and above the dialog.
+        const int columns = atoi(c.width), rows = atoi(c.height);
+        EXPECT_LE(c_boardX + columns * c_cellSize, c.windowWidth);
+        EXPECT_LE(c_boardY + rows * c_cellSize, dialogRect(c.windowWidth, c.windowHeight).y);
+    }
 }
 
 TEST(Construction, MissingSaveFileIsReportedAndWrittenAfresh)
@@ -416,11 +449,16 @@ TEST(Widgets, NineSliceRefusesWrongSheetsAndSmallRectangles)
     {
         int pieces, w, h;
         const char* message;
+        uint32_t hugeWidth = 0, hugeHeight = 0;  // given to every piece when not 0
     };
     const Case cases[] = {
         {8, 50, 50, "not a 9-slice button\n"},   {10, 50, 50, "not a 9-slice button\n"},
         {9, 11, 5, "width not wide enough\n"},   {9, 12, 11, "height not high enough\n"},
         {9, -1, 50, "width not wide enough\n"},
+        // Sizes whose sum passes int's range, or that are negative read as int.
+        {9, INT_MAX, 50, "width not wide enough\n", 0x7FFFFFFFu},
+        {9, INT_MAX, 50, "width not wide enough\n", 0x80000000u},
+        {9, 50, INT_MAX, "height not high enough\n", 0, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
     {
@@ -429,6 +467,11 @@ TEST(Widgets, NineSliceRefusesWrongSheetsAndSmallRectangles)
         TestSheet pieces(c.pieces, 4, 4);
         SpriteSheet sheet;
         sheet.m_sprites = pieces.m_sprites;
+        for (Sprite& piece : sheet.m_sprites)
+        {
+            piece.m_width = c.hugeWidth ? c.hugeWidth : piece.m_width;
+            piece.m_height = c.hugeHeight ? c.hugeHeight : piece.m_height;
+        }
         for (int n = 0; n < 2; ++n)
             EXPECT_EQ(captureStdout([&] { w.drawNineSlice(20, 30, c.w, c.h, sheet); }), c.message);
         EXPECT_TRUE(g.untouched()) << c.message;

@@ -8,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -245,6 +248,37 @@ TEST_F(WindowingTest, DefaultOnResizeKeepsWordsInLinearOrder)
         EXPECT_EQ(window.m_backBuffer.m_width, c.expectWidth);
         EXPECT_EQ(window.m_backBuffer.m_height, c.expectHeight);
         EXPECT_THAT(window.m_backBuffer.m_pixels, ElementsAreArray(c.pixels));
+    }
+}
+
+TEST_F(WindowingTest, DefaultOnResizeCapsTheBufferAndGivesMemoryBack)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, int>> sizes;  // resized to each in turn
+        uint32_t expectWidth, expectHeight;
+    };
+    const Case cases[] = {
+        {{{32000, 1}}, 8192, 1},
+        {{{1, 23000}}, 1, 8192},
+        {{{INT_MAX, 0}}, 8192, 0},
+        {{{8192, 1}}, 8192, 1},
+        {{{2000, 2000}, {100, 100}}, 100, 100},
+        {{{2000, 2000}, {0, 0}}, 0, 0},
+        {{{2000, 2000}, {1999, 2000}}, 1999, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingWindow window;
+        for (const std::pair<int, int>& size : c.sizes)
+            window.Window::onResize(size.first, size.second);
+        SCOPED_TRACE(std::to_string(c.expectWidth) + " x " + std::to_string(c.expectHeight));
+        EXPECT_EQ(window.m_backBuffer.m_width, c.expectWidth);
+        EXPECT_EQ(window.m_backBuffer.m_height, c.expectHeight);
+        const size_t words = size_t(c.expectWidth) * c.expectHeight;
+        EXPECT_EQ(window.m_backBuffer.m_pixels.size(), words);
+        // At most twice what the buffer needs is kept: a small window holds no large one's memory.
+        EXPECT_LE(window.m_backBuffer.m_pixels.capacity(), std::max<size_t>(2 * words, 1));
     }
 }
 

@@ -651,8 +651,12 @@ bool runEventLoop()
 
 SDL_Window* createWindow(int a_width, int a_height)
 {
-    return SDL_CreateWindow("swapgrid", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, a_width, a_height,
-                            SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("swapgrid", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, a_width,
+                                          a_height, SDL_WINDOW_RESIZABLE);
+    // The window's surface and texture are as large as the window: bounded like the buffer.
+    if (window)
+        SDL_SetWindowMaximumSize(window, c_maxBackBufferSide, c_maxBackBufferSide);
+    return window;
 }
 
 // True for a GL renderer that SDL counts as accelerated but that rasterises on the CPU
