@@ -17,11 +17,28 @@ const Sprite* sheetSprite(const SpriteSheet& a_sheet, int a_index)
     return &a_sheet.m_sprites[a_index];
 }
 
+namespace
+{
+// The sprite of every byte, built from the glyph order when the program is compiled.
+struct GlyphTable
+{
+    int m_sprite[256] = {};
+};
+
+constexpr GlyphTable glyphTable()
+{
+    GlyphTable table;
+    for (int i = 0; i < c_numGlyphs; ++i)
+        table.m_sprite[static_cast<unsigned char>(c_glyphOrder[i])] = c_firstGlyphSprite + i;
+    return table;
+}
+
+constexpr GlyphTable c_glyphTable = glyphTable();
+}  // namespace
+
 int letterIndex(char ch)
 {
-    // strchr would find the terminating zero too.
-    const char* at = ch != '\0' ? strchr(c_glyphOrder, ch) : nullptr;
-    return at ? c_firstGlyphSprite + int(at - c_glyphOrder) : 0;
+    return c_glyphTable.m_sprite[static_cast<unsigned char>(ch)];
 }
 
 void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text)
