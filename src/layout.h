@@ -92,7 +92,7 @@ const int c_titleFadeStep = 36;  // alpha gained or lost per frame of a fade
 // in c_glyphOrder, and the three phases of the sparkle.
 const int c_selectionMarkSprite = 12;
 const int c_firstGlyphSprite = 13;
-const char c_glyphOrder[] = "0123456789@$%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char c_glyphOrder[] = "0123456789@$%abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const int c_numGlyphs = int(sizeof(c_glyphOrder)) - 1;
 const int c_firstSparkleSprite = c_firstGlyphSprite + c_numGlyphs;
 const int c_numSparkleSprites = 3;
