@@ -1,5 +1,7 @@
-// loadGameDB on arbitrary bytes written as a database file.
+// loadGameDB and the start-up check of the database on arbitrary bytes written as a
+// database file.
 #include <cstdio>
+#include <string>
 
 #include "fuzz_support.h"
 #include "gameDB.h"
@@ -15,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
         remove((s_path + suffix).c_str());
     if (!writeFuzzInput(s_path, a_data, a_size))
         return 0;
+    std::string problem;
+    checkGameDB(s_path.c_str(), problem);
     GameDB db;
     loadGameDB(db, s_path.c_str());
     return 0;

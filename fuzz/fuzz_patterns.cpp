@@ -1,10 +1,14 @@
 // patterntool's reading of pattern drawings, on arbitrary text, read through a stream
-// over the input as patterntool reads tools/patterns.txt; the listing is discarded.
+// over the input as patterntool reads tools/patterns.txt, and the build's sheet check on
+// the same text; the listing and the check's messages are discarded.
 #include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "fuzz_support.h"
 
 int compilePatterns(FILE* a_input, FILE* a_output);
+int checkPatternSheet(std::istream& a_input, const char* a_sheet, FILE* a_output);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
@@ -17,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
         return 0;
     compilePatterns(input, s_sink);
     fclose(input);
+    std::istringstream sheet(std::string(reinterpret_cast<const char*>(a_data), a_size));
+    checkPatternSheet(sheet, "patterns.txt", s_sink);
     return 0;
 }

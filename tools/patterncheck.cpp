@@ -10,6 +10,7 @@
 // its "---" line. Standard library only.
 #include <cstdio>
 #include <fstream>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,12 @@ struct DrawingLine
 struct Checker
 {
     const char* m_sheet;
+    FILE* m_output;
     int m_problems = 0;
 
     void report(int a_line, const std::string& a_what)
     {
-        fprintf(stderr, "%s:%i: %s\n", m_sheet, a_line, a_what.c_str());
+        fprintf(m_output, "%s:%i: %s\n", m_sheet, a_line, a_what.c_str());
         ++m_problems;
     }
 };
@@ -115,19 +117,15 @@ void checkDrawing(Checker& a_checker, const std::vector<DrawingLine>& a_lines, i
 
 }  // namespace
 
-int main(int a_argc, char** a_argv)
+// The whole check of the sheet read from a_input, named a_sheet in the messages, which go
+// to a_output; returns the exit status (0 for a sound sheet, 1 otherwise).
+int checkPatternSheet(std::istream& a_input, const char* a_sheet, FILE* a_output)
 {
-    Checker checker{a_argc > 1 ? a_argv[1] : "tools/patterns.txt"};
-    std::ifstream in(checker.m_sheet, std::ios::binary);
-    if (!in)
-    {
-        fprintf(stderr, "%s: cannot be read\n", checker.m_sheet);
-        return 1;
-    }
+    Checker checker{a_sheet, a_output};
     std::vector<DrawingLine> drawing;
     std::string text;
     int number = 0;
-    while (std::getline(in, text))
+    while (std::getline(a_input, text))
     {
         ++number;
         if (text.size() > c_longestWholeLine)
@@ -146,9 +144,9 @@ int main(int a_argc, char** a_argv)
         }
         drawing.push_back({number, text});
     }
-    if (in.bad())
+    if (a_input.bad())
     {
-        fprintf(stderr, "%s: cannot be read\n", checker.m_sheet);
+        fprintf(a_output, "%s: cannot be read\n", a_sheet);
         return 1;
     }
     for (const DrawingLine& line : drawing)
@@ -159,3 +157,17 @@ int main(int a_argc, char** a_argv)
         }
     return checker.m_problems == 0 ? 0 : 1;
 }
+
+#ifndef PATTERNCHECK_NO_MAIN
+int main(int a_argc, char** a_argv)
+{
+    const char* sheet = a_argc > 1 ? a_argv[1] : "tools/patterns.txt";
+    std::ifstream input(sheet, std::ios::binary);
+    if (!input)
+    {
+        fprintf(stderr, "%s: cannot be read\n", sheet);
+        return 1;
+    }
+    return checkPatternSheet(input, sheet, stderr);
+}
+#endif
