@@ -17,9 +17,14 @@
 // presentation's scale and origin (no high-DPI scaling); the grids are our own clocks,
 // not the display's vertical blank.
 #include "platform/platform.h"
+#include "platform/sdl_present.h"
 #include "windowing.h"
 
 #include <SDL.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -156,7 +161,18 @@ unsigned long buttonMask(Uint8 a_button)
 // visual wants hold blue in the low byte, so red and blue trade places.
 void swapRedBlue(uint32_t* a_dst, const uint32_t* a_src, int a_count)
 {
-    for (int i = 0; i < a_count; ++i)
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+    for (; i + 4 <= a_count; i += 4)
+    {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_src + i));
+        const __m128i rb = _mm_and_si128(p, redBlue);
+        const __m128i swapped = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a_dst + i), _mm_or_si128(_mm_andnot_si128(redBlue, p), swapped));
+    }
+#endif
+    for (; i < a_count; ++i)
     {
         const uint32_t p = a_src[i];
         a_dst[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
@@ -867,4 +883,15 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
 void platformRecordSaved()
 {
     // Files written are kept: nothing to do.
+}
+
+void sdlPresentImmediately(Window& a_window)
+{
+    SdlView* view = viewOf(a_window);
+    if (!view)
+        return;
+    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
+    view->m_pending = clipRect(unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole), whole);
+    a_window.m_changed = PixelRect();
+    presentNow(*view, displaySlotAt(SDL_GetPerformanceCounter()));
 }

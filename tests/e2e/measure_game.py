@@ -1,25 +1,36 @@
 #!/usr/bin/env python3
-"""Measures the running game in its own Xvfb: frames per second and CPU use over ten
-seconds on the game screen, first idle, then while swaps set off cascades.
+"""Measures the running game in its own 24-bit Xvfb, from /proc: CPU use of the game and
+of the X server, presents per second and onDraw calls per second, on four screens: the
+title's last frame (Play showing), the board with nothing moving, swaps setting off
+cascades, and NO MORE MOVES. Each screen is sampled for SECONDS seconds in each of RUNS
+runs (a fresh X server and game each); the report gives the median and the spread
+(lowest to highest) of the runs.
 
     measure_game.py <swapgrid> <data dir> <gameDB.db> <present counter library> <screenshot dir>
 
-Frames are counted by the preloaded counter library (one SDL_RenderPresent per frame),
-which keeps its count in a file this script reads; CPU time comes from /proc.
+Presents are counted by the preloaded counter library, which keeps its count in a file
+this script reads. onDraw calls are counted with a uprobe on MyWindow::onDraw through perf
+where perf may add one (root); elsewhere that column says n/a. Environment: MEASURE_SECONDS
+(default 20), MEASURE_RUNS (default 3), MEASURE_LABEL (a heading for the report).
 """
 import os
+import re
+import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import time
 
 import board
 import player
-import screen
 from play_e2e import Run, drag_swap, read_whole_board, wait_until_press_counts
 
-SECONDS = 10
+SECONDS = float(os.environ.get("MEASURE_SECONDS", "20"))
+RUNS = int(os.environ.get("MEASURE_RUNS", "3"))
 TICKS = os.sysconf("SC_CLK_TCK")
+SCREENS = ["title, Play showing", "board, nothing moving", "swapping, cascades", "NO MORE MOVES"]
+FIGURES = ["game CPU %", "X CPU %", "presents/s", "onDraw/s"]
 
 
 def cpu_seconds(pid):
@@ -28,71 +39,63 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
 
 
+class DrawProbe:
+    """A uprobe on MyWindow::onDraw of the executable, counted per process by perf stat."""
+
+    def __init__(self, executable):
+        self.event = None
+        self.executable = executable
+        name = "sgdraw%d" % os.getpid()
+        try:
+            added = subprocess.run(["perf", "probe", "-q", "-x", executable, "-a",
+                                    "%s=_ZN8MyWindow6onDrawEiiii" % name],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired):
+            return
+        if added.returncode == 0:
+            self.event = "probe_%s:%s" % (re.sub(r"[^A-Za-z0-9_]", "_", os.path.basename(executable)), name)
+
+    def start(self, pid):
+        if not self.event:
+            return None
+        return subprocess.Popen(["perf", "stat", "-x", ",", "-e", self.event, "-p", str(pid), "--",
+                                 "sleep", str(SECONDS)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                text=True)
+
+    @staticmethod
+    def count(process):
+        if process is None:
+            return None
+        _, err = process.communicate(timeout=SECONDS + 30)
+        for line in err.splitlines():
+            value = line.split(",")[0]
+            if value.isdigit():
+                return int(value)
+        return None
+
+    def remove(self):
+        if self.event:
+            subprocess.run(["perf", "probe", "-q", "-d", self.event], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
+
+
 class Sample:
-    def __init__(self, game, xserver, count_file):
+    def __init__(self, game, xserver, count_file, probe):
         self.pids, self.count_file = (game.process.pid, xserver.process.pid), count_file
+        self.draws = probe.start(game.process.pid)
         self.start = self._now()
 
     def _now(self):
         with open(self.count_file, "rb") as f:
-            frames = struct.unpack("<Q", f.read(8))[0]
-        return time.monotonic(), frames, [cpu_seconds(p) for p in self.pids]
+            presents = struct.unpack("<Q", f.read(8))[0]
+        return time.monotonic(), presents, [cpu_seconds(p) for p in self.pids]
 
-    def report(self, what):
-        (t0, f0, c0), (t1, f1, c1) = self.start, self._now()
+    def figures(self):
+        (t0, p0, c0), (t1, p1, c1) = self.start, self._now()
         elapsed = t1 - t0
-        print("%-28s %6.1f frames/s   game CPU %5.1f %%   Xvfb CPU %5.1f %%   (%.1f s)"
-              % (what, (f1 - f0) / elapsed, 100 * (c1[0] - c0[0]) / elapsed, 100 * (c1[1] - c0[1]) / elapsed, elapsed))
-
-
-def main():
-    if len(sys.argv) != 6:
-        print(__doc__)
-        return 2
-    executable, data_dir, gamedb, counter, screens = [os.path.abspath(a) for a in sys.argv[1:]]
-    run = Run(executable, data_dir, gamedb, screens)
-    fd, count_file = tempfile.mkstemp(prefix="swapgrid-frames-")
-    os.write(fd, bytes(8))
-    os.close(fd)
-    try:
-        with player.XServer() as xserver:
-            game = run.start(xserver, "measure", [], {"LD_PRELOAD": counter, "PRESENT_COUNT_FILE": count_file})
-            game.wait_window()
-            run.wait_shot(game, "the Play button", run.looks.shows_play_button)
-            wait_until_press_counts()
-            game.click(240, 270)
-            run.wait_shot(game, "the game screen", run.looks.shows_game_screen)
-            shot = run.stable_shot(game)
-
-            sample = Sample(game, xserver, count_file)
-            time.sleep(SECONDS)
-            sample.report("idle game screen")
-
-            sample = Sample(game, xserver, count_file)
-            swaps = scores = 0
-            game_start = 0
-            while time.monotonic() - sample.start[0] < SECONDS:
-                mark = game.line_count()
-                if game.lines_matching(r"no more moves", game_start):
-                    game.click(240, 616)  # New
-                    game_start, _ = game.wait_line(r"New match3 board \[10x10\] 12", mark)
-                else:
-                    legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
-                    drag_swap(game, *legal[0])
-                    game.wait_line(r"new score: \d+", mark)
-                    swaps += 1
-                shot = player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
-                scores += len(game.lines_matching(r"new score: \d+", mark))
-            sample.report("swapping (%d swaps, %d scores)" % (swaps, scores))
-            game.close()
-            game.wait_exit()
-    except player.Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    finally:
-        run.cleanup()
-        os.remove(count_file)
-    return 0
+        draws = DrawProbe.count(self.draws)
+        return [100 * (c1[0] - c0[0]) / elapsed, 100 * (c1[1] - c0[1]) / elapsed, (p1 - p0) / elapsed,
+                None if draws is None else draws / SECONDS]
 
 
 def settled(run, game, game_start):
@@ -106,6 +109,103 @@ def settled(run, game, game_start):
         return None
     second = run.shot(game)
     return second if run.looks.read_board(second, 10, 10) == rows else None
+
+
+def swap_once(run, game, shot, game_start):
+    """One legal swap, waited for until the board is still again; the new screenshot."""
+    mark = game.line_count()
+    legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
+    drag_swap(game, *legal[0])
+    game.wait_line(r"new score: \d+", mark)
+    return player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
+
+
+def one_run(run, counter, count_file, probe, number):
+    figures = {}
+    with player.XServer() as xserver:
+        game = run.start(xserver, "measure-%d" % number, [],
+                         {"LD_PRELOAD": counter, "PRESENT_COUNT_FILE": count_file})
+        game.wait_window()
+        run.wait_shot(game, "the Play button", run.looks.shows_play_button)
+        time.sleep(1)
+        sample = Sample(game, xserver, count_file, probe)
+        time.sleep(SECONDS)
+        figures[SCREENS[0]] = sample.figures()
+
+        wait_until_press_counts()
+        game.click(240, 270)
+        run.wait_shot(game, "the game screen", run.looks.shows_game_screen)
+        shot = run.stable_shot(game)
+        time.sleep(1)
+        sample = Sample(game, xserver, count_file, probe)
+        time.sleep(SECONDS)
+        figures[SCREENS[1]] = sample.figures()
+
+        game_start = 0
+        sample = Sample(game, xserver, count_file, probe)
+        while time.monotonic() - sample.start[0] < SECONDS:
+            if game.lines_matching(r"no more moves", game_start):
+                mark = game.line_count()
+                game.click(240, 616)  # New
+                game_start, _ = game.wait_line(r"New match3 board \[10x10\] 12", mark)
+                shot = player.wait_until("the new board", lambda: settled(run, game, game_start), 10)
+            else:
+                shot = swap_once(run, game, shot, game_start)
+        figures[SCREENS[2]] = sample.figures()
+
+        # Play on until no move is left, then sample the notice.
+        deadline = time.monotonic() + 300
+        while not game.lines_matching(r"no more moves", game_start) and time.monotonic() < deadline:
+            shot = swap_once(run, game, shot, game_start)
+        if game.lines_matching(r"no more moves", game_start):
+            time.sleep(1)
+            sample = Sample(game, xserver, count_file, probe)
+            time.sleep(SECONDS)
+            figures[SCREENS[3]] = sample.figures()
+        game.close()
+        game.wait_exit()
+    return figures
+
+
+def spread(values):
+    known = [v for v in values if v is not None]
+    if not known:
+        return "n/a"
+    return "%.2f (%.2f-%.2f)" % (statistics.median(known), min(known), max(known))
+
+
+def main():
+    if len(sys.argv) != 6:
+        print(__doc__)
+        return 2
+    executable, data_dir, gamedb, counter, screens = [os.path.abspath(a) for a in sys.argv[1:]]
+    run = Run(executable, data_dir, gamedb, screens)
+    fd, count_file = tempfile.mkstemp(prefix="swapgrid-presents-")
+    os.write(fd, bytes(8))
+    os.close(fd)
+    probe = DrawProbe(executable)
+    runs = []
+    try:
+        for number in range(RUNS):
+            runs.append(one_run(run, counter, count_file, probe, number))
+    except player.Failure as failure:
+        print("FAILED:", failure)
+        return 1
+    finally:
+        probe.remove()
+        run.cleanup()
+        os.remove(count_file)
+    label = os.environ.get("MEASURE_LABEL", "")
+    print("%s: %d runs of %.0f s each; median (lowest-highest)" % (label or executable, RUNS, SECONDS))
+    print("| screen | " + " | ".join(FIGURES) + " |")
+    print("|---" * (len(FIGURES) + 1) + "|")
+    for name in SCREENS:
+        rows = [r[name] for r in runs if name in r]
+        if not rows:
+            print("| %s | " % name + " | ".join("not reached" for _ in FIGURES) + " |")
+            continue
+        print("| %s | " % name + " | ".join(spread([row[i] for row in rows]) for i in range(len(FIGURES))) + " |")
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,0 +1,87 @@
+// Cost of one present through the SDL binding under a real X server (run it with DISPLAY
+// at an Xvfb: scripts/measure.sh does): the whole 480 x 650 frame, and a small rectangle
+// the size the idle sparkle changes, beside a memcpy of the back buffer. The X server's
+// share is included: SDL waits for it to take each image.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl_present.h"
+#include "windowing.h"
+
+namespace
+{
+
+class BenchWindow : public Window
+{
+public:
+    void onDraw(int, int, int, int) override {}
+};
+
+class BenchApp : public Application
+{
+public:
+    void onStart() override {}
+};
+
+// The one window of the program, opened on first use; null without a display.
+BenchWindow* window()
+{
+    static BenchApp s_app;
+    static BenchWindow s_window;
+    static const bool s_open = [] {
+        s_window.create(480, 650);
+        for (size_t i = 0; i < s_window.m_backBuffer.m_pixels.size(); ++i)
+            s_window.m_backBuffer.m_pixels[i] = 0xff000000u | uint32_t(i * 2654435761u);
+        return s_window.m_nativeView != nullptr;
+    }();
+    return s_open ? &s_window : nullptr;
+}
+
+void BM_PresentWhole(benchmark::State& a_state)
+{
+    BenchWindow* w = window();
+    if (!w)
+    {
+        a_state.SkipWithError("no display: run under an X server");
+        return;
+    }
+    w->m_tracksChanges = false;
+    for (auto _ : a_state)
+        sdlPresentImmediately(*w);
+}
+BENCHMARK(BM_PresentWhole);
+
+void BM_PresentSmallRect(benchmark::State& a_state)
+{
+    BenchWindow* w = window();
+    if (!w)
+    {
+        a_state.SkipWithError("no display: run under an X server");
+        return;
+    }
+    w->m_tracksChanges = true;
+    for (auto _ : a_state)
+    {
+        w->markChanged({190, 260, 48, 48});
+        sdlPresentImmediately(*w);
+    }
+}
+BENCHMARK(BM_PresentSmallRect);
+
+void BM_BackBufferMemcpy(benchmark::State& a_state)
+{
+    std::vector<uint32_t> from(480 * 650, 0xff336699u), to(480 * 650);
+    for (auto _ : a_state)
+    {
+        memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BackBufferMemcpy);
+
+}  // namespace
+
+BENCHMARK_MAIN();
