@@ -339,25 +339,35 @@ void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patt
     }
 }
 
-// The equality rows of every slot for the board.
-void fillEqualities(PatternSearch& a_search, const Board& a_board)
+// Starts the step's equality rows: none is worked out yet.
+void clearEqualities(PatternSearch& a_search)
+{
+    size_t slots = a_search.m_slots.size() / 2;
+    a_search.m_rows.resize(slots * c_maskLimit);
+    a_search.m_filled.assign(slots, 0);
+}
+
+// Works out the equality rows of every slot down to row a_last. Rows are filled on demand,
+// top down, so a pattern found near the top of the board costs only the rows it read.
+void fillEqualities(PatternSearch& a_search, const Board& a_board, int a_last)
 {
     int w = a_board.m_width;
     int h = a_board.m_height;
-    size_t slots = a_search.m_slots.size() / 2;
-    a_search.m_rows.assign(slots * c_maskLimit, 0);
-    for (size_t slot = 0; slot < slots; ++slot)
+    for (size_t slot = 0; slot < a_search.m_filled.size(); ++slot)
     {
         int dx = a_search.m_slots[2 * slot];
         int dy = a_search.m_slots[2 * slot + 1];
         uint64_t* rows = &a_search.m_rows[slot * c_maskLimit];
-        for (int y = std::max(0, -dy); y < h && y + dy < h; ++y)
+        for (int& y = a_search.m_filled[slot]; y <= a_last; ++y)
         {
-            const TileTypeID* here = &a_board.m_board[y * w];
-            const TileTypeID* there = &a_board.m_board[(y + dy) * w + dx];
             uint64_t bits = 0;
-            for (int x = 0; x + dx < w; ++x)
-                bits |= uint64_t(here[x] == there[x]) << x;
+            if (y + dy >= 0 && y + dy < h)
+            {
+                const TileTypeID* here = &a_board.m_board[y * w];
+                const TileTypeID* there = &a_board.m_board[(y + dy) * w + dx];
+                for (int x = 0; x + dx < w; ++x)
+                    bits |= uint64_t(here[x] == there[x]) << x;
+            }
             rows[y] = bits;
         }
     }
@@ -370,9 +380,10 @@ bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
     PatternSearch& search = a_game.m_search;
     if (!sameShapes(search, a_game.m_gameDB.m_patterns))
         compilePatterns(search, a_game.m_gameDB.m_patterns);
-    fillEqualities(search, board);
+    clearEqualities(search);
     int w = board.m_width;
     int h = board.m_height;
+    int filled = -1;
     const int* code = search.m_program.data();
     const int* end = code + search.m_program.size();
     while (code < end)
@@ -385,6 +396,11 @@ bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
         uint64_t anchors = w - right >= 64 ? ~uint64_t(0) : (uint64_t(1) << (w - right)) - 1;
         for (int j = 0; j + bottom < h; ++j)
         {
+            if (j + bottom > filled)
+            {
+                filled = j + bottom;
+                fillEqualities(search, board, filled);
+            }
             uint64_t found = anchors;
             for (int e = 0; e < edges && found; ++e)
                 found &= search.m_rows[size_t(edge[3 * e]) * c_maskLimit + size_t(j + edge[3 * e + 2])] >> edge[3 * e + 1];

@@ -65,6 +65,7 @@ struct PatternSearch
     std::vector<int> m_program;       // per usable pattern: index, right, bottom, edges, then edges
     std::vector<int> m_slots;         // dx, dy of each cell pairing the edges compare
     std::vector<uint64_t> m_rows;     // per slot 64 rows: bit x when (x, y) equals (x + dx, y + dy)
+    std::vector<int> m_filled;        // per slot, the rows worked out so far in this step
 };
 
 // Starts without a board (no cells), so destroyGame and updateTiles are safe before the

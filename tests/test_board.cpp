@@ -481,7 +481,9 @@ TEST(Board, EveryPlayableSizeIsDealtAndNoOtherIs)
         captureStdout([&] { move = hasMoveAvailable(board.m_board); });
         EXPECT_TRUE(move);
         if (c.width * c.height == 64 * 64)
+        {
             EXPECT_NE(out.find(" times in generateBoardWithoutRuns\n"), std::string::npos);
+        }
     }
 }
 
