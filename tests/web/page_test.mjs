@@ -281,25 +281,32 @@ async function run() {
   }
 }
 
+// Script time per animation frame idle on the board over 5 s, two ways: the game's frame
+// callbacks timed from inside the page (Performance API), and all the page's script time
+// as Chromium counts it (its ScriptDuration metric, which also holds the sound callbacks).
 async function measureIdle(page) {
+  const before = await page.metrics();
   const result = await page.evaluate(() => new Promise((resolve) => {
-    // Script time: every animation frame callback of the page, timed from inside.
-    const ticks = [];
     const original = window.requestAnimationFrame;
+    let frames = 0;
     let busy = 0;
     window.requestAnimationFrame = (callback) => original((time) => {
       const start = performance.now();
       callback(time);
       busy += performance.now() - start;
-      ticks.push(start);
+      frames += 1;
     });
     setTimeout(() => {
       window.requestAnimationFrame = original;
-      resolve({ frames: ticks.length, busy, seconds: (ticks[ticks.length - 1] - ticks[0]) / 1000 });
+      resolve({ frames, busy });
     }, 5000);
   }));
-  console.log(JSON.stringify({ frames: result.frames, seconds: result.seconds,
-                               scriptMsPerFrame: result.busy / result.frames }));
+  const after = await page.metrics();
+  console.log(JSON.stringify({
+    frames: result.frames,
+    frameCallbackMs: +(result.busy / result.frames).toFixed(3),
+    allScriptMsPerFrame: +((after.ScriptDuration - before.ScriptDuration) * 1000 / result.frames).toFixed(3),
+  }));
 }
 
 run().then(() => process.exit(0), (error) => {
