@@ -41,15 +41,22 @@ for p in random greedy-score least-score most-moves fewest-moves biggest-match s
 done
 
 echo
-echo "scaling of --jobs ($persona, $scalingGames games, $cores cores)"
-printf '%6s %10s %10s\n' jobs games/s efficiency
+echo "scaling of --jobs ($persona, $scalingGames games, $cores cores; load average $(cut -d' ' -f1 /proc/loadavg))"
+echo "(efficiency: games/s over jobs x games/s of one job; per CPU-second: the same with CPU time,"
+echo " which stays near 1 when the workers do not slow each other down, whatever else runs)"
+printf '%6s %10s %10s %14s %10s\n' jobs games/s efficiency "games/CPU-s" "per CPU-s"
 base=
+cpuBase=
 jobs=1
 while :; do
-    t=$(seconds "$playtest" --db "$db" --persona "$persona" --games "$scalingGames" --jobs "$jobs")
-    rate=$(echo "$scalingGames / $t" | bc -l)
-    [ -z "$base" ] && base=$rate
-    printf '%6d %10.1f %10.2f\n' "$jobs" "$rate" "$(echo "$rate / ($base * $jobs)" | bc -l)"
+    TIMEFORMAT='%R %U %S'
+    read -r real user sys < <({ time "$playtest" --db "$db" --persona "$persona" --games "$scalingGames" \
+        --jobs "$jobs" >/dev/null; } 2>&1)
+    rate=$(echo "$scalingGames / $real" | bc -l)
+    cpuRate=$(echo "$scalingGames / ($user + $sys)" | bc -l)
+    [ -z "$base" ] && base=$rate && cpuBase=$cpuRate
+    printf '%6d %10.1f %10.2f %14.1f %10.2f\n' "$jobs" "$rate" "$(echo "$rate / ($base * $jobs)" | bc -l)" \
+        "$cpuRate" "$(echo "$cpuRate / $cpuBase" | bc -l)"
     [ "$jobs" -ge "$cores" ] && break
     jobs=$((jobs * 2 > cores ? cores : jobs * 2))
 done
