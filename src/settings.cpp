@@ -17,7 +17,7 @@ struct SettingsField
 };
 
 const SettingsField c_fields[] = {
-    {"zoom", &Settings::m_zoom, nullptr, 1, c_maxZoom},
+    {"zoom", &Settings::m_zoom, nullptr, 1, c_maxWindowZoom},
     {"fullScreen", nullptr, &Settings::m_fullScreen, 0, 1},
     {"mute", nullptr, &Settings::m_mute, 0, 1},
 };

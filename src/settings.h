@@ -14,14 +14,15 @@
 
 #include <string>
 
+#include "windowing.h"
+
 struct Settings
 {
-    int m_zoom = 1;  // 1 to c_maxZoom: each back-buffer pixel shown as zoom x zoom
+    int m_zoom = 1;  // 1 to c_maxWindowZoom: each back-buffer pixel shown as zoom x zoom
     bool m_fullScreen = false;
     bool m_mute = false;  // no sound until the player unmutes
 };
 
-const int c_maxZoom = 4;
 
 // Reads the lines it understands into a_settings; false (and nothing changed, nothing
 // printed) when the file cannot be opened, as on a first run.

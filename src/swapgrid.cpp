@@ -20,6 +20,7 @@ MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLi
 void MyApp::onStart()
 {
     m_window.create(windowWidthFor(m_window.m_boardWidth), windowHeightFor(m_window.m_boardHeight));
+    startView(m_window, m_commandLine.m_zoom);
     openGameAudio(m_window);
 }
 
@@ -32,6 +33,7 @@ MyWindow::MyWindow()
     if (keepUnreadableSaveAside(m_savedState))
         save();
     createNewGame(m_game, 0, 0, 0);
+    loadSettings(m_settings, settingsPath());
 
     loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
     loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());

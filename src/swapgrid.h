@@ -13,6 +13,7 @@
 #include "cmdline.h"
 #include "game.h"
 #include "layout.h"
+#include "settings.h"
 #include "state.h"
 #include "swapgrid_frame.h"
 #include "widgets.h"
@@ -100,6 +101,8 @@ public:
     // from the last one is not drawn, and the window reports to flush what its frames
     // changed.
     FrameMemory m_frames;
+    // The player's settings as loaded at construction and changed since.
+    Settings m_settings;
 
 private:
     // The widget operations draw outside a frame too: the last frame is then no longer
@@ -144,6 +147,13 @@ void drawKeyboardMarks(MyWindow& a_window, int a_offsetX, const KeyboardMarks& a
 // Draws the tile of canvas item a_item again, with the selection mark over it, above every
 // other tile: how a tile held by the pointer or picked by the keys shows.
 void drawSelectedTile(MyWindow& a_window, int a_item);
+
+// The view (swapgrid_view.cpp): the zoom and full screen of the settings (a zoom above 1
+// from the command line first) once the window exists, and the keys that change them
+// (Control or Command with =, + or -, the keypad's + and -, Control/Command 0, F11), whose
+// changes are written to the settings file. False for any other key.
+void startView(MyWindow& a_window, int a_commandLineZoom);
+bool handleViewKey(MyWindow& a_window, int a_key, int a_modifiers);
 
 // Sound (swapgrid_sound.cpp). Opens the platform's output once, or says in one line why the
 // game plays silent.

@@ -118,6 +118,8 @@ void drawHintMark(MyWindow& a_window, int a_offsetX, int a_column, int a_row)
 
 void MyWindow::onKeyEvent(int key, int modifiers)
 {
+    if (handleViewKey(*this, key, modifiers))
+        return;
     if (modifiers & (KeyControl | KeyAlt | KeyCommand))
         return;
     if ((modifiers & KeyRepeat) && !isArrow(key))

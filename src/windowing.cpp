@@ -34,6 +34,47 @@ int truncToInt(double a_value)
     return static_cast<int>(a_value);
 }
 
+// Floor division, so that the surround left of or above the buffer maps to negative pixels.
+// Pinned to int like truncToInt.
+int floorDivide(long long a_value, int a_divisor)
+{
+    const long long quotient = a_value >= 0 ? a_value / a_divisor : -((-a_value + a_divisor - 1) / a_divisor);
+    return int(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, quotient)));
+}
+
+// Whether the buffer is shown other than 1:1 at the drawable's top-left.
+bool isScaled(const ViewGeometry& a_geometry)
+{
+    return a_geometry.m_scale != 1 || a_geometry.m_fullScreen;
+}
+
+// The windowed scale: the buffer's pixels as zoom x zoom window units, each density pixels.
+int windowedScale(const ViewGeometry& a_geometry)
+{
+    return a_geometry.m_zoom * a_geometry.m_density;
+}
+
+// Lays the buffer of a_window on a drawable of a_width x a_height: windowed at the zoom's
+// scale from the top-left, in full screen at the largest scale that fits, centred.
+void layOut(Window& a_window, int a_width, int a_height)
+{
+    ViewGeometry& geometry = a_window.m_geometry;
+    geometry.m_drawableWidth = a_width;
+    geometry.m_drawableHeight = a_height;
+    if (!geometry.m_fullScreen)
+    {
+        geometry.m_scale = windowedScale(geometry);
+        geometry.m_originX = 0;
+        geometry.m_originY = 0;
+        return;
+    }
+    const int width = std::max(1, a_window.getWidth());
+    const int height = std::max(1, a_window.getHeight());
+    geometry.m_scale = std::max(1, std::min(a_width / width, a_height / height));
+    geometry.m_originX = (a_width - width * geometry.m_scale) / 2;
+    geometry.m_originY = (a_height - height * geometry.m_scale) / 2;
+}
+
 }  // namespace
 
 Application::Application()
@@ -61,8 +102,53 @@ void Window::create(int a_width, int a_height)
     // Window's own resize, not the virtual slot: the buffer has its size before the
     // platform delivers any event, whatever a derived window does in its override.
     Window::onResize(a_width, a_height);
+    layOut(*this, a_width * m_geometry.m_scale, a_height * m_geometry.m_scale);
     platformOpenWindow(*this, a_width, a_height);
     platformStartFrameTimer(*this);
+}
+
+int Window::largestZoom()
+{
+    int screenWidth = 0;
+    int screenHeight = 0;
+    if (!platformScreenSize(*this, screenWidth, screenHeight))
+        return c_maxWindowZoom;
+    int zoom = 1;
+    while (zoom < c_maxWindowZoom && getWidth() * (zoom + 1) <= screenWidth && getHeight() * (zoom + 1) <= screenHeight)
+        ++zoom;
+    return zoom;
+}
+
+int Window::setZoom(int a_zoom)
+{
+    const int zoom = std::max(1, std::min(a_zoom, largestZoom()));
+    if (zoom == m_geometry.m_zoom)
+        return zoom;
+    m_geometry.m_zoom = zoom;
+    if (m_geometry.m_fullScreen)
+        return zoom;
+    // The new layout holds at once, so pointer positions and presents agree with it before
+    // the platform reports the window's new size.
+    const int scale = windowedScale(m_geometry);
+    layOut(*this, getWidth() * scale, getHeight() * scale);
+    platformSetWindowSize(*this, getWidth() * zoom, getHeight() * zoom);
+    return zoom;
+}
+
+void Window::setFullScreen(bool a_on)
+{
+    if (a_on == m_geometry.m_fullScreen)
+        return;
+    const ViewGeometry before = m_geometry;
+    if (a_on)
+    {
+        m_geometry.m_windowedWidth = getWidth();
+        m_geometry.m_windowedHeight = getHeight();
+    }
+    m_geometry.m_fullScreen = a_on;
+    layOut(*this, m_geometry.m_drawableWidth, m_geometry.m_drawableHeight);
+    if (!platformSetFullScreen(*this, a_on))
+        m_geometry = before;
 }
 
 void Window::refresh()
@@ -157,18 +243,58 @@ void dispatchWindowOnResize(Window* a_window, double a_width, double a_height)
 {
     if (!a_window)
         return;
-    a_window->onResize(truncToInt(a_width), truncToInt(a_height));
+    const int width = truncToInt(a_width);
+    const int height = truncToInt(a_height);
+    ViewGeometry& geometry = a_window->m_geometry;
+    if (geometry.m_fullScreen)
+        a_window->onResize(geometry.m_windowedWidth, geometry.m_windowedHeight);
+    else
+    {
+        const int scale = windowedScale(geometry);
+        a_window->onResize(width / scale, height / scale);
+    }
+    layOut(*a_window, width, height);
     a_window->onDraw(0, 0, a_window->getWidth(), a_window->getHeight());
+}
+
+void dispatchWindowOnDensity(Window* a_window, int a_density)
+{
+    if (!a_window || a_density < 1)
+        return;
+    ViewGeometry& geometry = a_window->m_geometry;
+    geometry.m_density = a_density;
+    if (!geometry.m_fullScreen)
+    {
+        const int scale = windowedScale(geometry);
+        layOut(*a_window, a_window->getWidth() * scale, a_window->getHeight() * scale);
+    }
 }
 
 void dispatchWindowOnMouseEvent(Window* a_window, double a_px, double a_py, unsigned long a_buttons)
 {
     if (!a_window)
         return;
+    const ViewGeometry& geometry = a_window->m_geometry;
     // The flip is made on the truncated value in double, so that it is pinned like the rest
-    // instead of overflowing int.
-    const double flippedY = static_cast<double>(a_window->getHeight()) - std::trunc(a_py);
-    a_window->onMouseEvent(truncToInt(a_px), truncToInt(flippedY), static_cast<int>(a_buttons));
+    // instead of overflowing int. Shown other than 1:1, the flip is the drawable's.
+    const double height = isScaled(geometry) ? geometry.m_drawableHeight : a_window->getHeight();
+    const double flippedY = height - std::trunc(a_py);
+    if (!isScaled(geometry))
+    {
+        a_window->onMouseEvent(truncToInt(a_px), truncToInt(flippedY), static_cast<int>(a_buttons));
+        return;
+    }
+    dispatchWindowOnMouseEventFromTop(a_window, a_px, flippedY, a_buttons);
+}
+
+void dispatchWindowOnMouseEventFromTop(Window* a_window, double a_px, double a_py, unsigned long a_buttons)
+{
+    if (!a_window)
+        return;
+    const ViewGeometry& geometry = a_window->m_geometry;
+    const int x = floorDivide((long long)truncToInt(a_px) - geometry.m_originX, geometry.m_scale);
+    const int y = floorDivide((long long)truncToInt(a_py) - geometry.m_originY, geometry.m_scale);
+    a_window->onMouseEvent(x, y, static_cast<int>(a_buttons));
 }
 
 void dispatchWindowOnTimerEvent(Window* a_window)

@@ -68,6 +68,26 @@ PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second);
 // platform keeping them elsewhere (a page's IndexedDB) keeps them now.
 void recordSaved();
 
+// How a window lays its back buffer on its drawable (the window's area in the screen's own
+// pixels): each buffer pixel as a m_scale x m_scale block, the buffer's top-left at
+// (m_originX, m_originY), the rest in m_surround (0xRRGGBB). Windowed, the scale is the
+// player's zoom times the screen's density and the buffer follows the window's size
+// divided by it; in full screen the buffer keeps its windowed size, shown at the largest
+// scale that fits, centred. With zoom 1 at density 1 and no full screen everything is 1:1.
+struct ViewGeometry
+{
+    int m_zoom = 1;
+    bool m_fullScreen = false;
+    int m_density = 1;  // drawable pixels per window unit, as the binding reports it
+    int m_scale = 1;
+    int m_originX = 0, m_originY = 0;
+    int m_drawableWidth = 0, m_drawableHeight = 0;
+    int m_windowedWidth = 0, m_windowedHeight = 0;  // the buffer's size kept in full screen
+    uint32_t m_surround = 0;
+};
+
+const int c_maxWindowZoom = 4;
+
 class Window
 {
 public:
@@ -85,6 +105,17 @@ public:
     void markChanged(const PixelRect& a_rect);
     int getWidth() const;
     int getHeight() const;
+
+    // The largest zoom (1 to c_maxWindowZoom) at which the window, the back buffer's size
+    // times the zoom, fits the screen; c_maxWindowZoom where the platform cannot say.
+    int largestZoom();
+    // Shows each back-buffer pixel as a_zoom x a_zoom window units, a_zoom clamped to 1 and
+    // largestZoom(): the window is resized to match, the buffer keeps its size. In full
+    // screen the zoom is kept for when the window returns. Returns the zoom in effect.
+    int setZoom(int a_zoom);
+    // Desktop full screen on or off; leaving it gives the window back its size. Nothing
+    // changes where the platform has no full screen.
+    void setFullScreen(bool a_on);
 
     // The area to draw as two corners: (x1, y1) and (x1 + width, y1 + height).
     virtual void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) = 0;
@@ -105,6 +136,7 @@ public:
     // markChanged; m_changed is what changed since the last flush.
     bool m_tracksChanges = false;
     PixelRect m_changed;
+    ViewGeometry m_geometry;
 };
 
 class CanvasWindow : public Window

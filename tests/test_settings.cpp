@@ -20,7 +20,7 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
     const Case cases[] = {
         {{1, false, false}, "zoom = 1\nfullScreen = 0\nmute = 0\n"},
         {{3, true, false}, "zoom = 3\nfullScreen = 1\nmute = 0\n"},
-        {{c_maxZoom, false, true}, "zoom = 4\nfullScreen = 0\nmute = 1\n"},
+        {{c_maxWindowZoom, false, true}, "zoom = 4\nfullScreen = 0\nmute = 1\n"},
     };
     TempWorkDir dir;
     for (const Case& c : cases)

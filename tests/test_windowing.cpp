@@ -361,3 +361,173 @@ TEST_F(WindowingTest, RunAfterAFailedSetUpReturnsOneWithoutALoop)
 }
 
 }  // namespace
+
+// Zoom, density and full screen: the buffer's size, the layout and the pointer's mapping.
+class ViewTest : public WindowingTest
+{
+protected:
+    RecordingWindow m_window;
+
+    void SetUp() override
+    {
+        WindowingTest::SetUp();
+        createWindow(m_window);
+    }
+
+    std::string pointer(double a_x, double a_y, bool a_fromTop)
+    {
+        fakePlatform().m_log.clear();
+        if (a_fromTop)
+            dispatchWindowOnMouseEventFromTop(&m_window, a_x, a_y, 1);
+        else
+            dispatchWindowOnMouseEvent(&m_window, a_x, a_y, 1);
+        return fakePlatform().m_log.empty() ? "" : fakePlatform().m_log.back();
+    }
+};
+
+TEST_F(ViewTest, ZoomResizesTheWindowAndKeepsTheBuffer)
+{
+    EXPECT_EQ(m_window.setZoom(2), 2);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetWindowSize 960 1300"));
+    EXPECT_EQ(m_window.getWidth(), 480);
+    EXPECT_EQ(m_window.m_geometry.m_scale, 2);
+
+    // The platform's resize (pixels) gives the buffer the window's size over the zoom, as a
+    // player's resize at 1x would.
+    fakePlatform().m_log.clear();
+    dispatchWindowOnResize(&m_window, 961.0, 1301.0);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("onDraw 0 0 480 650"));
+    dispatchWindowOnResize(&m_window, 1000.0, 700.0);
+    EXPECT_EQ(m_window.getWidth(), 500);
+    EXPECT_EQ(m_window.getHeight(), 350);
+
+    // Out of range, and the same zoom again, ask nothing of the platform.
+    fakePlatform().m_log.clear();
+    EXPECT_EQ(m_window.setZoom(9), c_maxWindowZoom);
+    EXPECT_EQ(m_window.setZoom(c_maxWindowZoom), c_maxWindowZoom);
+    EXPECT_EQ(m_window.setZoom(0), 1);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetWindowSize 2000 1400", "platformSetWindowSize 500 350"));
+}
+
+TEST_F(ViewTest, ZoomStopsWhereTheWindowWouldOutgrowTheScreen)
+{
+    struct Case
+    {
+        int screenWidth, screenHeight, largest;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1}, {1920, 1300, 2}, {1439, 1950, 2}, {1440, 1950, 3}, {4000, 4000, c_maxWindowZoom}, {100, 100, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight));
+        fakePlatform().m_knowsScreen = true;
+        fakePlatform().m_screenWidth = c.screenWidth;
+        fakePlatform().m_screenHeight = c.screenHeight;
+        EXPECT_EQ(m_window.largestZoom(), c.largest);
+        EXPECT_EQ(m_window.setZoom(4), c.largest);
+        m_window.setZoom(1);
+    }
+}
+
+TEST_F(ViewTest, PointerIsMappedBackToBufferPixels)
+{
+    struct Case
+    {
+        const char* name;
+        int zoom, density;
+        bool fullScreen;
+        int drawableWidth, drawableHeight;
+        double x, y;  // from the top
+        int bufferX, bufferY;
+    };
+    const Case cases[] = {
+        {"1x", 1, 1, false, 480, 650, 12.9, 1.5, 12, 1},
+        {"2x", 2, 1, false, 960, 1300, 0, 0, 0, 0},
+        {"2x block", 2, 1, false, 960, 1300, 959.9, 1299.9, 479, 649},
+        {"2x middle", 2, 1, false, 960, 1300, 201, 402, 100, 201},
+        {"3x", 3, 1, false, 1440, 1950, 302, 305, 100, 101},
+        {"2x at density 2", 2, 2, false, 1920, 2600, 403, 807, 100, 201},
+        {"density 2", 1, 2, false, 960, 1300, 21, 41, 10, 20},
+        // 1920 x 1080: scale 1, the buffer centred at (720, 215).
+        {"full screen", 1, 1, true, 1920, 1080, 720, 215, 0, 0},
+        {"full screen, left of the buffer", 1, 1, true, 1920, 1080, 719, 214, -1, -1},
+        // 2560 x 1440: scale 2 at (800, 70).
+        {"full screen 2x", 3, 1, true, 2560, 1440, 805, 75, 2, 2},
+        {"full screen 2x, below", 1, 1, true, 2560, 1440, 1759, 1370, 479, 650},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingWindow window;
+        window.create(480, 650);
+        dispatchWindowOnDensity(&window, c.density);
+        window.setZoom(c.zoom);
+        window.setFullScreen(c.fullScreen);
+        dispatchWindowOnResize(&window, c.drawableWidth, c.drawableHeight);
+        ASSERT_EQ(window.getWidth(), 480);
+        ASSERT_EQ(window.getHeight(), 650);
+        const std::string expected = format("onMouseEvent", c.bufferX, c.bufferY, 1);
+        fakePlatform().m_log.clear();
+        dispatchWindowOnMouseEventFromTop(&window, c.x, c.y, 1);
+        EXPECT_THAT(fakePlatform().m_log, ElementsAre(expected)) << "from the top";
+        // The same point as a bottom-left binding gives it (whole pixels only: the flip is
+        // made on the truncated value).
+        fakePlatform().m_log.clear();
+        dispatchWindowOnMouseEvent(&window, c.x, c.drawableHeight - int(c.y), 1);
+        EXPECT_THAT(fakePlatform().m_log, ElementsAre(expected)) << "from the bottom";
+    }
+}
+
+TEST_F(ViewTest, FullScreenKeepsTheBufferCentredAtTheLargestScaleAndGivesTheWindowBack)
+{
+    m_window.setZoom(2);
+    fakePlatform().m_log.clear();
+    m_window.setFullScreen(true);
+    m_window.setFullScreen(true);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetFullScreen 1"));
+    dispatchWindowOnResize(&m_window, 2560.0, 1440.0);
+    EXPECT_EQ(m_window.getWidth(), 480);
+    EXPECT_EQ(m_window.getHeight(), 650);
+    EXPECT_EQ(m_window.m_geometry.m_scale, 2);
+    EXPECT_EQ(m_window.m_geometry.m_originX, 800);
+    EXPECT_EQ(m_window.m_geometry.m_originY, 70);
+
+    // A zoom asked for in full screen waits for the window.
+    fakePlatform().m_log.clear();
+    EXPECT_EQ(m_window.setZoom(1), 1);
+    m_window.setFullScreen(false);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetFullScreen 0"));
+    dispatchWindowOnResize(&m_window, 960.0, 1300.0);
+    EXPECT_EQ(m_window.getWidth(), 960);
+    EXPECT_EQ(m_window.m_geometry.m_scale, 1);
+    EXPECT_EQ(m_window.m_geometry.m_originX, 0);
+}
+
+TEST_F(ViewTest, DensityScalesTheViewWithoutTouchingTheBuffer)
+{
+    fakePlatform().m_log.clear();
+    dispatchWindowOnDensity(&m_window, 2);
+    dispatchWindowOnDensity(&m_window, 0);
+    EXPECT_THAT(fakePlatform().m_log, IsEmpty());
+    EXPECT_EQ(m_window.m_geometry.m_scale, 2);
+    EXPECT_EQ(m_window.getWidth(), 480);
+    // A resize in drawable pixels then divides by the density as well.
+    dispatchWindowOnResize(&m_window, 1000.0, 1300.0);
+    EXPECT_EQ(m_window.getWidth(), 500);
+    EXPECT_EQ(m_window.getHeight(), 650);
+    m_window.setZoom(2);
+    EXPECT_EQ(m_window.m_geometry.m_scale, 4);
+    EXPECT_THAT(fakePlatform().m_log, ::testing::Contains("platformSetWindowSize 1000 1300"));
+}
+
+TEST_F(ViewTest, FullScreenWhereThePlatformHasNoneChangesNothing)
+{
+    fakePlatform().m_hasFullScreen = false;
+    const ViewGeometry before = m_window.m_geometry;
+    m_window.setFullScreen(true);
+    EXPECT_FALSE(m_window.m_geometry.m_fullScreen);
+    EXPECT_EQ(m_window.m_geometry.m_scale, before.m_scale);
+    dispatchWindowOnResize(&m_window, 300.0, 200.0);
+    EXPECT_EQ(m_window.getWidth(), 300) << "the buffer still follows the window";
+}

@@ -325,6 +325,25 @@ void platformPresent(Window& a_window)
 }
 
 // Sound is not bound on this platform yet: the game plays silent there.
+void platformSetWindowSize(Window& a_window, int a_width, int a_height)
+{
+    ((void (*)(id, SEL, NSSize))objc_msgSend)((id)a_window.m_nativeWindow, selector("setContentSize:"),
+                                              CGSize{static_cast<CGFloat>(a_width), static_cast<CGFloat>(a_height)});
+}
+
+// AppKit keeps windows on their screen itself; the zoom is limited only by its range here.
+bool platformScreenSize(Window&, int&, int&)
+{
+    return false;
+}
+
+// AppKit's own full screen toggles: the state is the framework's, so both ways send it.
+bool platformSetFullScreen(Window& a_window, bool)
+{
+    sendVoidId((id)a_window.m_nativeWindow, "toggleFullScreen:", nil);
+    return true;
+}
+
 bool platformOpenAudio(int, int, AudioPull, void*, const char*& a_reason)
 {
     a_reason = "this build has no sound on macOS";

@@ -44,6 +44,15 @@ void platformPresent(Window& a_window);
 // when told (the page's IndexedDB) makes them persist now; the others do nothing.
 void platformRecordSaved();
 
+// Zoom and full screen. Resizes the window's content area to a_width x a_height window
+// units; the resize event follows as usual.
+void platformSetWindowSize(Window& a_window, int a_width, int a_height);
+// The size in window units a window may take on its screen; false when unknown.
+bool platformScreenSize(Window& a_window, int& a_width, int& a_height);
+// Desktop full screen on or off (off restores the window's size); a resize event follows.
+// False, changing nothing, where the platform has no full screen of its own to give.
+bool platformSetFullScreen(Window& a_window, bool a_on);
+
 // The sound output: the binding pulls a_frames interleaved 16-bit stereo frames at a time,
 // a_rate frames a second, by calling a_pull(a_user, samples, frames) on a thread of its own
 // until platformRun returns. False, with a_reason naming the cause in a few words, where
@@ -53,9 +62,17 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
 // Portable dispatch, called by the bindings.
 int dispatchAppDidFinishLaunching(Application* a_app);
 void dispatchWindowOnDraw(Window* a_window, double a_x, double a_y, double a_width, double a_height);
+// The drawable's new size in its own pixels; the back buffer gets it divided by the view's
+// scale, or keeps its size in full screen (m_geometry).
 void dispatchWindowOnResize(Window* a_window, double a_width, double a_height);
-// (a_px, a_py): window coordinates with the origin at the bottom-left, y upward.
+// The screen's density: drawable pixels per window unit (1, or 2 and more on high-density
+// screens where the binding can tell). The buffer keeps its size; the scale follows.
+void dispatchWindowOnDensity(Window* a_window, int a_density);
+// (a_px, a_py): window coordinates with the origin at the bottom-left, y upward; at a scale
+// other than 1 (or in full screen) drawable pixels, mapped back to the buffer's pixels.
 void dispatchWindowOnMouseEvent(Window* a_window, double a_px, double a_py, unsigned long a_buttons);
+// The same for a binding whose positions count from the top-left: drawable pixels, y down.
+void dispatchWindowOnMouseEventFromTop(Window* a_window, double a_px, double a_py, unsigned long a_buttons);
 void dispatchWindowOnTimerEvent(Window* a_window);
 // A key press (auto-repeats included, marked KeyRepeat) of the set windowing.h defines,
 // translated by the binding: a_key a KeyCode or character, a_modifiers a KeyModifier mask.

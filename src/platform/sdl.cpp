@@ -13,9 +13,10 @@
 // Without a display set-up fails and keeps a one-line reason for
 // platformExplainSetUpFailure; a window that cannot be opened ends platformRun with 1.
 // Runs wherever SDL's video runs; SDL_VIDEODRIVER=dummy runs it without a display.
-// Limits: pointer positions are SDL's window coordinates mapped back through the
-// presentation's scale and origin (no high-DPI scaling); the grids are our own clocks,
-// not the display's vertical blank.
+// Zoom and full screen (desktop full screen) as the framework lays them out; high density
+// where SDL gives the window a drawable larger than its size (SDL_WINDOW_ALLOW_HIGHDPI):
+// pointer positions are scaled to drawable pixels and mapped back by the framework.
+// Limits: the grids are our own clocks, not the display's vertical blank.
 #include "platform/platform.h"
 #include "platform/sdl_present.h"
 #include "windowing.h"
@@ -38,8 +39,8 @@ namespace
 
 // How the back buffer is laid on the window: each pixel a scale x scale block, the buffer's
 // top-left at (originX, originY) in window pixels, the rest of the window in the surround
-// colour (0xRRGGBB). The framework's resize keeps scale 1 at the origin: the buffer is the
-// window.
+// colour (0xRRGGBB). A copy of the framework's layout (Window::m_geometry), taken when
+// presenting.
 struct Presentation
 {
     int m_scale = 1;
@@ -481,24 +482,22 @@ Uint64 runDisplayCycle(Uint64 a_now)
     return earliest;
 }
 
-// Maps a window position to the back-buffer pixel shown there (rounded toward minus
-// infinity, so the surround left of or above the buffer maps to negative positions).
-int bufferCoordinate(int a_window, int a_origin, int a_scale)
-{
-    const int offset = a_window - a_origin;
-    return offset >= 0 ? offset / a_scale : -((-offset + a_scale - 1) / a_scale);
-}
-
+// SDL's pointer positions are in window units; the drawable may have more pixels to the unit.
 void deliverPointer(SdlView& a_view, int a_x, int a_y)
 {
-    // The dispatch expects a bottom-left origin and flips with the back buffer's height;
-    // flipping with that same height here hands it the buffer's top-left y unchanged,
-    // which is where the buffer's rows are shown.
     Window& owner = *a_view.m_owner;
-    const Presentation& presentation = a_view.m_presentation;
-    const int x = bufferCoordinate(a_x, presentation.m_originX, presentation.m_scale);
-    const int y = bufferCoordinate(a_y, presentation.m_originY, presentation.m_scale);
-    dispatchWindowOnMouseEvent(&owner, x, owner.getHeight() - y, a_view.m_buttons);
+    const int density = owner.m_geometry.m_density;
+    dispatchWindowOnMouseEventFromTop(&owner, double(a_x) * density, double(a_y) * density, a_view.m_buttons);
+}
+
+// Drawable pixels per window unit: more than 1 on a high-density screen where SDL gives the
+// window a drawable of its own pixels.
+int windowDensity(SDL_Window* a_window)
+{
+    int units = 0, unitsHigh = 0, pixels = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(a_window, &units, &unitsHigh);
+    SDL_GetWindowSizeInPixels(a_window, &pixels, &pixelsHigh);
+    return units > 0 && pixels > units ? std::max(1, (pixels + units / 2) / units) : 1;
 }
 
 // The portable key of an SDL key symbol, or 0 for a key outside the set.
@@ -568,6 +567,7 @@ void handleWindowEvent(const SDL_WindowEvent& a_event)
             width = a_event.data1;
             height = a_event.data2;
         }
+        dispatchWindowOnDensity(view->m_owner, windowDensity(view->m_window));
         dispatchWindowOnResize(view->m_owner, width, height);
         // The resize presents nothing itself; show the new size at the next slot.
         view->m_pendingWhole = true;
@@ -668,7 +668,7 @@ bool runEventLoop()
 SDL_Window* createWindow(int a_width, int a_height)
 {
     SDL_Window* window = SDL_CreateWindow("swapgrid", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, a_width,
-                                          a_height, SDL_WINDOW_RESIZABLE);
+                                          a_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     // The window's surface and texture are as large as the window: bounded like the buffer.
     if (window)
         SDL_SetWindowMaximumSize(window, c_maxBackBufferSide, c_maxBackBufferSide);
@@ -805,6 +805,7 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height)
     a_window.m_nativeView = view.get();
     platform.m_views.push_back(std::move(view));
     SDL_RaiseWindow(window);
+    dispatchWindowOnDensity(&a_window, windowDensity(window));
 }
 
 void platformStartFrameTimer(Window& a_window)
@@ -831,6 +832,15 @@ void platformPresent(Window& a_window)
     if (!view)
         return;
     const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
+    // The framework lays the buffer out (zoom, density, full screen); a new layout shows whole.
+    const ViewGeometry& geometry = a_window.m_geometry;
+    Presentation& presentation = view->m_presentation;
+    if (presentation.m_scale != geometry.m_scale || presentation.m_originX != geometry.m_originX ||
+        presentation.m_originY != geometry.m_originY || presentation.m_surround != geometry.m_surround)
+    {
+        presentation = Presentation{geometry.m_scale, geometry.m_originX, geometry.m_originY, geometry.m_surround};
+        view->m_pendingWhole = true;
+    }
     view->m_pending = unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole);
     view->m_pending = clipRect(view->m_pending, whole);
     // At most one present per display slot: a frame drawn in a slot already presented
@@ -838,6 +848,34 @@ void platformPresent(Window& a_window)
     const int64_t slot = displaySlotAt(SDL_GetPerformanceCounter());
     if (slot > view->m_presentedSlot)
         presentNow(*view, slot);
+}
+
+void platformSetWindowSize(Window& a_window, int a_width, int a_height)
+{
+    if (SdlView* view = viewOf(a_window))
+        SDL_SetWindowSize(view->m_window, a_width, a_height);
+}
+
+bool platformScreenSize(Window& a_window, int& a_width, int& a_height)
+{
+    SdlView* view = viewOf(a_window);
+    SDL_Rect usable;
+    const int display = view ? SDL_GetWindowDisplayIndex(view->m_window) : -1;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return false;
+    // The window's frame takes its share of the screen too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(view->m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    a_width = usable.w - left - right;
+    a_height = usable.h - top - bottom;
+    return true;
+}
+
+bool platformSetFullScreen(Window& a_window, bool a_on)
+{
+    SdlView* view = viewOf(a_window);
+    return view && SDL_SetWindowFullscreen(view->m_window, a_on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)

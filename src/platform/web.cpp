@@ -352,3 +352,22 @@ void platformRecordSaved()
 {
     webKeepRecord();
 }
+
+// The page fits the canvas to itself, and the browser's own zoom and full screen apply to
+// the whole page: the game's zoom stays at 1 (the screen holds no larger window) and it has
+// no full screen of its own.
+void platformSetWindowSize(Window&, int, int)
+{
+}
+
+bool platformScreenSize(Window& a_window, int& a_width, int& a_height)
+{
+    a_width = a_window.getWidth();
+    a_height = a_window.getHeight();
+    return true;
+}
+
+bool platformSetFullScreen(Window&, bool)
+{
+    return false;
+}

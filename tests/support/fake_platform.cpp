@@ -107,3 +107,23 @@ void platformRecordSaved()
 {
     fakePlatformNote("platformRecordSaved");
 }
+
+void platformSetWindowSize(Window&, int a_width, int a_height)
+{
+    fakePlatformNote("platformSetWindowSize " + std::to_string(a_width) + " " + std::to_string(a_height));
+}
+
+bool platformScreenSize(Window&, int& a_width, int& a_height)
+{
+    if (!fakePlatform().m_knowsScreen)
+        return false;
+    a_width = fakePlatform().m_screenWidth;
+    a_height = fakePlatform().m_screenHeight;
+    return true;
+}
+
+bool platformSetFullScreen(Window&, bool a_on)
+{
+    fakePlatformNote(std::string("platformSetFullScreen ") + (a_on ? "1" : "0"));
+    return fakePlatform().m_hasFullScreen;
+}

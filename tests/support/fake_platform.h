@@ -6,12 +6,15 @@
 //                       Application's onStart runs without any event loop;
 //   platformOpenWindow  sets m_nativeWindow and m_nativeView to fakeNativeWindow() and
 //                       fakeNativeView(), so later dispatches find a window;
+//   platformScreenSize  logs nothing; answers m_screenWidth x m_screenHeight when
+//                       m_knowsScreen, else false;
 //   platformOpenAudio   logs nothing; keeps the pull for fakePlatformPullAudio and
 //                       succeeds unless m_audioSucceeds is false.
 // Log lines:
 //   "platformSetUp"   "platformRun"   "platformOpenWindow <width> <height>"
 //   "platformStartFrameTimer"   "platformMarkNeedsDisplay"
 //   "platformPresent <back buffer width> <back buffer height>"   "platformRecordSaved"
+//   "platformSetWindowSize <width> <height>"   "platformSetFullScreen <0 or 1>"
 // Tests fire the platform's events by calling the dispatch* functions of platform.h (keys
 // through dispatchWindowOnKeyEvent, as every binding delivers them), and
 // may add lines of their own (fakePlatformNote) to see them interleaved with the calls.
@@ -29,6 +32,11 @@ struct FakePlatform
     int m_audioFrames = 0;
     void (*m_audioPull)(void*, short*, int) = nullptr;
     void* m_audioUser = nullptr;
+    // What platformScreenSize answers: the screen's size in window units, if known.
+    bool m_knowsScreen = false;
+    int m_screenWidth = 0, m_screenHeight = 0;
+    // What platformSetFullScreen answers.
+    bool m_hasFullScreen = true;
 };
 
 // The one recorder of the test program.
