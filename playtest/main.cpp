@@ -1,4 +1,5 @@
 // playtest: simulated players play many games on a rule database and report how it plays.
+// --version and --help, alone, answer with one line each.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "results.h"
 #include "runner.h"
 #include "sha256.h"
+#include "version.h"
 
 namespace
 {
@@ -147,6 +150,19 @@ int main(int a_argc, char** a_argv)
     FileLayout layout;
     if (installedLayout(executableFolder(a_argv[0]), getenv("XDG_DATA_HOME"), getenv("HOME"), layout))
         setFileLayout(layout);
+    if (a_argc == 2 && strcmp(a_argv[1], "--help") == 0)
+    {
+        printf("usage: playtest [--db FILE] [--size WxH] [--games N] [--persona LIST] [--seed S] [--jobs N] "
+               "[--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE] [--html FILE] "
+               "[--against OTHER.db] [--replay PERSONA:GAME] | playtest merge A.json B.json ... [--json OUT] "
+               "[--csv OUT] [--html OUT]\n");
+        return 0;
+    }
+    if (a_argc == 2 && strcmp(a_argv[1], "--version") == 0)
+    {
+        printf("playtest %s\n", SWAPGRID_VERSION);
+        return 0;
+    }
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(a_argv + 1, a_argv + a_argc), options, error))

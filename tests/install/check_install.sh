@@ -64,7 +64,7 @@ done
 grep -q "<release version=\"$version\"" "$share/metainfo/$app.metainfo.xml" || fail "metainfo lacks release $version"
 
 # One line each, status 0.
-for program in "$game" "$tools/patterntool"; do
+for program in "$game" "$tools/patterntool" "$tools/playtest"; do
   for option in --version --help; do
     out=$(cd / && "$program" "$option") || fail "$program $option: status $?"
     [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$program $option printed: $out"
@@ -72,6 +72,10 @@ for program in "$game" "$tools/patterntool"; do
 done
 [ "$(cd / && "$game" --version)" = "swapgrid $version" ] || fail "swapgrid --version"
 [ "$(cd / && "$tools/patterntool" --version)" = "patterntool $version" ] || fail "patterntool --version"
+[ "$(cd / && "$tools/playtest" --version)" = "playtest $version" ] || fail "playtest --version"
+# The installed simulator plays the installed rule database by default.
+(cd / && "$tools/playtest" --games 2 --persona random --jobs 1) | head -1 | grep -q "^$share/swapgrid/gameDB.db " ||
+  fail "playtest does not play the installed database"
 
 # Starts the game in folder $1 with the environment that follows, waits until it has dealt
 # its first board (and, for a record expected at $record, saved it), then ends it.
