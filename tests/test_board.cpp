@@ -503,3 +503,51 @@ TEST(Board, CellByCellFillNeedsThreeTypes)
     EXPECT_TRUE(ok);
     EXPECT_FALSE(hasAMatch3(board.m_board));
 }
+
+TEST(Board, CopyKeepsTheTargetsCellsWhenTheSizesAgree)
+{
+    struct Case
+    {
+        const char* name;
+        int fromWidth, fromHeight;
+        bool fromCells;
+        int toWidth, toHeight;
+        bool toCells;
+        bool storageKept;
+    };
+    const Case cases[] = {
+        {"same size", 3, 2, true, 3, 2, true, true},
+        {"into a board without cells", 3, 2, true, 0, 0, false, false},
+        {"into another size", 4, 4, true, 3, 2, true, false},
+        {"same count, other shape", 2, 3, true, 3, 2, true, false},
+        {"from a board without cells", 3, 2, false, 3, 2, true, false},
+        {"from an empty board", 0, 0, true, 3, 2, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedBoard from, to;
+        createBoard(from.m_board, c.fromWidth, c.fromHeight);
+        for (int k = 0; k < c.fromWidth * c.fromHeight; ++k)
+            from.m_board.m_board[k] = k + 1;
+        if (!c.fromCells)
+            destroyBoard(from.m_board);
+        createBoard(to.m_board, c.toWidth, c.toHeight);
+        if (!c.toCells)
+            destroyBoard(to.m_board);
+        const TileTypeID* before = to.m_board.m_board;
+        ASSERT_TRUE(copyBoard(to.m_board, from.m_board));
+        EXPECT_EQ(to.m_board.m_width, c.fromWidth);
+        EXPECT_EQ(to.m_board.m_height, c.fromHeight);
+        EXPECT_EQ(to.m_board.m_board == nullptr, from.m_board.m_board == nullptr);
+        if (c.storageKept)
+        {
+            EXPECT_EQ(to.m_board.m_board, before);
+        }
+        if (from.m_board.m_board)
+        {
+            EXPECT_EQ(cells(to.m_board), cells(from.m_board));
+            EXPECT_NE(to.m_board.m_board, from.m_board.m_board);
+        }
+    }
+}
