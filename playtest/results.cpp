@@ -331,16 +331,17 @@ std::string histogramSvg(const std::vector<double>& a_values, const char* a_colo
     return out + "</svg>";
 }
 
-// Horizontal bars of each pattern's fires per game, one bar per persona.
+// Horizontal bars of each pattern's fires per game, one bar per persona, each with its
+// figure (rare patterns vanish beside the common ones, their figure does not).
 std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries)
 {
     if (a_summaries.empty())
         return "";
     size_t patterns = a_summaries[0].m_patterns.size();
     size_t personas = a_summaries.size();
-    const int label = 90, barHeight = 7, width = 760;
+    const int label = 90, barHeight = 11, width = 760, room = 120;
     int rowHeight = int(personas) * barHeight + 8;
-    int height = int(patterns) * rowHeight + 30;
+    int height = int(patterns) * rowHeight + 20;
     double most = 0.0;
     for (const PersonaSummary& s : a_summaries)
         for (const PatternStat& p : s.m_patterns)
@@ -359,15 +360,15 @@ std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries)
             const PersonaSummary& s = a_summaries[p];
             const PatternStat& stat = s.m_patterns[i];
             double perGame = s.m_games ? double(stat.m_fired) / s.m_games : 0.0;
-            double w = most > 0 ? perGame / most * (width - label - 120) : 0.0;
+            double w = most > 0 ? perGame / most * (width - label - room) : 0.0;
             int by = y + int(p) * barHeight;
-            out += format("<rect x=\"%i\" y=\"%i\" width=\"%.1f\" height=\"%i\" fill=\"%s\"><title>%s: %s per game"
-                          "</title></rect>",
-                          label, by, w, barHeight - 1, colour(p), escapeHtml(s.m_persona).c_str(),
-                          number(perGame, 3).c_str());
-            if (stat.m_fired == 0)
-                out += format("<text x=\"%i\" y=\"%i\" font-size=\"8\" fill=\"#b00\">never fired</text>", label + 2,
-                              by + barHeight - 1);
+            out += format("<rect x=\"%i\" y=\"%i\" width=\"%.1f\" height=\"%i\" fill=\"%s\"><title>%s</title></rect>",
+                          label, by, w, barHeight - 2, colour(p), escapeHtml(s.m_persona).c_str());
+            out += stat.m_fired == 0
+                       ? format("<text x=\"%.1f\" y=\"%i\" font-size=\"9\" fill=\"#b00\">never fired</text>",
+                                label + w + 4, by + barHeight - 3)
+                       : format("<text x=\"%.1f\" y=\"%i\" font-size=\"9\">%s per game</text>", label + w + 4,
+                                by + barHeight - 3, number(perGame, 3).c_str());
         }
     }
     return out + "</svg>";
