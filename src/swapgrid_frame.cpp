@@ -11,7 +11,7 @@
 
 namespace
 {
-const int c_imageSamples = 64;
+const int c_imageSamples = 16;
 
 bool sameBits(float a_first, float a_second)
 {

@@ -341,8 +341,22 @@ bool sparklesClearOfTop(MyWindow& a_window, const FrameRecord& a_record, const c
            (!a_record.m_sparkleShown || clear(a_record.m_sparkle));
 }
 
+// Copies a_rect of a_layer, clipped, into a_dst of the same size.
+void restoreFromLayer(Image& a_dst, const Image& a_layer, const PixelRect& a_rect)
+{
+    const int x1 = std::max(a_rect.x, 0), y1 = std::max(a_rect.y, 0);
+    const int x2 = int(std::min<int64_t>(int64_t(a_rect.x) + a_rect.width, a_dst.m_width));
+    const int y2 = int(std::min<int64_t>(int64_t(a_rect.y) + a_rect.height, a_dst.m_height));
+    for (int y = y1; y < y2 && x1 < x2; ++y)
+    {
+        const size_t at = size_t(y) * a_dst.m_width + size_t(x1);
+        std::copy_n(a_layer.m_pixels.data() + at, x2 - x1, a_dst.m_pixels.data() + at);
+    }
+}
+
 // The play screen. Where no sparkle touches the top items the screen but the sparkles
-// comes from its ready layer (made, like the backdrop's, once the same values come twice).
+// comes from its ready layer (made, like the backdrop's, once the same values come twice),
+// and after a frame drawn over the same layer only what that frame's sparkles covered.
 void drawPlayScreen(MyWindow& a_window, const FrameRecord& a_record)
 {
     FrameMemory& memory = a_window.m_frames;
@@ -351,7 +365,19 @@ void drawPlayScreen(MyWindow& a_window, const FrameRecord& a_record)
     const bool topBelowSparkles = sparklesClearOfTop(a_window, a_record, scoreLine);
     if (topBelowSparkles && sameTop(memory.m_topFor, a_record))
     {
-        a_window.m_backBuffer.m_pixels = memory.m_top.m_pixels;
+        const FrameRecord& last = memory.m_last;
+        if (sameTop(last, a_record) && sparklesClearOfTop(a_window, last, scoreLine))
+        {
+            // The buffer holds the ready layer under the last frame's sparkles: only what
+            // they covered is put back.
+            for (const SparkleDraw& flight : last.m_flights)
+                restoreFromLayer(a_window.m_backBuffer, memory.m_top, sparkleBounds(flight, a_window.m_spriteSheet));
+            if (last.m_sparkleShown)
+                restoreFromLayer(a_window.m_backBuffer, memory.m_top,
+                                 sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
+        }
+        else
+            a_window.m_backBuffer.m_pixels = memory.m_top.m_pixels;
         drawSparkleCalls(a_window, a_record);
         return;
     }

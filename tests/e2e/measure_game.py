@@ -47,13 +47,14 @@ class DrawProbe:
         self.executable = executable
         name = "sgdraw%d" % os.getpid()
         try:
-            added = subprocess.run(["perf", "probe", "-q", "-x", executable, "-a",
-                                    "%s=_ZN8MyWindow6onDrawEiiii" % name],
+            added = subprocess.run(["perf", "probe", "-x", executable, "-a", "%s=_ZN8MyWindow6onDrawEiiii" % name],
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
         except (OSError, subprocess.TimeoutExpired):
             return
-        if added.returncode == 0:
-            self.event = "probe_%s:%s" % (re.sub(r"[^A-Za-z0-9_]", "_", os.path.basename(executable)), name)
+        # perf names the event's group after the program: "Added new event: <group>:<name> (on ...)".
+        found = re.search(r"(\S+:%s)\b" % name, added.stdout)
+        if added.returncode == 0 and found:
+            self.event = found.group(1)
 
     def start(self, pid):
         if not self.event:
