@@ -45,8 +45,10 @@ struct WebView
     // window does not report them).
     bool m_presentPending = false;
     PixelRect m_pendingRect;
-    // What the canvas shows: the back buffer with its fourth byte made opaque.
+    // What the canvas shows: the back buffer with its fourth byte made opaque, and its
+    // row length.
     std::vector<uint32_t> m_shown;
+    int m_shownWidth = 0;
     unsigned long m_buttons = 0;  // held, in the framework's bit order (the page's own)
 };
 
@@ -110,8 +112,9 @@ void show(WebView& a_view, const PixelRect& a_rect)
         return;
     int firstRow = 0;
     int lastRow = height - 1;
-    if (a_view.m_shown.size() != count)
+    if (a_view.m_shown.size() != count || a_view.m_shownWidth != width)
     {
+        a_view.m_shownWidth = width;
         a_view.m_shown.assign(count, 0);
         for (size_t i = 0; i < count; ++i)
             a_view.m_shown[i] = owner.m_backBuffer.m_pixels[i] | 0xff000000u;

@@ -1,7 +1,9 @@
 // Plays the game's page in headless Chromium: it loads without a page error, the title and
 // then the Play button show (the canvas showing the back buffer made opaque), a click
 // brings the board in and starts the sound, a legal swap chosen from the board the page
-// reports scores, New deals another board, and the record survives a reload. With --measure it instead reports the script time per animation frame while idle
+// reports scores, New deals another board, a finger's swap scores on a larger page of two
+// device pixels per CSS pixel, where the canvas fits centred, and the record survives a
+// reload. With --measure it instead reports the script time per animation frame while idle
 // on the board, and with --screenshot FILE saves the page showing the board.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
 import { spawnSync } from 'node:child_process';
@@ -154,6 +156,21 @@ async function drag(page, from, to) {
   await page.mouse.up();
 }
 
+// The same drag with one finger, through Chromium's touch emulation.
+async function touchDrag(page, from, to) {
+  const a = await toPage(page, BOARD_X + CELL * from[0] + 16, BOARD_Y + CELL * from[1] + 16);
+  const b = await toPage(page, BOARD_X + CELL * to[0] + 16, BOARD_Y + CELL * to[1] + 16);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [a] });
+  for (let i = 1; i <= 5; ++i) {
+    const point = { x: a.x + (b.x - a.x) * i / 5, y: a.y + (b.y - a.y) * i / 5 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
 class Session {
   constructor(page) {
     this.page = page;
@@ -260,6 +277,27 @@ async function run() {
     check(fresh.score === 0, 'New left the score at ' + fresh.score);
     check(fresh.highest >= scored.score, 'New did not make ' + scored.score + ' the record: ' + fresh.highest);
     check(fresh.cells.join() !== board.cells.join(), 'New dealt the same board again');
+    // A phone-like page: larger, two device pixels per CSS pixel, played by touch. The
+    // canvas fits the window with its aspect kept, centred, and a finger's drag maps back
+    // to the same cells.
+    await page.setViewport({ width: 700, height: 1000, deviceScaleFactor: 2 });
+    const box = await waitFor('the canvas to fit the new window', async () => {
+      const b = await page.evaluate(() => {
+        const r = document.getElementById('canvas').getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      return b.width > 600 ? b : null;
+    }, 5);
+    check(Math.abs(box.width / box.height - 480 / 650) < 0.002 && box.width <= 700.5 && box.height <= 1000.5 &&
+          (Math.abs(box.width - 700) < 0.5 || Math.abs(box.height - 1000) < 0.5),
+          'the canvas does not fit the window with its aspect kept: ' + JSON.stringify(box));
+    check(Math.abs(box.left * 2 + box.width - 700) < 1 && Math.abs(box.top * 2 + box.height - 1000) < 1,
+          'the canvas is not centred: ' + JSON.stringify(box));
+    const touchSwap = legalSwap(fresh);
+    check(touchSwap, 'New dealt a board without a legal swap: ' + fresh.cells);
+    const touchMark = session.lines.length;
+    await touchDrag(page, touchSwap[0], touchSwap[1]);
+    await session.waitLine(/^new score: \d+$/, touchMark, 10);
     session.noErrors('while playing');
 
     // The record was kept in IndexedDB: a reload starts with it.
