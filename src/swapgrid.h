@@ -155,9 +155,11 @@ void drawSelectedTile(MyWindow& a_window, int a_item);
 void startView(MyWindow& a_window, int a_commandLineZoom);
 bool handleViewKey(MyWindow& a_window, int a_key, int a_modifiers);
 
-// Sound (swapgrid_sound.cpp). Opens the platform's output once, or says in one line why the
-// game plays silent.
-void openGameAudio(MyWindow& a_window);
+// Sound (swapgrid_sound.cpp). Opens the platform's output once, muted when a_muted, or
+// says in one line why the game plays silent.
+void openGameAudio(MyWindow& a_window, bool a_muted);
+// M: mutes or unmutes at once, and remembers it in the settings file.
+void toggleMute(MyWindow& a_window);
 enum class GameSound
 {
     Button,

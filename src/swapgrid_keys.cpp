@@ -129,6 +129,11 @@ void MyWindow::onKeyEvent(int key, int modifiers)
         newGame();
         return;
     }
+    if (key == 'm')
+    {
+        toggleMute(*this);
+        return;
+    }
     if (m_introFrame >= 0)
     {
         if ((key == ' ' || key == KeyEnter) && m_introFrame >= c_playShownFrame)

@@ -3,6 +3,7 @@
 // given the game an output; without one the game plays silent.
 #include <cstdio>
 
+#include "paths.h"
 #include "swapgrid.h"
 
 namespace
@@ -32,16 +33,26 @@ void play(MyWindow& a_window, const Sound& a_sound)
 }
 }  // namespace
 
-void openGameAudio(MyWindow& a_window)
+void openGameAudio(MyWindow& a_window, bool a_muted)
 {
     GameAudio& audio = a_window.m_audio;
     if (audio.m_open)
         return;
     gameSounds();
+    mixerSetMuted(audio.m_mixer, a_muted);
     const char* reason = "";
     audio.m_open = openAudioOutput(c_audioRate, c_audioFrames, pullGameAudio, &audio.m_mixer, reason);
     if (!audio.m_open)
         printf("swapgrid: playing without sound: %s\n", reason);
+}
+
+void toggleMute(MyWindow& a_window)
+{
+    Mixer& mixer = a_window.m_audio.m_mixer;
+    mixerSetMuted(mixer, !mixerMuted(mixer));
+    a_window.m_settings.m_mute = mixerMuted(mixer);
+    if (!saveSettings(a_window.m_settings, settingsPath()))
+        printf("swapgrid: cannot keep the mute setting in %s\n", settingsPath().c_str());
 }
 
 void playGameSound(MyWindow& a_window, GameSound a_sound)

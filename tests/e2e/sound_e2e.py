@@ -5,6 +5,7 @@ audio driver, which writes what the game plays to a file as it would reach a spe
     sound_e2e.py <swapgrid> <data dir> <gameDB.db> <screenshot dir>
 
 - After a swap that scores, the samples written are not silent.
+- With M pressed first (mute), the samples written after the same kind of swap are silent.
 - With SDL's dummy audio driver, and with a driver that does not exist, the game still
   plays: the second says once why there is no sound.
 """
@@ -58,10 +59,12 @@ def scoring_swap(game, rows):
     game.wait_line(r"new score: \d+", mark)
 
 
-def audio_after_swap(run, xserver, name):
+def audio_after_swap(run, xserver, name, mute):
     audio = os.path.join(run.screens, name + ".raw")
     env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}
     game, rows = start_playing(run, xserver, name, env)
+    if mute:
+        game.xdotool("key", "--window", game.window, "m")
     # Whatever the Play button's tick left in the output has been written by now.
     time.sleep(0.3)
     start = os.path.getsize(audio)
@@ -90,10 +93,15 @@ def main():
                        os.path.abspath(screens))
     try:
         with player.XServer() as xserver:
-            loud = audio_after_swap(run, xserver, "sound-on")
+            loud = audio_after_swap(run, xserver, "sound-on", mute=False)
             print("peak after a scoring swap:", loud)
             if loud < 1000:
                 raise Failure("the samples written after a scoring swap are silent (peak %d)" % loud)
+            muted = audio_after_swap(run, xserver, "sound-muted", mute=True)
+            print("peak after a scoring swap with M pressed first:", muted)
+            if muted != 0:
+                raise Failure("with M pressed the samples written after a scoring swap are not silent (peak %d)"
+                              % muted)
             if plays_without_sound(run, xserver, "sound-dummy", "dummy"):
                 raise Failure("with SDL's dummy audio driver the game said it plays without sound")
             said = plays_without_sound(run, xserver, "sound-missing", "no-such-driver")
