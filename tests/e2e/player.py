@@ -6,11 +6,15 @@ import ctypes
 import os
 import re
 import select
+import sys
 import subprocess
 import threading
 import time
 
 import pictures
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
 
 WINDOW_WIDTH, WINDOW_HEIGHT = 480, 650
 
@@ -32,21 +36,13 @@ def wait_until(what, probe, timeout, interval=0.01):
 
 
 class XServer:
-    """Xvfb on a display number of its own choosing (-displayfd), so parallel runs never meet."""
+    """Xvfb on a display of its own (xvfb.py), so parallel runs never meet."""
 
     def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x700x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 20)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
-        os.close(read_end)
-        if not number:
-            self.process.kill()
-            raise Failure("Xvfb did not report a display within 20 s")
-        self.display = ":" + number
+        try:
+            self.process, self.display = xvfb.start("800x700x24")
+        except xvfb.XvfbFailure as failure:
+            raise Failure(str(failure))
         return self
 
     def __exit__(self, *_):

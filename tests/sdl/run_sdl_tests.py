@@ -22,6 +22,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+
 WIDTH, HEIGHT = 480, 650
 
 
@@ -89,21 +92,11 @@ def frames(line):
 
 
 def start_xvfb():
-    """An Xvfb on a display number of its own choosing (-displayfd): (process, ':n')."""
-    read_end, write_end = os.pipe()
-    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                                "-nolisten", "tcp", "-noreset"],
-                               pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                process.kill()
-                raise Failure("Xvfb did not report its display")
-            number += chunk
-    return process, ":" + number.decode().strip()
+    """An Xvfb on a display of its own (xvfb.py): (process, ':n')."""
+    try:
+        return xvfb.start("1024x768x24", ["-noreset"])
+    except xvfb.XvfbFailure as failure:
+        raise Failure(str(failure))
 
 
 def xdotool(env, *arguments):
