@@ -128,6 +128,20 @@ def check_shows_printed_board(run, shot, game, after, width, height, what):
     return rows
 
 
+def settled_shot_showing_printed_board(run, game, after, width, height, what, timeout=5):
+    """(shot, rows): the first screen at rest that shows the board printed after line
+    `after`. A game that was not given the processor for a moment may still show the board
+    before, at rest too; it must show the printed one within the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = run.stable_shot(game)
+        try:
+            return shot, check_shows_printed_board(run, shot, game, after, width, height, what)
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+
+
 def check_score_line(run, shot, highest, score, what):
     shown = run.looks.read_score_line(shot)
     if shown != (highest, score):
@@ -247,9 +261,8 @@ def first_game(run, xserver):
     mark = game.line_count()
     game.click(240, 616)
     new_line, _ = game.wait_line(r"New match3 board \[10x10\] 12", mark)
-    shot = run.stable_shot(game)
+    shot, fresh = settled_shot_showing_printed_board(run, game, new_line, 10, 10, "the board dealt by New")
     run.save("after-new", shot)
-    fresh = check_shows_printed_board(run, shot, game, new_line, 10, 10, "the board dealt by New")
     if fresh == rows:
         raise Failure("New dealt the same board again")
     check_score_line(run, shot, score, 0, "after New")
@@ -315,8 +328,8 @@ def small_game(run, xserver):
 
     mark = game.line_count()
     game.click(240, 616)
-    game.wait_line(r"New match3 board \[4x4\] 12", mark)
-    shot = run.stable_shot(game)
+    new_line, _ = game.wait_line(r"New match3 board \[4x4\] 12", mark)
+    shot, _ = settled_shot_showing_printed_board(run, game, new_line, 4, 4, "the 4 x 4 board dealt by New")
     run.save("4x4-after-new", shot)
     if run.looks.shows_text(shot, *screen.NO_MORE_MOVES, "NO MORE MOVES"):
         raise Failure('"NO MORE MOVES" still shows after New')
