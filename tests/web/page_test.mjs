@@ -2,8 +2,8 @@
 // then the Play button show (the canvas showing the back buffer made opaque), a click
 // brings the board in and starts the sound, a legal swap chosen from the board the page
 // reports scores, New deals another board, a finger's swap scores on a larger page of two
-// device pixels per CSS pixel, where the canvas fits centred, and the record survives a
-// reload. With --measure it instead reports the script time per animation frame while idle
+// device pixels per CSS pixel, where the canvas fits centred, the record survives a
+// reload, and a key (shifted N) deals a new board. With --measure it instead reports the script time per animation frame while idle
 // on the board, and with --screenshot FILE saves the page showing the board.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
 import { spawnSync } from 'node:child_process';
@@ -310,6 +310,14 @@ async function run() {
     check(reloaded.highest === record, 'after a reload the record is ' + reloaded.highest + ', not ' + record +
           '; the page said: ' + again.lines.slice(0, 8).join(' | '));
     again.noErrors('after the reload');
+
+    // Keys: a letter counts whatever shift makes of it, and N deals a new board.
+    const keyMark = again.lines.length;
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyN');
+    await page.keyboard.up('Shift');
+    await again.waitLine(/^New match3 board \[10x10\] 12$/, keyMark, 10);
+    again.noErrors('after the keys');
     console.log('scored ' + scored.score + ' with ' + JSON.stringify(swap) + '; the record ' + record +
                 ' survived a reload');
   } finally {
