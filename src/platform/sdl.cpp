@@ -852,8 +852,24 @@ void platformPresent(Window& a_window)
 
 void platformSetWindowSize(Window& a_window, int a_width, int a_height)
 {
-    if (SdlView* view = viewOf(a_window))
-        SDL_SetWindowSize(view->m_window, a_width, a_height);
+    SdlView* view = viewOf(a_window);
+    if (!view)
+        return;
+    SDL_SetWindowSize(view->m_window, a_width, a_height);
+    // A window grown where it stands may reach past the screen's edge: it moves back in.
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(view->m_window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(view->m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(view->m_window, &x, &y);
+    const int fittedX = std::max(usable.x + left, std::min(x, usable.x + usable.w - right - a_width));
+    const int fittedY = std::max(usable.y + top, std::min(y, usable.y + usable.h - bottom - a_height));
+    if (fittedX != x || fittedY != y)
+        SDL_SetWindowPosition(view->m_window, fittedX, fittedY);
 }
 
 bool platformScreenSize(Window& a_window, int& a_width, int& a_height)

@@ -38,9 +38,12 @@ def wait_until(what, probe, timeout, interval=0.01):
 class XServer:
     """Xvfb on a display of its own (xvfb.py), so parallel runs never meet."""
 
+    def __init__(self, screen="800x700x24"):
+        self.screen = screen
+
     def __enter__(self):
         try:
-            self.process, self.display = xvfb.start("800x700x24")
+            self.process, self.display = xvfb.start(self.screen)
         except xvfb.XvfbFailure as failure:
             raise Failure(str(failure))
         return self
