@@ -289,9 +289,8 @@ namespace
 {
 
 // The move search on bit masks: one 64-bit row mask per tile type, bit x for column x.
-// It covers boards of 2 x 2 up to 64 x 64 whose types lie in 0..63 and that hold no run;
-// everything else goes the plain way, which answers the same.
-const int c_maskLimit = 64;
+// It covers boards of 2 x 2 up to c_maskLimit each way whose types lie in 0..63 and that
+// hold no run; everything else goes the plain way, which answers the same.
 
 uint64_t lowBits(int a_count)
 {
@@ -300,8 +299,12 @@ uint64_t lowBits(int a_count)
 
 struct TypeRows
 {
-    uint64_t m_rows[c_maskLimit][c_maskLimit + 4];  // [type][2 + y]: two empty rows each side
+    // Type t's rows start at t * m_stride: two empty rows, the board's rows, two empty rows.
+    uint64_t m_rows[c_maskLimit * (c_maskLimit + 4)];
+    int m_stride;
     uint64_t m_present;
+
+    const uint64_t* rowsOf(int a_type) const { return m_rows + a_type * m_stride + 2; }
 };
 
 // Fills the masks of the types present; false when the board is outside the mask search.
@@ -322,16 +325,20 @@ bool fillTypeRows(const Board& a_board, TypeRows& a_types)
     if (outside)
         return false;
     a_types.m_present = present;
-    for (uint64_t left = present; left; left &= left - 1)
-    {
-        uint64_t* rows = a_types.m_rows[__builtin_ctzll(left)];
-        for (int y = 0; y < h + 4; ++y)
-            rows[y] = 0;
-    }
+    a_types.m_stride = h + 4;
+    // One clear of the types up to the largest present: cheaper than one per type.
+    int types = 64 - __builtin_clzll(present);
+    memset(a_types.m_rows, 0, sizeof(uint64_t) * size_t(types * a_types.m_stride));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            a_types.m_rows[cell(a_board, x, y)][y + 2] |= uint64_t(1) << x;
+            a_types.m_rows[cell(a_board, x, y) * a_types.m_stride + y + 2] |= uint64_t(1) << x;
     return true;
+}
+
+// Bit x set where two cells of the row beside x (x-2 x-1, x-1 x+1 or x+1 x+2) are set.
+uint64_t lineThrough(uint64_t a_row)
+{
+    return ((a_row << 1) & (a_row << 2)) | ((a_row << 1) & (a_row >> 1)) | ((a_row >> 1) & (a_row >> 2));
 }
 
 // Per row, the horizontal pairs (bit x: x with x + 1) and the vertical pairs (bit x: row y
@@ -353,7 +360,8 @@ bool moveMasks(const Board& a_board, uint64_t* a_across, uint64_t* a_down)
     uint64_t runs = 0;
     for (uint64_t left = types.m_present; left; left &= left - 1)
     {
-        const uint64_t* r = types.m_rows[__builtin_ctzll(left)] + 2;  // r[y], y from -2 to h + 1
+        const uint64_t* r = types.rowsOf(__builtin_ctzll(left));  // r[y], y from -2 to h + 1
+        uint64_t lineHere = lineThrough(r[0]);
         for (int y = 0; y < h; ++y)
         {
             uint64_t row = r[y];
@@ -365,19 +373,20 @@ bool moveMasks(const Board& a_board, uint64_t* a_across, uint64_t* a_down)
             if (y + 1 < h)
             {
                 uint64_t next = r[y + 1];
-                uint64_t lineHere = ((row << 1) & (row << 2)) | ((row << 1) & (row >> 1)) | ((row >> 1) & (row >> 2));
-                uint64_t lineNext =
-                    ((next << 1) & (next << 2)) | ((next << 1) & (next >> 1)) | ((next >> 1) & (next >> 2));
+                uint64_t lineNext = lineThrough(next);
                 uint64_t up = next & (lineHere | (r[y - 1] & r[y - 2]));
                 uint64_t down = row & (lineNext | (r[y + 2] & r[y + 3]));
                 a_down[y] |= (up | down) & widthMask;
+                lineHere = lineNext;
             }
         }
     }
     return runs == 0;
 }
 
-bool hasMoveAvailablePlain(const Board& a_board)
+}  // namespace
+
+bool hasMoveAvailableReference(const Board& a_board)
 {
     if (!a_board.m_board)
         return false;
@@ -401,28 +410,21 @@ bool hasMoveAvailablePlain(const Board& a_board)
     return false;
 }
 
-}  // namespace
-
-bool hasMoveAvailableReference(const Board& a_board)
-{
-    return hasMoveAvailablePlain(a_board);
-}
-
 bool hasMoveAvailable(const Board& a_board)
 {
     uint64_t across[c_maskLimit];
     uint64_t down[c_maskLimit];
     if (!moveMasks(a_board, across, down))
-        return hasMoveAvailablePlain(a_board);
+        return hasMoveAvailableReference(a_board);
     // The plain scan pairs the upper and left halves with the next row/column and the
     // others with the previous one, and reports the first cell in row order with a move.
     int halfWidth = a_board.m_width / 2;
     int halfHeight = a_board.m_height / 2;
-    uint64_t upperHalf = lowBits(halfWidth);
+    uint64_t leftHalf = lowBits(halfWidth);
     uint64_t widthMask = lowBits(a_board.m_width);
     for (int y = 0; y < a_board.m_height; ++y)
     {
-        uint64_t cells = (across[y] & upperHalf) | ((across[y] << 1) & ~upperHalf & widthMask) |
+        uint64_t cells = (across[y] & leftHalf) | ((across[y] << 1) & ~leftHalf & widthMask) |
                          (y < halfHeight ? down[y] : down[y - 1]);
         if (cells)
         {

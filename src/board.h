@@ -46,6 +46,9 @@ bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2);
+// Boards up to this size each way are analysed on 64-bit row masks; larger ones go the plain way.
+const int c_maskLimit = 64;
+
 // Answers and prints what the plain scan (every neighbour pair exchanged and the whole board
 // searched for a run) does, on bit masks where the board allows.
 bool hasMoveAvailable(const Board& a_board);

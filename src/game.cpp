@@ -234,8 +234,6 @@ bool processInput(Game& a_game, const Input& a_input)
 namespace
 {
 
-const int c_maskLimit = 64;  // rows are 64-bit masks: boards up to 64 x 64
-
 // The first pattern in database order, at its first anchor in row order, that shows on the
 // board, by trying every tile of every pattern at every anchor.
 bool findPatternPlain(const Game& a_game, int& a_index, int& a_i, int& a_j)
