@@ -188,10 +188,17 @@ def main():
     runs = []
     try:
         for number in range(RUNS):
-            runs.append(one_run(run, counter, count_file, probe, number))
-    except player.Failure as failure:
-        print("FAILED:", failure)
-        return 1
+            # A run whose game finds no display at its fresh X server (a display number
+            # another program holds, on a shared machine) is made again, twice at most.
+            for attempt in range(3):
+                try:
+                    runs.append(one_run(run, counter, count_file, probe, number * 3 + attempt))
+                    break
+                except player.Failure as failure:
+                    print("run %d failed: %s" % (number, failure))
+            else:
+                print("FAILED: run %d failed three times" % number)
+                return 1
     finally:
         probe.remove()
         run.cleanup()

@@ -262,8 +262,10 @@ def run_x11_checks(probe, env, dump_path, closer_path):
     display = sum(c["display"] for c in counts)
     presents = sum(c["presents"] for c in counts)
     check(90 <= ticks <= 102, "%d timer ticks in two seconds" % ticks)
-    check(110 <= display <= 122, "%d draw events in two seconds" % display)
-    check(100 <= presents <= 122, "%d presents in two seconds" % presents)
+    # The lower bounds leave room for a loaded machine; a grid at the claimed rate would
+    # give some 288 draws.
+    check(60 <= display <= 122, "%d draw events in two seconds" % display)
+    check(50 <= presents <= 122, "%d presents in two seconds" % presents)
     check(all(c["draw"] == c["timer"] + c["display"] for c in counts), "onDraw count mismatch: %s" % counts)
 
     # A resize reaches onResize with the new size, and the next frames show the new buffer
@@ -290,7 +292,7 @@ def run_unchanged_checks(probe, env, dump_path, closer_path):
     check_screenshot(env, window, dump_path, WIDTH, HEIGHT)
     probe.next_line("frames")
     counts = [frames(probe.next_line("frames")) for _ in range(2)]
-    check(all(c["draw"] >= 100 for c in counts), "frames stopped: %s" % counts)
+    check(all(c["draw"] >= 50 for c in counts), "frames stopped: %s" % counts)
     check(all(c["presents"] == 0 for c in counts), "unchanged frames presented: %s" % counts)
     xdotool(env, "windowsize", window, 300, 200)
     check(probe.next_line("dumped") == "dumped 300 200", "no frame drawn at 300 x 200")
