@@ -109,8 +109,9 @@ var swapgridPage = {
     swapgridPage.startAudio();
     Module['_swapgridKey'](named, character, event.shiftKey, event.ctrlKey, event.altKey, event.metaKey,
                            event.repeat);
-    // The browser's own full screen stays on F11.
-    if (named !== 7) event.preventDefault();
+    // The browser keeps its own shortcuts (its zoom on Ctrl and +/-, full screen on F11):
+    // the page has no window of its own to zoom or to make full screen.
+    if (named !== 7 && !event.ctrlKey && !event.metaKey && !event.altKey) event.preventDefault();
   },
 
   audio: null,
