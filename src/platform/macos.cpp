@@ -8,6 +8,9 @@
 // Every message goes through objc_msgSend cast to the exact C signature of the method sent,
 // so arguments and results travel in the registers the method expects.
 //
+// Zoom and full screen follow the framework's layout (the window's content size, AppKit's
+// own full screen, the image drawn scaled without interpolation); AppKit's backing scale
+// doubles everything on a high-density screen itself, smoothing the 1x picture.
 // Limits: one application per process (the classes are registered once); the view binds
 // only the primary button's events, plain motion and key presses (it accepts first
 // responder and is made the window's first responder); setFrameSize: and
@@ -318,7 +321,25 @@ void platformPresent(Window& a_window)
     id graphicsContext = sendId(classNamed("NSGraphicsContext"), "currentContext");
     void* graphicsPort = ((void* (*)(id, SEL))objc_msgSend)(graphicsContext, selector("graphicsPort"));
     CGContextRef port = static_cast<CGContextRef>(graphicsPort);
-    CGContextDrawImage(port, CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), image);
+    const ViewGeometry& geometry = a_window.m_geometry;
+    if (geometry.m_scale == 1 && !geometry.m_fullScreen)
+        CGContextDrawImage(port, CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), image);
+    else
+    {
+        // Zoomed or full screen: crisp blocks on the surround, the buffer's top-left at the
+        // layout's origin (CoreGraphics counts y from the bottom).
+        const uint32_t surround = geometry.m_surround;
+        CGContextSetRGBFillColor(port, ((surround >> 16) & 0xff) / 255.0, ((surround >> 8) & 0xff) / 255.0,
+                                 (surround & 0xff) / 255.0, 1.0);
+        CGContextFillRect(port, CGRectMake(0, 0, geometry.m_drawableWidth, geometry.m_drawableHeight));
+        CGContextSetInterpolationQuality(port, kCGInterpolationNone);
+        const CGFloat shownWidth = static_cast<CGFloat>(width) * geometry.m_scale;
+        const CGFloat shownHeight = static_cast<CGFloat>(height) * geometry.m_scale;
+        CGContextDrawImage(port,
+                           CGRectMake(geometry.m_originX, geometry.m_drawableHeight - geometry.m_originY - shownHeight,
+                                      shownWidth, shownHeight),
+                           image);
+    }
 
     CGImageRelease(image);
     CFRelease(bitmap);

@@ -516,6 +516,62 @@ TEST_F(MacBinding, KeysOutsideThePortableSetAreNotDelivered)
     }
 }
 
+TEST_F(MacBinding, ZoomResizesTheContentAndDrawsTheBufferInCrispBlocks)
+{
+    createWindow();
+    paintBackBuffer();
+
+    EXPECT_EQ(m_window.setZoom(2), 2);
+    ASSERT_TRUE(standin::setFrameSize(m_view, CGSize{960, 1300}));
+    m_window.flush();
+    ASSERT_TRUE(standin::pointerEvent(m_view, "mouseDown:", standin::makeEvent(CGPoint{201.5, 1299})));
+
+    EXPECT_THAT(standin::calls(),
+                ElementsAreArray(join({
+                    {
+                        "[NSWindow#1 setContentSize: NSSize(960,1300)] -> void",
+                        "object_getInstanceVariable(View#1, WindowPtr) -> window",
+                        "onResize(480,650)",
+                        "onDraw(0,0,480,650)",
+                        "CGColorSpaceCreateDeviceRGB() -> ColorSpace#1",
+                        "CGBitmapContextCreate(pixels, 480, 650, 8, 1920, ColorSpace#1, 5) -> BitmapContext#1",
+                        "CFRelease(ColorSpace#1)",
+                        "CGBitmapContextCreateImage(BitmapContext#1) -> Image#1",
+                        "[NSGraphicsContext currentContext] -> id(NSGraphicsContext#1)",
+                        "[NSGraphicsContext#1 graphicsPort] -> void*(GraphicsPort#1)",
+                        "CGContextSetRGBFillColor(GraphicsPort#1, 0, 0, 0, 1)",
+                        "CGContextFillRect(GraphicsPort#1, CGRect(0,0,960,1300))",
+                        "CGContextSetInterpolationQuality(GraphicsPort#1, 1)",
+                        "CGContextDrawImage(GraphicsPort#1, CGRect(0,0,960,1300), Image#1)",
+                        "CGImageRelease(Image#1)",
+                        "CFRelease(BitmapContext#1)",
+                        "object_getInstanceVariable(View#1, WindowPtr) -> window",
+                        "[NSEvent#1 locationInWindow] -> NSPoint(201.5,1299)",
+                        "[NSEvent pressedMouseButtons] -> NSUInteger(0)",
+                        "onMouseEvent(100,0,0)",
+                    },
+                })));
+    EXPECT_THAT(standin::liveGraphicsObjects(), IsEmpty());
+}
+
+TEST_F(MacBinding, FullScreenIsAppKitsOwnAndCentresTheBuffer)
+{
+    createWindow();
+    m_window.m_geometry.m_surround = 0x336699;
+    m_window.setFullScreen(true);
+    ASSERT_TRUE(standin::setFrameSize(m_view, CGSize{1440, 900}));
+    m_window.flush();
+    m_window.setFullScreen(false);
+
+    const Lines& calls = standin::calls();
+    EXPECT_EQ(calls.front(), "[NSWindow#1 toggleFullScreen: id(nil)] -> void");
+    EXPECT_THAT(calls, ::testing::Contains("onResize(480,650)"));
+    EXPECT_THAT(calls, ::testing::Contains("CGContextSetRGBFillColor(GraphicsPort#1, 0.2, 0.4, 0.6, 1)"));
+    // 1440 x 900 holds the 480 x 650 buffer once, centred: (480, 125) from the top.
+    EXPECT_THAT(calls, ::testing::Contains("CGContextDrawImage(GraphicsPort#1, CGRect(480,125,480,650), Image#1)"));
+    EXPECT_EQ(calls.back(), "[NSWindow#1 toggleFullScreen: id(nil)] -> void");
+}
+
 TEST_F(MacBinding, ViewTakesKeyEvents)
 {
     createWindow();

@@ -905,6 +905,22 @@ void CGContextDrawImage(CGContextRef a_context, CGRect a_rect, CGImageRef a_imag
     state().drawings.push_back(Drawing{a_context, a_rect, a_image});
 }
 
+void CGContextSetInterpolationQuality(CGContextRef a_context, CGInterpolationQuality a_quality)
+{
+    logLine("CGContextSetInterpolationQuality(" + graphicsLabel(a_context) + ", " + std::to_string(int(a_quality)) + ")");
+}
+
+void CGContextSetRGBFillColor(CGContextRef a_context, CGFloat a_red, CGFloat a_green, CGFloat a_blue, CGFloat a_alpha)
+{
+    logLine("CGContextSetRGBFillColor(" + graphicsLabel(a_context) + ", " + number(a_red) + ", " + number(a_green) +
+            ", " + number(a_blue) + ", " + number(a_alpha) + ")");
+}
+
+void CGContextFillRect(CGContextRef a_context, CGRect a_rect)
+{
+    logLine("CGContextFillRect(" + graphicsLabel(a_context) + ", CGRect(" + rectText(a_rect) + "))");
+}
+
 void CGImageRelease(CGImageRef a_image)
 {
     logLine("CGImageRelease(" + graphicsLabel(a_image) + ")");

@@ -43,6 +43,12 @@ enum CGImageAlphaInfo : uint32_t
     kCGImageAlphaNoneSkipLast = 5,
 };
 
+enum CGInterpolationQuality : int32_t
+{
+    kCGInterpolationDefault = 0,
+    kCGInterpolationNone = 1,
+};
+
 extern "C" {
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 CGContextRef CGBitmapContextCreate(void* a_data, size_t a_width, size_t a_height, size_t a_bitsPerComponent,
@@ -50,4 +56,7 @@ CGContextRef CGBitmapContextCreate(void* a_data, size_t a_width, size_t a_height
 CGImageRef CGBitmapContextCreateImage(CGContextRef a_context);
 void CGContextDrawImage(CGContextRef a_context, CGRect a_rect, CGImageRef a_image);
 void CGImageRelease(CGImageRef a_image);
+void CGContextSetInterpolationQuality(CGContextRef a_context, CGInterpolationQuality a_quality);
+void CGContextSetRGBFillColor(CGContextRef a_context, CGFloat a_red, CGFloat a_green, CGFloat a_blue, CGFloat a_alpha);
+void CGContextFillRect(CGContextRef a_context, CGRect a_rect);
 }
