@@ -189,7 +189,7 @@ int main(int a_argc, char** a_argv)
 
     // Some sizes can never be dealt a board with a move (2x2, for one).
     Game probe;
-    bool dealt = silenced(STDOUT_FILENO, [&] { return dealNewGame(probe, settings.m_width, settings.m_height, c_tileTypes); });
+    bool dealt = silenced(STDOUT_FILENO, [&] { return dealNewGame(probe, settings.m_width, settings.m_height, c_numTileTypes); });
     destroyGame(probe);
     if (!dealt)
         return refuse("no playable board can be dealt at " + std::to_string(settings.m_width) + "x" +

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "gameDB.h"
+#include "layout.h"
 
-// The game deals from twelve tile types.
-const int c_tileTypes = 12;
 // Cascade depths (pattern steps after one swap) are counted up to this, deeper ones with it.
 const int c_depthBuckets = 12;
 

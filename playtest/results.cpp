@@ -549,7 +549,7 @@ std::string formatJson(const Results& a_results)
     out += "\"size\": \"" + sizeText(s) + "\", \"width\": " + std::to_string(s.m_width) +
            ", \"height\": " + std::to_string(s.m_height) + ", \"seed\": " + std::to_string(s.m_seed) +
            ", \"games\": " + std::to_string(s.m_games) + ", \"max_moves\": " + std::to_string(s.m_maxMoves) +
-           ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(c_tileTypes) +
+           ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(c_numTileTypes) +
            ", \"shard\": \"" + format("%i/%i", s.m_shard, s.m_shards) + "\", \"personas\": [";
     for (size_t p = 0; p < s.m_personas.size(); ++p)
         out += (p ? ", " : "") + jsonQuote(s.m_personas[p]);

@@ -206,7 +206,7 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     player.m_random.seed(personaSeed(a_record.m_seed, persona));
     if (a_verbose)
         printf("game %i of %s, seed %u\n", a_game, persona.c_str(), a_record.m_seed);
-    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_tileTypes))
+    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_numTileTypes))
         return;  // no board could be dealt: a game without a move
 
     std::vector<Swap> legal;
