@@ -148,7 +148,17 @@ void Window::setFullScreen(bool a_on)
     m_geometry.m_fullScreen = a_on;
     layOut(*this, m_geometry.m_drawableWidth, m_geometry.m_drawableHeight);
     if (!platformSetFullScreen(*this, a_on))
+    {
         m_geometry = before;
+        return;
+    }
+    // Back in a window: the size the buffer had, at the zoom now chosen. A platform's own
+    // restore may bring back another size (or, late, report the full screen's).
+    if (!a_on)
+    {
+        const int zoom = m_geometry.m_zoom;
+        platformSetWindowSize(*this, m_geometry.m_windowedWidth * zoom, m_geometry.m_windowedHeight * zoom);
+    }
 }
 
 void Window::refresh()

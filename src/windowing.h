@@ -113,8 +113,8 @@ public:
     // largestZoom(): the window is resized to match, the buffer keeps its size. In full
     // screen the zoom is kept for when the window returns. Returns the zoom in effect.
     int setZoom(int a_zoom);
-    // Desktop full screen on or off; leaving it gives the window back its size. Nothing
-    // changes where the platform has no full screen.
+    // Desktop full screen on or off; leaving it gives the window back the buffer's size
+    // at the zoom then chosen. Nothing changes where the platform has no full screen.
     void setFullScreen(bool a_on);
 
     // The area to draw as two corners: (x1, y1) and (x1 + width, y1 + height).

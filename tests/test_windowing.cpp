@@ -497,11 +497,16 @@ TEST_F(ViewTest, FullScreenKeepsTheBufferCentredAtTheLargestScaleAndGivesTheWind
     fakePlatform().m_log.clear();
     EXPECT_EQ(m_window.setZoom(1), 1);
     m_window.setFullScreen(false);
-    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetFullScreen 0"));
-    dispatchWindowOnResize(&m_window, 960.0, 1300.0);
-    EXPECT_EQ(m_window.getWidth(), 960);
+    EXPECT_THAT(fakePlatform().m_log, ElementsAre("platformSetFullScreen 0", "platformSetWindowSize 480 650"));
     EXPECT_EQ(m_window.m_geometry.m_scale, 1);
     EXPECT_EQ(m_window.m_geometry.m_originX, 0);
+    // The full screen's size reported late is a resize like any other; the window's own
+    // size, asked for on leaving, follows it and settles the buffer.
+    dispatchWindowOnResize(&m_window, 2560.0, 1440.0);
+    EXPECT_EQ(m_window.getWidth(), 2560);
+    dispatchWindowOnResize(&m_window, 480.0, 650.0);
+    EXPECT_EQ(m_window.getWidth(), 480);
+    EXPECT_EQ(m_window.getHeight(), 650);
 }
 
 TEST_F(ViewTest, DensityScalesTheViewWithoutTouchingTheBuffer)

@@ -569,7 +569,8 @@ TEST_F(MacBinding, FullScreenIsAppKitsOwnAndCentresTheBuffer)
     EXPECT_THAT(calls, ::testing::Contains("CGContextSetRGBFillColor(GraphicsPort#1, 0.2, 0.4, 0.6, 1)"));
     // 1440 x 900 holds the 480 x 650 buffer once, centred: (480, 125) from the top.
     EXPECT_THAT(calls, ::testing::Contains("CGContextDrawImage(GraphicsPort#1, CGRect(480,125,480,650), Image#1)"));
-    EXPECT_EQ(calls.back(), "[NSWindow#1 toggleFullScreen: id(nil)] -> void");
+    EXPECT_EQ(calls[calls.size() - 2], "[NSWindow#1 toggleFullScreen: id(nil)] -> void");
+    EXPECT_EQ(calls.back(), "[NSWindow#1 setContentSize: NSSize(480,650)] -> void");
 }
 
 TEST_F(MacBinding, ViewTakesKeyEvents)
