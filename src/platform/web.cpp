@@ -50,6 +50,9 @@ struct WebView
     std::vector<uint32_t> m_shown;
     int m_shownWidth = 0;
     unsigned long m_buttons = 0;  // held, in the framework's bit order (the page's own)
+    // Delivered so far, for the page's tests of the pacing.
+    long long m_ticks = 0;
+    long long m_draws = 0;
 };
 
 WebView& webView()
@@ -63,6 +66,12 @@ WebView& webView()
 Window* webShownWindow()
 {
     return webView().m_owner;
+}
+
+void webFrameCounts(long long& a_ticks, long long& a_draws)
+{
+    a_ticks = webView().m_ticks;
+    a_draws = webView().m_draws;
 }
 
 namespace
@@ -163,7 +172,10 @@ void onAnimationFrame(void*)
             due = 1;
         view.m_timerSlot = slot;
         for (long long i = 0; i < due; ++i)
+        {
+            ++view.m_ticks;
             dispatchWindowOnTimerEvent(view.m_owner);
+        }
     }
     if (view.m_needsDisplay)
     {
@@ -172,6 +184,7 @@ void onAnimationFrame(void*)
         {
             view.m_displaySlot = slot;
             view.m_needsDisplay = false;
+            ++view.m_draws;
             Window& owner = *view.m_owner;
             dispatchWindowOnDraw(&owner, 0.0, 0.0, owner.getWidth(), owner.getHeight());
         }

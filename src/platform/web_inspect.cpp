@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-// {"pixels":P,"introFrame":I,"slideFrame":F,"busy":B,"highest":R,"score":S,"width":W,"height":H,
+// {"ticks":T,"draws":D,"pixels":P,"introFrame":I,"slideFrame":F,"busy":B,"highest":R,"score":S,"width":W,"height":H,
 //  "cells":[row-major tile types]}; "null" before the window exists. busy: board events are
-// still playing; P: the address of the back buffer's words in wasm memory.
+// still playing; T, D: timer ticks and draw events delivered so far; P: the address of the back buffer's words in wasm memory.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* swapgridState()
 {
     static std::string s_json;
@@ -20,7 +20,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* swapgridState()
         return "null";
     const Board& board = window->m_game.m_board;
     const uintptr_t pixels = reinterpret_cast<uintptr_t>(window->m_backBuffer.m_pixels.data());
-    s_json = "{\"pixels\":" + std::to_string(pixels) + ",\"introFrame\":" + std::to_string(window->m_introFrame) +
+    long long ticks = 0;
+    long long draws = 0;
+    webFrameCounts(ticks, draws);
+    s_json = "{\"ticks\":" + std::to_string(ticks) + ",\"draws\":" + std::to_string(draws) +
+             ",\"pixels\":" + std::to_string(pixels) + ",\"introFrame\":" + std::to_string(window->m_introFrame) +
              ",\"slideFrame\":" + std::to_string(window->m_boardSlideFrame) +
              ",\"busy\":" + (window->m_game.m_events.empty() ? "false" : "true") +
              ",\"highest\":" + std::to_string(window->m_savedState.m_highestScore) +

@@ -5,3 +5,5 @@ class Window;
 
 // The window the page's canvas shows; null until the game has opened it.
 Window* webShownWindow();
+// How many frame timer ticks and draw events the binding has delivered so far.
+void webFrameCounts(long long& a_ticks, long long& a_draws);

@@ -1,5 +1,6 @@
 // Plays the game's page in headless Chromium: it loads without a page error, the title and
-// then the Play button show (the canvas showing the back buffer made opaque), a click
+// then the Play button show (the canvas showing the back buffer made opaque), frames come
+// at 50 timer ticks a second plus at most 60 draws, a click
 // brings the board in and starts the sound, a legal swap chosen from the board the page
 // reports scores, New deals another board, a finger's swap scores on a larger page of two
 // device pixels per CSS pixel, where the canvas fits centred, the record survives a
@@ -211,12 +212,30 @@ async function reachBoard(session, url) {
   check(region(play.data, 176, 245, 128, 50) !== region(title.data, 176, 245, 128, 50),
         'the Play button does not show');
   await waitFor('the Play button to count', async () => (await state(page)).introFrame > TITLE_FRAMES + 2, 10);
+  await checkPacing(page);
   check((await state(page)).introFrame >= 0, 'the title ended before any click');
 
   await click(page, PLAY.x, PLAY.y);
   await waitFor('the board to come in', async () => (await state(page)).introFrame < 0, 5);
   await waitFor('the board to settle', async () => (await state(page)).slideFrame < 0, 10);
   session.noErrors('on the way to the board');
+}
+
+// The frame timer keeps 50 ticks a second whatever the display's rate, and draws come on
+// top of them, at most 60 a second. Over 2 s of the title, which animates every frame.
+async function checkPacing(page) {
+  const first = await state(page);
+  const start = Date.now();
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const last = await state(page);
+  const seconds = (Date.now() - start) / 1000;
+  const ticks = (last.ticks - first.ticks) / seconds;
+  const draws = (last.draws - first.draws) / seconds;
+  const frames = (last.introFrame - first.introFrame) / seconds;
+  check(ticks > 44 && ticks < 53, 'the frame timer gave ' + ticks.toFixed(1) + ' ticks a second, not 50');
+  check(draws > 0 && draws < 62, 'the display cycle gave ' + draws.toFixed(1) + ' draws a second');
+  check(Math.abs(frames - ticks - draws) < 3, 'the game saw ' + frames.toFixed(1) + ' frames a second for ' +
+        ticks.toFixed(1) + ' ticks and ' + draws.toFixed(1) + ' draws');
 }
 
 async function run() {
