@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "patternsheet.h"
+
 namespace
 {
 
-const int c_boxSize = 5;
 const int c_minTiles = 3;
-const int c_maxTiles = 7;
-// patterntool reads lines in pieces of 254 characters, the newline included.
-const size_t c_longestWholeLine = 253;
+// The longest line patterntool reads in one piece: the piece holds its newline and the
+// terminating zero as well.
+const size_t c_longestWholeLine = c_linePiece - 2;
 
 struct DrawingLine
 {

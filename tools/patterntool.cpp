@@ -15,13 +15,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "patternsheet.h"
 #include "version.h"
 
 namespace
 {
 
-const int c_boxSize = 5;
-const int c_maxTiles = 7;
 const int c_scores[c_maxTiles + 1] = {0, 0, 10, 25, 50, 100, 200, 500};
 
 struct PatternGrid
@@ -87,7 +86,7 @@ int compilePatterns(FILE* a_input, FILE* a_output)
     int number = 0;
     fprintf(a_output, "id int primary key, tiles int, score int, position int, length int\n");
 
-    char line[255];
+    char line[c_linePiece];
     while (fgets(line, sizeof(line), a_input))
     {
         if (strncmp(line, "---", 3) == 0)
