@@ -1,7 +1,5 @@
 #include "results.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "json.h"
+#include "platform/files.h"
 #include "stats.h"
 
 namespace
@@ -792,19 +791,8 @@ bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference)
 
 bool writeFileAtomically(const std::string& a_path, const std::string& a_text, std::string& a_error)
 {
-    std::string temporary = a_path + ".partial." + std::to_string(getpid());
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (!file)
-    {
-        a_error = "cannot write " + a_path + ": " + strerror(errno);
-        return false;
-    }
-    bool ok = fwrite(a_text.data(), 1, a_text.size(), file) == a_text.size();
-    ok = fflush(file) == 0 && ok;
-    ok = fclose(file) == 0 && ok;
-    if (ok && rename(temporary.c_str(), a_path.c_str()) == 0)
+    if (replaceFile(a_path.c_str(), a_text))
         return true;
     a_error = "cannot write " + a_path + ": " + strerror(errno);
-    remove(temporary.c_str());
     return false;
 }

@@ -26,6 +26,6 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
 // Whether two runs were played with the same settings and databases (shards aside).
 bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference);
 
-// Writes the whole text to a temporary file beside a_path, then renames it over a_path,
-// so that a failure leaves no partial file.
+// Replaces the file at a_path with the whole text in one step (files.h), so that a failure
+// leaves no partial file; a_error names the path and the system's reason.
 bool writeFileAtomically(const std::string& a_path, const std::string& a_text, std::string& a_error);
