@@ -1,13 +1,12 @@
-// Plays the game's page in headless Chromium: it loads without a page error, the title and
-// then the Play button show (the canvas showing the back buffer made opaque), frames come
-// at 50 timer ticks a second plus at most 60 draws, a click
-// brings the board in and starts the sound, a legal swap chosen from the board the page
-// reports scores, New deals another board, a finger's swap scores on a larger page of two
-// device pixels per CSS pixel, where the canvas fits centred, the record survives a
-// reload, and a key (shifted N) deals a new board. With --measure it instead reports the script time per animation frame while idle
-// on the board, and with --screenshot FILE saves the page showing the board.
+// Plays the game's page in headless Chromium: it loads without a page error; the title
+// and then the Play button show, the canvas showing the back buffer made opaque; frames
+// come at 50 timer ticks a second plus at most 60 draws; a click brings the board in and
+// starts the sound; a legal swap chosen from the board the page reports scores; New deals
+// another board; a finger's swap scores on a larger page of two device pixels per CSS
+// pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
+// deals a new board. With --measure it instead reports the script time per animation
+// frame while idle on the board, and with --screenshot FILE saves the page showing it.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
