@@ -16,9 +16,10 @@ namespace
 {
 // The title's frame counter once the Play button has been drawn.
 const int c_playShownFrame = c_playButtonFrame + 1;
-const int c_hintFrames = 50;
+// About a second: the frame timer's 50 ticks and the display cycle's 60 draws.
+const int c_hintFrames = 110;
 // The hint blinks: shown for this many frames, hidden for as many.
-const int c_hintBlinkFrames = 8;
+const int c_hintBlinkFrames = 22;
 const int c_cursorSize = 32;  // a tile's sprite
 // Two one-pixel frames, so the cursor shows on light and dark tiles alike.
 const uint32_t c_cursorDark = 0xff201810u;

@@ -341,8 +341,9 @@ TEST(Hint, MarksALegalMoveOfTheRulesForAboutASecond)
         captureStdout([&] { w.onDraw(0, 0, 480, 650); });
         ++frames;
     }
-    EXPECT_GE(frames, 40);
-    EXPECT_LE(frames, 60);
+    // The frame timer's 50 ticks and the display cycle's 60 draws a second.
+    EXPECT_GE(frames, 90);
+    EXPECT_LE(frames, 130);
 }
 
 TEST(Hint, EndsWithASwapOrANewGameAndNeverShowsWithoutAMove)
