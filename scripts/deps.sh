@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need, and only those
-# that are missing. Runs apt-get through sudo when not root. "deps.sh docs" adds what
-# redrawing the documentation's pictures needs (a headless browser).
+# that are missing. Runs apt-get through sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -15,9 +14,6 @@ packages=(
   python3 bc
   emscripten chromium nodejs tcl
 )
-if [ "${1:-}" = docs ]; then
-  packages+=(chromium)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

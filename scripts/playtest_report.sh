@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Redraws docs/playtest-report.png: a playtest comparison of the shipped rule database with
 # a copy whose three-tile lines score 40, as headless Chromium shows its HTML report.
-# Needs a normal build and "scripts/deps.sh docs".
+# Needs a normal build (scripts/deps.sh installs headless Chromium with the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
