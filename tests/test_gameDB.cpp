@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,12 +57,6 @@ std::vector<std::vector<long long>> patternRows(const GameDB& a_gameDB)
     for (const Pattern& p : a_gameDB.m_patterns)
         rows.push_back({p.m_id, p.m_tiles, (long long)p.m_score, (long long)p.m_offsets, (long long)p.m_lengths});
     return rows;
-}
-
-int runStatus(const std::string& a_command)
-{
-    int status = std::system(a_command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -294,7 +287,7 @@ struct BuilderRun
 BuilderRun runBuilder(const std::string& a_listing)
 {
     EXPECT_TRUE(writeFile("listing.txt", a_listing));
-    int status = runStatus("'" + binaryPath("gamedbbuild") + "' listing.txt out.db 2> errors.txt");
+    int status = commandStatus("'" + binaryPath("gamedbbuild") + "' listing.txt out.db 2> errors.txt");
     return {status, readFile("errors.txt")};
 }
 
@@ -431,7 +424,7 @@ TEST(GameDBCheck, TheGameStopsWithOneLineBeforeAnyWindow)
     fs::create_directory("build");
     ASSERT_TRUE(writeFile("build/gameDB.db", ""));
     ASSERT_TRUE(writeFile("out.txt", ""));
-    const int status = runStatus("SDL_VIDEODRIVER=dummy timeout 20 '" + binaryPath("swapgrid") + "' > out.txt");
+    const int status = commandStatus("SDL_VIDEODRIVER=dummy timeout 20 '" + binaryPath("swapgrid") + "' > out.txt");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(readFile("out.txt"), "rule database build/gameDB.db: empty\n");
     EXPECT_FALSE(fs::exists("save.txt")) << "no game was started";

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,17 +21,11 @@ struct ToolRun
     std::string errors;
 };
 
-int exitStatus(const std::string& a_command)
-{
-    int status = std::system(a_command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 ToolRun checkSheet(const std::string& a_sheet)
 {
     fs::create_directories("tools");
     EXPECT_TRUE(writeFile("tools/patterns.txt", a_sheet));
-    int status = exitStatus("'" + binaryPath("patterncheck") + "' tools/patterns.txt 2> err.txt");
+    int status = commandStatus("'" + binaryPath("patterncheck") + "' tools/patterns.txt 2> err.txt");
     return {status, readFile("err.txt")};
 }
 
@@ -46,7 +38,7 @@ ToolRun buildDatabase()
                                 binaryPath("patterntool") + "' -DGAMEDBBUILD='" + binaryPath("gamedbbuild") +
                                 "' -DSOURCE_DIR=. -DLISTING=out/listing -DOUTPUT=out/gameDB.db -P '" +
                                 sourcePath("tools/gamedb.cmake") + "' > build.txt 2>&1";
-    int status = exitStatus(command);
+    int status = commandStatus(command);
     return {status, readFile("build.txt")};
 }
 

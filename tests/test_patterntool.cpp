@@ -1,7 +1,6 @@
 // patterntool, run as the build runs it: from a directory holding tools/patterns.txt.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +31,8 @@ struct ToolRun
 // Runs the built patterntool in the working directory.
 ToolRun runTool()
 {
-    int status = std::system(("'" + binaryPath("patterntool") + "' > out.txt 2> err.txt").c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile("out.txt"), readFile("err.txt")};
+    int status = commandStatus("'" + binaryPath("patterntool") + "' > out.txt 2> err.txt");
+    return {status, readFile("out.txt"), readFile("err.txt")};
 }
 
 ToolRun runOn(const std::string& a_patterns)

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -84,4 +85,10 @@ std::string endStdoutCapture(int a_saved)
     dup2(a_saved, STDOUT_FILENO);
     close(a_saved);
     return text;
+}
+
+int commandStatus(const std::string& a_command)
+{
+    int status = std::system(a_command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -30,6 +30,9 @@ public:
 std::string readFile(const std::string& a_path);
 bool writeFile(const std::string& a_path, const std::string& a_bytes);
 
+// Runs a_command through the shell: its exit status, or -1 when it did not exit normally.
+int commandStatus(const std::string& a_command);
+
 // Paths of this checkout and of this build tree (absolute).
 std::string sourcePath(const std::string& a_relative);
 std::string binaryPath(const std::string& a_relative);
