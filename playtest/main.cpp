@@ -34,7 +34,14 @@ int refuse(const std::string& a_reason)
 bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_error)
 {
     a_ruleSet.m_path = a_path;
-    // Checked first: opening a missing database would create an empty file.
+    // Judged before anything opens it: a missing file would be created empty by the load,
+    // and the read of a FIFO would wait for ever.
+    std::string problem;
+    if (!checkGameDB(a_path.c_str(), problem))
+    {
+        a_error = "rule database " + a_path + ": " + problem;
+        return false;
+    }
     if (!sha256File(a_path, a_ruleSet.m_sha256))
     {
         a_error = "cannot read the rule database " + a_path;
@@ -44,11 +51,6 @@ bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_e
     if (!loaded)
     {
         a_error = a_path + " is not a rule database";
-        return false;
-    }
-    if (a_ruleSet.m_gameDB.m_patterns.empty())
-    {
-        a_error = a_path + " has no patterns";
         return false;
     }
     return true;

@@ -89,6 +89,7 @@ c = sqlite3.connect("empty.db")
 c.execute("create table patterns (id int, tiles int, score int, position int, length int)")
 c.execute("create table assets (id int, name text)")
 c.commit()'
+mkfifo fifo.db
 echo '{"settings": {}}' >bad.json
 sed 's/"seed": 5/"seed": 6/' s1.json >otherseed.json
 while IFS='|' read -r name args; do
@@ -102,6 +103,7 @@ while IFS='|' read -r name args; do
 done <<'CASES'
 missing database|--db nowhere.db --games 1
 unreadable database|--db junk.db --games 1
+database that is a FIFO|--db fifo.db --games 1
 database without patterns|--db empty.db --games 1
 size zero|--db "$db" --size 0x10
 size too large|--db "$db" --size 10x65
@@ -119,7 +121,7 @@ merge of a shard twice|merge s1.json s1.json
 merge with a shard missing|merge s1.json
 merge of a file that is not a result|merge bad.json
 CASES
-ls | grep -q partial && fail "a temporary file was left behind"
+ls | grep -qE '\.(json|csv|html)\.[A-Za-z0-9]{6}$' && fail "a temporary file was left behind"
 [ "$(wc -c <junk.db)" -eq 14 ] || fail "the unreadable database was changed"
 
 [ $failures -eq 0 ] && echo "all playtest checks passed"
