@@ -190,10 +190,7 @@ int main(int a_argc, char** a_argv)
         return refuse(error);
 
     // Some sizes can never be dealt a board with a move (2x2, for one).
-    Game probe;
-    bool dealt = silenced(STDOUT_FILENO, [&] { return dealNewGame(probe, settings.m_width, settings.m_height, c_numTileTypes); });
-    destroyGame(probe);
-    if (!dealt)
+    if (!isPlayableSize(settings.m_width, settings.m_height))
         return refuse("no playable board can be dealt at " + std::to_string(settings.m_width) + "x" +
                       std::to_string(settings.m_height));
 
