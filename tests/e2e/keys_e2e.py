@@ -7,7 +7,6 @@ shown at twice its size.
 Keys go through XTEST (xdotool key) to the window under the pointer; the pointer is only
 moved over the window, never pressed, so the game sees no pointer event at all.
 """
-import os
 import sys
 
 import board
@@ -95,27 +94,8 @@ def half(shot):
 
 
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    executable, data_dir, gamedb, screens = sys.argv[1:]
-    run = play_e2e.Run(os.path.abspath(executable), os.path.abspath(data_dir), os.path.abspath(gamedb),
-                       os.path.abspath(screens))
-    try:
-        # Tall enough for the 2x window, which is never made larger than the screen.
-        with player.XServer("1280x1440x24") as xserver:
-            play_by_keys(run, xserver)
-            zoomed_window(run, xserver)
-    except Failure as failure:
-        print("FAILED:", failure)
-        if run.last:
-            print("screenshot at the failure:", run.save("FAILED", run.last))
-        print("screenshots and the game's output are in", screens)
-        return 1
-    finally:
-        run.cleanup()
-    print("passed; screenshots in", screens)
-    return 0
+    # Tall enough for the 2x window, which is never made larger than the screen.
+    return play_e2e.run_script(__doc__, [play_by_keys, zoomed_window], screen="1280x1440x24")
 
 
 if __name__ == "__main__":

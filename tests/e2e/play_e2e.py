@@ -339,16 +339,19 @@ def small_game(run, xserver):
     print("4 x 4: %d swaps until no move was left, highest score %d saved" % (swaps, score))
 
 
-def main():
+def run_script(doc, steps, **xserver_options):
+    """The main of every end-to-end script: its four arguments (the game, the data folder,
+    the rule database, the screenshot folder), one private X server, each step(run, xserver)
+    in turn; a failure is said with the screenshot at it. Returns the exit status."""
     if len(sys.argv) != 5:
-        print(__doc__)
+        print(doc)
         return 2
     executable, data_dir, gamedb, screens = sys.argv[1:]
     run = Run(os.path.abspath(executable), os.path.abspath(data_dir), os.path.abspath(gamedb), os.path.abspath(screens))
     try:
-        with player.XServer() as xserver:
-            first_game(run, xserver)
-            small_game(run, xserver)
+        with player.XServer(**xserver_options) as xserver:
+            for step in steps:
+                step(run, xserver)
     except Failure as failure:
         print("FAILED:", failure)
         if run.last:
@@ -359,6 +362,10 @@ def main():
         run.cleanup()
     print("passed; screenshots in", screens)
     return 0
+
+
+def main():
+    return run_script(__doc__, [first_game, small_game])
 
 
 if __name__ == "__main__":

@@ -11,7 +11,6 @@ audio driver, which writes what the game plays to a file as it would reach a spe
 """
 import array
 import os
-import re
 import sys
 import time
 
@@ -84,40 +83,29 @@ def plays_without_sound(run, xserver, name, driver):
     return game.lines_matching(r"swapgrid: playing without sound: .+")
 
 
+def sound_on_and_muted(run, xserver):
+    loud = audio_after_swap(run, xserver, "sound-on", mute=False)
+    print("peak after a scoring swap:", loud)
+    if loud < 1000:
+        raise Failure("the samples written after a scoring swap are silent (peak %d)" % loud)
+    muted = audio_after_swap(run, xserver, "sound-muted", mute=True)
+    print("peak after a scoring swap with M pressed first:", muted)
+    if muted != 0:
+        raise Failure("with M pressed the samples written after a scoring swap are not silent (peak %d)" % muted)
+
+
+def silent_drivers(run, xserver):
+    if plays_without_sound(run, xserver, "sound-dummy", "dummy"):
+        raise Failure("with SDL's dummy audio driver the game said it plays without sound")
+    said = plays_without_sound(run, xserver, "sound-missing", "no-such-driver")
+    if len(said) != 1:
+        raise Failure("with a driver that does not exist the game should say once why it is silent; it said %s"
+                      % [m.group(0) for _, m in said])
+    print(said[0][1].group(0))
+
+
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    executable, data_dir, gamedb, screens = sys.argv[1:]
-    run = play_e2e.Run(os.path.abspath(executable), os.path.abspath(data_dir), os.path.abspath(gamedb),
-                       os.path.abspath(screens))
-    try:
-        with player.XServer() as xserver:
-            loud = audio_after_swap(run, xserver, "sound-on", mute=False)
-            print("peak after a scoring swap:", loud)
-            if loud < 1000:
-                raise Failure("the samples written after a scoring swap are silent (peak %d)" % loud)
-            muted = audio_after_swap(run, xserver, "sound-muted", mute=True)
-            print("peak after a scoring swap with M pressed first:", muted)
-            if muted != 0:
-                raise Failure("with M pressed the samples written after a scoring swap are not silent (peak %d)"
-                              % muted)
-            if plays_without_sound(run, xserver, "sound-dummy", "dummy"):
-                raise Failure("with SDL's dummy audio driver the game said it plays without sound")
-            said = plays_without_sound(run, xserver, "sound-missing", "no-such-driver")
-            if len(said) != 1:
-                raise Failure("with a driver that does not exist the game should say once why it is silent; "
-                              "it said %s" % [m.group(0) for _, m in said])
-            print(said[0][1].group(0))
-    except Failure as failure:
-        print("FAILED:", failure)
-        if run.last:
-            print("screenshot at the failure:", run.save("FAILED", run.last))
-        return 1
-    finally:
-        run.cleanup()
-    print("passed")
-    return 0
+    return play_e2e.run_script(__doc__, [sound_on_and_muted, silent_drivers])
 
 
 if __name__ == "__main__":
