@@ -1,5 +1,6 @@
 // The page's side of the browser binding (web.cpp), run before the game starts: the
-// player's record in IndexedDB, the canvas fitted to the window, and the pointer.
+// player's record in IndexedDB, the canvas fitted to the window, the pointer and keys,
+// the sound output and the presentation of the back buffer.
 
 // The record folder is an IndexedDB file system, read before main so that the game finds
 // last session's save file as it starts.
