@@ -21,8 +21,7 @@ bool saveRecord(SavedState& a_state)
     FileLock lock;
     lockFile(lock, lockPath().c_str());
     SavedState onDisk{INT_MIN, ""};
-    if (fileKind(saveFileName) == FileKind::Regular && loadState(onDisk) &&
-        onDisk.m_highestScore > a_state.m_highestScore)
+    if (loadState(onDisk) && onDisk.m_highestScore > a_state.m_highestScore)
         a_state = onDisk;
     const bool saved = saveState(a_state);
     unlockFile(lock);
