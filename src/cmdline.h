@@ -1,8 +1,9 @@
 // The game's command line, read in one place: the optional board width and height (each a
 // whole number from 1 to 64, default 10) and the options --zoom N (1 to 4), --mute,
 // --version and --help, which may stand before, between or after the two numbers. Any other
-// argument, and a third number, is refused. Only parses and reports: what an option does is
-// up to the parts of the game that read the result.
+// argument, a third number, and a size no board of which can ever have a move (board.h's
+// isPlayableSize) are refused. Only parses and reports: what an option does is up to the
+// parts of the game that read the result.
 #pragma once
 
 // What an accepted command line asks for.
