@@ -7,8 +7,9 @@
 // flights and the idle sparkle, the score line and the end-of-game notice, and a mark of
 // each picture the frame draws from.
 // Limits: a picture is told apart by where its pixels are, its size and a sample of its
-// pixels, not by all of them; a frame is taken to start from the buffer the last one left
-// (the window's own drawing outside a frame forgets the last frame).
+// pixels, not by all of them; so is the buffer the last frame left, and a frame is taken
+// to start from that buffer when the sample agrees (the window's own drawing outside a
+// frame forgets the last frame).
 #pragma once
 
 #include <cstdint>
@@ -87,6 +88,7 @@ struct FrameMemory
 {
     FrameRecord m_last;  // the last frame drawn
     FrameRecord m_next;  // the frame being decided (kept to reuse its storage)
+    uint64_t m_lastBuffer = 0;  // the sample of the buffer the last frame left
     bool m_drawing = false;
     // Ready layers and the frames they were made for.
     Image m_backdrop;

@@ -420,6 +420,7 @@ void rememberFrame(MyWindow& a_window)
 {
     FrameMemory& memory = a_window.m_frames;
     std::swap(memory.m_last, memory.m_next);
+    memory.m_lastBuffer = markImage(a_window.m_backBuffer).sample;
 }
 }  // namespace
 
@@ -433,6 +434,9 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 
     refresh();
     FrameRecord& record = m_frames.m_next;
+    // A buffer written over since the last frame (a test, a tool) no longer holds it.
+    if (markImage(m_backBuffer).sample != m_frames.m_lastBuffer)
+        m_frames.m_last = FrameRecord();
     if (m_introFrame >= 0)
     {
         recordTitle(*this, record);

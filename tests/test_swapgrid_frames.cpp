@@ -1,15 +1,16 @@
 // Frames that cannot differ from the last one are not drawn, the play screen's ready
 // layers stand in for drawing, and the window reports what each frame changed. Over a long
 // run of frames (title, slide-in, selection, a cascade, keyboard play and the hint, the
-// end-of-game notice, a resize,
-// new games, members set directly between frames) the buffers must be those of drawing
-// every frame in full, with the same random numbers drawn; the idle sparkle's state is the
-// process's own, so the full drawing runs in a forked copy of this process.
+// end-of-game notice, a resize, new games, members and the buffer itself set directly
+// between frames) the buffers must be those of drawing every frame in full, with the same
+// random numbers drawn; the idle sparkle's state is the process's own, so the full drawing
+// runs in a forked copy of this process.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -99,6 +100,10 @@ void actBefore(int a_frame, MyWindow& w)
         break;
     case 760:
         w.drawText(10, 300, "outside a frame");
+        break;
+    case 800:  // the buffer written over directly, during the sparkle's pause or not
+    case 830:
+        std::fill(w.m_backBuffer.m_pixels.begin(), w.m_backBuffer.m_pixels.end(), 0xff102030u);
         break;
     default:
         break;
