@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "board.h"
 #include "personas.h"
 
 namespace
@@ -134,7 +135,7 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
             replay = value;
         else if (arg == "--size")
         {
-            ok = parsePair(value, 'x', 64, first, second);
+            ok = parsePair(value, 'x', c_maxBoardDimension, first, second);
             s.m_width = int(first);
             s.m_height = int(second);
             if (!ok)

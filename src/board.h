@@ -38,6 +38,8 @@ bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_n
 // a line of four cells, or a line of three beside a second line. The smallest playable
 // sizes are 4 x 1 and 3 x 2, either way round; 1 x 1 to 2 x 2, 3 x 1 and 1 x 3 never are.
 bool isPlayableSize(int a_width, int a_height);
+// The largest board either way that the game and its tools accept.
+const int c_maxBoardDimension = 64;
 void printBoard(const Board& a_board);
 
 bool getMatch3(const Board& a_board, int& a_x1, int& a_y1, int& a_x2, int& a_y2, int& a_x3, int& a_y3);

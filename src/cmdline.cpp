@@ -11,7 +11,6 @@
 
 namespace
 {
-const int c_maxBoardDimension = 64;
 const int c_maxZoom = 4;
 const char* const c_usage = "usage: swapgrid [width height]\n";
 
