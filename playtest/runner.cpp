@@ -326,19 +326,17 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings
 
     if (a_error.empty())
     {
+        // The jobs go game by game, each game's rule sets and personas in turn; the records
+        // go rule set by rule set, persona by persona, game by game: each job's record is
+        // put straight into its place.
+        const size_t combinations = a_ruleSets.size() * a_settings.m_personas.size();
+        const size_t games = jobs.size() / combinations;
         a_records.resize(jobs.size());
         for (size_t j = 0; j < jobs.size(); ++j)
         {
             loadRecord(slots + j * stride, a_ruleSets[size_t(jobs[j].m_ruleSet)].m_gameDB.m_patterns.size(),
-                       a_records[j]);
+                       a_records[(j % combinations) * games + j / combinations]);
         }
-        std::sort(a_records.begin(), a_records.end(), [](const GameRecord& a, const GameRecord& b) {
-            if (a.m_ruleSet != b.m_ruleSet)
-                return a.m_ruleSet < b.m_ruleSet;
-            if (a.m_persona != b.m_persona)
-                return a.m_persona < b.m_persona;
-            return a.m_game < b.m_game;
-        });
     }
     munmap(memory, bytes);
     return a_error.empty();
