@@ -1,7 +1,9 @@
 #include "settings.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
 
 namespace
 {
@@ -97,9 +99,12 @@ void readLine(Settings& a_settings, const std::string& a_line, const std::string
 
 bool loadSettings(Settings& a_settings, const std::string& a_path)
 {
-    std::ifstream file(a_path);
-    if (!file.is_open())
+    // Read whole and only when it is a regular file: a FIFO or device in its place must
+    // never hold up the game's start.
+    std::string bytes;
+    if (!readRegularFile(a_path.c_str(), bytes))
         return false;
+    std::istringstream file(bytes);
     std::string line;
     for (int number = 1; std::getline(file, line); ++number)
         readLine(a_settings, line, a_path, number);
@@ -108,29 +113,11 @@ bool loadSettings(Settings& a_settings, const std::string& a_path)
 
 bool saveSettings(const Settings& a_settings, const std::string& a_path)
 {
-    // Completed beside the target and renamed over it, so a failed or interrupted save
-    // leaves the previous settings whole.
-    const std::string temporary = a_path + ".tmp";
+    std::string bytes;
+    for (const SettingsField& field : c_fields)
     {
-        std::ofstream file(temporary, std::ios::out | std::ios::trunc);
-        if (!file.is_open())
-            return false;
-        for (const SettingsField& field : c_fields)
-        {
-            const int value = field.m_number ? a_settings.*field.m_number : int(a_settings.*field.m_flag);
-            file << field.m_key << " = " << value << '\n';
-        }
-        file.close();
-        if (file.fail())
-        {
-            std::remove(temporary.c_str());
-            return false;
-        }
+        const int value = field.m_number ? a_settings.*field.m_number : int(a_settings.*field.m_flag);
+        bytes += std::string(field.m_key) + " = " + std::to_string(value) + "\n";
     }
-    if (std::rename(temporary.c_str(), a_path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return replaceFile(a_path.c_str(), bytes);
 }

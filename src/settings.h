@@ -7,8 +7,9 @@
 // Every value is a whole number; a flag is 0 or 1. A key is added by giving Settings a
 // member and the table in settings.cpp one line. Reading takes the file line by line: a
 // line that is not "key = value", names no known key or holds a value out of its range is
-// skipped with one message naming the file and line, and the rest still loads. Writing
-// goes to a temporary file beside the target, renamed over it once complete.
+// skipped with one message naming the file and line, and the rest still loads; only a
+// regular file is read. Writing replaces the file as the save file is replaced
+// (platform/files.h: a unique temporary synced and renamed over the target, a link kept).
 // Limits: the file is not locked; lines the reader skipped are not kept by the next save.
 #pragma once
 

@@ -8,6 +8,10 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
@@ -97,16 +101,63 @@ TEST(Settings, EachBadLineIsSkippedWithOneMessage)
     }
 }
 
-TEST(Settings, FailedSaveKeepsThePreviousFile)
+TEST(Settings, FailedSaveChangesNothing)
 {
     TempWorkDir dir;
-    ASSERT_TRUE(writeFile("settings.txt", "zoom = 2\n"));
-    // A directory where the temporary file would go stops the save before anything changes.
-    fs::create_directory("settings.txt.tmp");
+    fs::create_directory("settings.txt");
     EXPECT_FALSE(saveSettings(Settings{3, true}, "settings.txt"));
-    EXPECT_EQ(readFile("settings.txt"), "zoom = 2\n");
-    EXPECT_TRUE(fs::is_directory("settings.txt.tmp"));
+    EXPECT_TRUE(fs::is_directory("settings.txt"));
+    EXPECT_TRUE(fs::is_empty("settings.txt"));
 
     EXPECT_FALSE(saveSettings(Settings{3, true}, "missing/settings.txt"));
     EXPECT_FALSE(fs::exists("missing"));
+}
+
+TEST(Settings, PlantedAndSpecialFilesAreNeitherFollowedNorWaitedFor)
+{
+    const std::string saved = "zoom = 3\nfullScreen = 1\nmute = 0\n";
+    struct Case
+    {
+        const char* name;
+        void (*plant)();
+        bool saves;
+        bool loads;
+        bool staysALink;  // settings.txt is a link to real.txt, and must stay one
+    };
+    const Case cases[] = {
+        {"a folder where the old temporary went", [] { fs::create_directory("settings.txt.tmp"); }, true, true,
+         false},
+        {"a link to another file where the old temporary went",
+         [] { fs::create_symlink("victim.txt", "settings.txt.tmp"); }, true, true, false},
+        {"settings.txt a link", [] { fs::create_symlink("real.txt", "settings.txt"); }, true, true, true},
+        {"a FIFO is neither read nor written", [] { mkfifo("settings.txt", 0600); }, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempWorkDir dir;
+        ASSERT_TRUE(writeFile("victim.txt", "victim\n"));
+        c.plant();
+        // In a child that an alarm ends, should anything wait on the FIFO.
+        fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            alarm(5);
+            Settings settings;
+            const bool saves = saveSettings(Settings{3, true, false}, "settings.txt");
+            const bool loads = loadSettings(settings, "settings.txt");
+            _exit((saves ? 1 : 0) | (loads ? 2 : 0) | (loads && settings.m_zoom != 3 ? 4 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), (c.saves ? 1 : 0) | (c.loads ? 2 : 0));
+        EXPECT_EQ(readFile("victim.txt"), "victim\n");
+        EXPECT_EQ(fs::is_symlink("settings.txt"), c.staysALink);
+        if (c.saves)
+        {
+            EXPECT_EQ(readFile(c.staysALink ? "real.txt" : "settings.txt"), saved);
+        }
+    }
 }
