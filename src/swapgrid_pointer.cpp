@@ -120,20 +120,19 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other)
         return true;
     }
     printf("failed swap attempt\n");
-    BoardEvent back{};
-    back.type = Moved;
-    back.itemIndex = a_item;
-    back.x = x2;
-    back.y = y2;
-    back.newX = x1;
-    back.newY = y1;
-    a_window.m_game.m_events.push_back(back);
-    back.itemIndex = a_other;
-    back.x = x1;
-    back.y = y1;
-    back.newX = x2;
-    back.newY = y2;
-    a_window.m_game.m_events.push_back(back);
+    // Both tiles spring back: each moves from the other's cell to its own.
+    auto springBack = [&](int a_index, int a_fromX, int a_fromY, int a_toX, int a_toY) {
+        BoardEvent back{};
+        back.type = Moved;
+        back.itemIndex = a_index;
+        back.x = a_fromX;
+        back.y = a_fromY;
+        back.newX = a_toX;
+        back.newY = a_toY;
+        a_window.m_game.m_events.push_back(back);
+    };
+    springBack(a_item, x2, y2, x1, y1);
+    springBack(a_other, x1, y1, x2, y2);
     return false;
 }
 
