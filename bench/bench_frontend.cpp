@@ -5,7 +5,8 @@
 // the idle sparkle or the score costs), and drawn in full from nothing.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include "bench_baseline.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,18 +35,6 @@ struct BenchWindow
     TempWorkDir m_dir{TempWorkDir::WithGameFiles};
     std::unique_ptr<MyWindow> m_window;
 };
-
-void BM_BackBufferMemcpy(benchmark::State& a_state)
-{
-    std::vector<uint32_t> from(480 * 650, 0xff336699u), to(480 * 650);
-    for (auto _ : a_state)
-    {
-        memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_BackBufferMemcpy);
 
 void BM_IdleFrame(benchmark::State& a_state)
 {

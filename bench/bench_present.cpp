@@ -4,7 +4,8 @@
 // share is included: SDL waits for it to take each image.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include "bench_baseline.h"
+
 #include <vector>
 
 #include "platform/sdl_present.h"
@@ -69,18 +70,6 @@ void BM_PresentSmallRect(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_PresentSmallRect);
-
-void BM_BackBufferMemcpy(benchmark::State& a_state)
-{
-    std::vector<uint32_t> from(480 * 650, 0xff336699u), to(480 * 650);
-    for (auto _ : a_state)
-    {
-        memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_BackBufferMemcpy);
 
 }  // namespace
 
