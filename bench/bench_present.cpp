@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/sdl_present.h"
+#include "sdl_present.h"
 #include "windowing.h"
 
 namespace

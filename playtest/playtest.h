@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gameDB.h"
-#include "layout.h"
+#include "game_limits.h"
 
 // Cascade depths (pattern steps after one swap) are counted up to this, deeper ones with it.
 const int c_depthBuckets = 12;

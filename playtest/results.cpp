@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "json.h"
-#include "platform/files.h"
+#include "files.h"
 #include "stats.h"
 
 namespace

@@ -2,7 +2,7 @@
 // refresh and flush ask of the platform, and how each dispatch converts its arguments
 // and orders the window's operations.
 #include "fake_platform.h"
-#include "platform/platform.h"
+#include "platform.h"
 #include "windowing.h"
 
 #include <gmock/gmock.h>

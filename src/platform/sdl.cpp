@@ -17,8 +17,8 @@
 // where SDL gives the window a drawable larger than its size (SDL_WINDOW_ALLOW_HIGHDPI):
 // pointer positions are scaled to drawable pixels and mapped back by the framework.
 // Limits: the grids are our own clocks, not the display's vertical blank.
-#include "platform/platform.h"
-#include "platform/sdl_present.h"
+#include "platform.h"
+#include "sdl_present.h"
 #include "windowing.h"
 
 #include <SDL.h>

@@ -9,7 +9,7 @@ endif()
 set(swapgrid_site ${CMAKE_BINARY_DIR}/site)
 set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
 file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
-target_sources(swapgrid PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web_state.cpp)
+target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp)
 target_link_libraries(swapgrid PRIVATE sg_platform)
 set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}

@@ -9,8 +9,8 @@
 // Limits: one window; the page cannot wait in a loop, so platformRun hands the loop to the
 // browser and never returns (the program's stack stays as it is, main's objects live on);
 // nothing runs while the page is hidden (the browser stops animation frames).
-#include "platform/platform.h"
-#include "platform/web_page.h"
+#include "platform.h"
+#include "web_page.h"
 #include "windowing.h"
 
 #include "paths.h"

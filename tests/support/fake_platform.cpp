@@ -1,7 +1,7 @@
 // The recording platform binding of the tests; see fake_platform.h.
 #include "fake_platform.h"
 
-#include "platform/platform.h"
+#include "platform.h"
 #include "windowing.h"
 
 #include <algorithm>

@@ -7,6 +7,8 @@
 // else is fixed. Standard library free, so any tool can include it.
 #pragma once
 
+#include "game_limits.h"
+
 // A rectangle: left, top, width, height.
 struct Rect
 {
@@ -31,7 +33,6 @@ const int c_boardX = 57;
 const int c_boardY = 105;
 const int c_cellSize = 35;
 const int c_gridFrameMargin = 5;
-const int c_numTileTypes = 12;
 
 // Texts: the score line, the end-of-game notice, and the point removed tiles fly to (the
 // score's digits).

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "canvas.h"
+#include "game_limits.h"
 
 // The back buffer's largest width and height. A window resized beyond it keeps a buffer of
 // this size, shown in its top-left corner: far above any screen's size, far below what
@@ -85,8 +86,6 @@ struct ViewGeometry
     int m_windowedWidth = 0, m_windowedHeight = 0;  // the buffer's size kept in full screen
     uint32_t m_surround = 0;
 };
-
-const int c_maxWindowZoom = 4;
 
 class Window
 {

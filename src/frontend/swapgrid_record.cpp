@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/files.h"
+#include "files.h"
 #include "swapgrid.h"
 
 namespace

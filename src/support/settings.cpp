@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/files.h"
+#include "files.h"
 
 namespace
 {

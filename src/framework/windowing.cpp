@@ -2,7 +2,7 @@
 // and the dispatch through which every platform binding delivers its events.
 #include "windowing.h"
 
-#include "platform/platform.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // The hook through which the page's tests read the game, in the page build only: the
 // board, the scores and where the screens are, as JSON, so that a test can choose a legal
 // swap rather than guess one and can tell when the title or an animation has ended.
-#include "platform/web_page.h"
+#include "web_page.h"
 #include "swapgrid.h"
 
 #include <emscripten.h>

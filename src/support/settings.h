@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "windowing.h"
+#include "game_limits.h"
 
 struct Settings
 {

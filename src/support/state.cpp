@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "paths.h"
-#include "platform/files.h"
+#include "files.h"
 
 namespace
 {
