@@ -1,5 +1,5 @@
 // The game front end: the application object, the one game window and its screens (the
-// title sequence and the play screen), the animation of the rules' board events and the
+// title sequence and the play screen, chosen in swapgrid_screens.h), the animation of the rules' board events and the
 // cascade loop, pointer input, bitmap text, nine-slice buttons and dialogs, and sparkles.
 // Depends on the rules (game), the raster (canvas), the curves, the saved state and the
 // windowing framework; it never talks to the platform itself.

@@ -8,14 +8,13 @@
 #include "swapgrid.h"
 
 #include "board.h"
+#include "swapgrid_screens.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace
 {
-// The title's frame counter once the Play button has been drawn.
-const int c_playShownFrame = c_playButtonFrame + 1;
 // About a second: the frame timer's 50 ticks and the display cycle's 60 draws.
 const int c_hintFrames = 110;
 // The hint blinks: shown for this many frames, hidden for as many.
@@ -24,11 +23,6 @@ const int c_cursorSize = 32;  // a tile's sprite
 // Two one-pixel frames, so the cursor shows on light and dark tiles alike.
 const uint32_t c_cursorDark = 0xff201810u;
 const uint32_t c_cursorLight = 0xfff0f8ffu;
-
-bool isArrow(int a_key)
-{
-    return a_key == KeyLeft || a_key == KeyRight || a_key == KeyUp || a_key == KeyDown;
-}
 
 // A one-pixel rectangle outline, clipped to the image.
 void drawOutline(Image& a_image, int a_x, int a_y, int a_w, int a_h, uint32_t a_colour)
@@ -117,41 +111,22 @@ void drawHintMark(MyWindow& a_window, int a_offsetX, int a_column, int a_row)
 }
 }  // namespace
 
-void MyWindow::onKeyEvent(int key, int modifiers)
+bool isArrowKey(int a_key)
 {
-    if (handleViewKey(*this, key, modifiers))
-        return;
-    if (modifiers & (KeyControl | KeyAlt | KeyCommand))
-        return;
-    if ((modifiers & KeyRepeat) && !isArrow(key))
-        return;
-    if (key == 'n')
-    {
-        newGame();
-        return;
-    }
-    if (key == 'm')
-    {
-        toggleMute(*this);
-        return;
-    }
-    if (m_introFrame >= 0)
-    {
-        if ((key == ' ' || key == KeyEnter) && m_introFrame >= c_playShownFrame)
-        {
-            m_introFrame = -1;
-            m_boardSlideFrame = 0;
-        }
-        return;
-    }
-    if (key == 'h')
-        showHint(*this);
-    else if (key == KeyEscape)
-        m_keys.m_picked = false;
-    else if (key == ' ' || key == KeyEnter)
-        m_keys.m_picked = !m_keys.m_picked && m_keys.m_cursorShown;
-    else if (isArrow(key))
-        pressArrow(*this, key);
+    return a_key == KeyLeft || a_key == KeyRight || a_key == KeyUp || a_key == KeyDown;
+}
+
+void boardKey(MyWindow& a_window, int a_key, int)
+{
+    KeyboardPlay& keys = a_window.m_keys;
+    if (a_key == 'h')
+        showHint(a_window);
+    else if (a_key == KeyEscape)
+        keys.m_picked = false;
+    else if (a_key == ' ' || a_key == KeyEnter)
+        keys.m_picked = !keys.m_picked && keys.m_cursorShown;
+    else if (isArrowKey(a_key))
+        pressArrow(a_window, a_key);
 }
 
 void forgetKeyboardPick(MyWindow& a_window)

@@ -1,11 +1,13 @@
-// Pointer input: leaving the title, the New button, and dragging a tile toward a
-// neighbour to ask the rules for a swap. Indices of canvas items are board indices; an
-// index that names no item of the canvas (or, for a press, no cell of the board) is ignored.
+// Pointer input on the board, under every screen: the New button, and dragging a tile
+// toward a neighbour to ask the rules for a swap. Indices of canvas items are board
+// indices; an index that names no item of the canvas (or, for a press, no cell of the
+// board) is ignored.
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "swapgrid.h"
+#include "swapgrid_screens.h"
 
 namespace
 {
@@ -136,28 +138,21 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other)
     return false;
 }
 
-void MyWindow::onMouseEvent(int x, int y, int buttons)
+void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
 {
-    forgetKeyboardPick(*this);
-    if (buttons != 0 && m_introFrame >= c_titlePressFrame)
+    if (a_buttons == 0 && contains(newButtonPressRect(a_window.width(), a_window.height()), a_x, a_y))
     {
-        m_introFrame = -1;
-        m_boardSlideFrame = 0;
-    }
-
-    if (buttons == 0 && contains(newButtonPressRect(width(), height()), x, y))
-    {
-        newGame();
+        a_window.newGame();
         return;
     }
 
-    if (buttons != 0)
+    if (a_buttons != 0)
     {
-        if (m_selectedItem == -1)
-            press(*this, x, y);
+        if (a_window.m_selectedItem == -1)
+            press(a_window, a_x, a_y);
         else
-            drag(*this, x, y);
+            drag(a_window, a_x, a_y);
         return;
     }
-    release(*this);
+    release(a_window);
 }

@@ -1,6 +1,7 @@
-// The window's frames: the title sequence, and the play screen with the animation of the
-// rules' board events. A cascade step's events play in parallel; once all of them have
-// finished the canvas is rebuilt from the board and the rules are asked for the next step.
+// The play screen: the board sliding in, the animation of the rules' board events and the
+// cascade loop, the idle sparkle, and the drawing of its frame from the ready layers. A
+// cascade step's events play in parallel; once all of them have finished the canvas is
+// rebuilt from the board and the rules are asked for the next step.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "curves.h"
 #include "swapgrid.h"
 #include "swapgrid_record.h"
+#include "swapgrid_screens.h"
 
 namespace
 {
@@ -20,46 +22,6 @@ const int c_lastSlideFrame = 20;
 const int c_slideDistance = 350;
 const char c_newLabel[] = "New";
 const vec2i c_scorePosition = {c_scoreTargetX, c_scoreTargetY};
-
-void drawTitleSequence(MyWindow& a_window, int a_x1, int a_y1, int a_x2, int a_y2)
-{
-    a_window.CanvasWindow::onDraw(a_x1, a_y1, a_x2, a_y2);
-    Image& backBuffer = a_window.m_backBuffer;
-    const int n = a_window.m_introFrame;
-    if (n < c_splashFrame)
-    {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, uint8_t(c_titleFadeStep * n));
-    }
-    else if (n < c_titleHoldFrame)
-    {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage,
-                                           uint8_t(c_titleFadeStep * (n - c_splashFrame)));
-    }
-    else if (n < c_titleFadeOutFrame)
-    {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, 255);
-    }
-    else if (n < c_playButtonFrame)
-    {
-        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
-        drawTestGradient(backBuffer);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_backgroundImage, alpha);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, alpha);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, alpha);
-    }
-    else
-    {
-        drawTestGradient(backBuffer);
-        const Rect play = playButtonRect(a_window.width(), a_window.height());
-        a_window.drawButton(play.x, play.y, play.w, play.h, "Play");
-    }
-    a_window.m_introFrame += 1;
-}
 
 // Progress of an event's movement after its delay of 2 x delay frames. A removal delayed
 // to the end of its fade has no frames left to fly: it counts as arrived.
@@ -216,31 +178,6 @@ void drawSelectedTile(MyWindow& a_window, int a_item)
 
 namespace
 {
-// The values of the frame about to be drawn; see swapgrid_frame.h.
-void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
-{
-    a_record.m_valid = true;
-    a_record.m_buffer = a_window.m_backBuffer.m_pixels.data();
-    a_record.m_width = a_window.m_backBuffer.m_width;
-    a_record.m_height = a_window.m_backBuffer.m_height;
-    a_record.m_font = markImage(a_window.m_spriteSheet.m_image);
-    a_record.m_fontSprites = a_window.m_spriteSheet.m_sprites;
-    a_record.m_button = markImage(a_window.m_buttonSheet.m_image);
-    a_record.m_buttonSprites = a_window.m_buttonSheet.m_sprites;
-}
-
-// Only the title's phases that cover the whole buffer before drawing can be recorded; the
-// Play button's phase is the same picture at every frame.
-void recordTitle(const MyWindow& a_window, FrameRecord& a_record)
-{
-    const int n = a_window.m_introFrame;
-    a_record = FrameRecord();
-    if (n < c_titleFadeOutFrame)
-        return;
-    recordCommon(a_window, a_record);
-    a_record.m_titlePhase = std::min(n, c_playButtonFrame);
-}
-
 void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMarks& a_keys, const SparkleDraw* a_sparkle,
                       FrameRecord& a_record)
 {
@@ -400,31 +337,10 @@ void drawPlayScreen(MyWindow& a_window, const FrameRecord& a_record)
     drawSparkleCalls(a_window, a_record);
 }
 
-// What the window reports as changed by a frame drawn from a_record.
-void markFrameChanged(MyWindow& a_window, const FrameRecord& a_record)
-{
-    const FrameRecord& last = a_window.m_frames.m_last;
-    if (a_record.m_titlePhase < 0 && sameButSparkle(last, a_record))
-    {
-        if (last.m_sparkleShown)
-            a_window.markChanged(sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
-        if (a_record.m_sparkleShown)
-            a_window.markChanged(sparkleBounds(a_record.m_sparkle, a_window.m_spriteSheet));
-        return;
-    }
-    a_window.markChanged({0, 0, a_window.width(), a_window.height()});
-}
 
-// Keeps a_record as the last frame drawn.
-void rememberFrame(MyWindow& a_window)
-{
-    FrameMemory& memory = a_window.m_frames;
-    std::swap(memory.m_last, memory.m_next);
-    memory.m_lastBuffer = markImage(a_window.m_backBuffer).sample;
-}
-}  // namespace
-
-void MyWindow::onDraw(int x1, int y1, int x2, int y2)
+// One frame of the play screen: the sounds that start in it, the event pass and the end of
+// a cascade step, the slide-in, the keyboard's marks and the idle sparkle.
+void playStep(MyWindow& a_window, FrameRecord& a_record)
 {
     // The idle sparkle lives for the whole run, across new games.
     static int s_f = 0;
@@ -432,81 +348,61 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
     static int s_sparkleY = 5;
     static int s_sparkleDelay = 50;
 
-    refresh();
-    FrameRecord& record = m_frames.m_next;
-    // A buffer written over since the last frame (a test, a tool) no longer holds it.
-    if (markImage(m_backBuffer).sample != m_frames.m_lastBuffer)
-        m_frames.m_last = FrameRecord();
-    if (m_introFrame >= 0)
-    {
-        recordTitle(*this, record);
-        if (sameFrame(m_frames.m_last, record))
-        {
-            m_introFrame += 1;
-            return;
-        }
-        m_frames.m_drawing = true;
-        drawTitleSequence(*this, x1, y1, x2, y2);
-        m_frames.m_drawing = false;
-        markFrameChanged(*this, record);
-        rememberFrame(*this);
-        return;
-    }
-
-    if (m_boardSlideFrame == 0)
-        playGameSound(*this, GameSound::Button);
-    playStartingEventSounds(*this);
+    Game& game = a_window.m_game;
+    if (a_window.m_boardSlideFrame == 0)
+        playGameSound(a_window, GameSound::Button);
+    playStartingEventSounds(a_window);
     int finished = 0;
-    for (BoardEvent& event : m_game.m_events)
-        if (advanceEvent(*this, event))
+    for (BoardEvent& event : game.m_events)
+        if (advanceEvent(a_window, event))
             ++finished;
-    if (finished > 0 && finished == int(m_game.m_events.size()))
+    if (finished > 0 && finished == int(game.m_events.size()))
     {
-        m_game.m_events.clear();
-        populateCanvasItems();
-        if (!m_noMoreMoves)
-            checkForMoreMatches(m_game);
+        game.m_events.clear();
+        a_window.populateCanvasItems();
+        if (!a_window.m_noMoreMoves)
+            checkForMoreMatches(game);
     }
 
     int offset = 0;
-    if (m_boardSlideFrame >= 0)
+    if (a_window.m_boardSlideFrame >= 0)
     {
-        offset = lerp(c_slideDistance, 0, easeOutBackCurve(m_boardSlideFrame / double(c_lastSlideFrame)));
-        m_boardSlideFrame += 1;
-        if (m_boardSlideFrame > c_lastSlideFrame)
-            m_boardSlideFrame = -1;
+        offset = lerp(c_slideDistance, 0, easeOutBackCurve(a_window.m_boardSlideFrame / double(c_lastSlideFrame)));
+        a_window.m_boardSlideFrame += 1;
+        if (a_window.m_boardSlideFrame > c_lastSlideFrame)
+            a_window.m_boardSlideFrame = -1;
     }
 
-    const KeyboardMarks keys = keyboardMarks(*this);
+    const KeyboardMarks keys = keyboardMarks(a_window);
 
     // The idle sparkle: shown for its first 19 frames, then after a random pause it moves
     // to a random cell.
     SparkleDraw sparkle;
     bool sparkleShown = false;
-    if (m_game.width() > 0 && m_game.height() > 0)
+    if (game.width() > 0 && game.height() > 0)
     {
         s_f += 1;
         if (s_f < 20)
         {
-            sparkle = {m_boardX + m_cellSize * s_sparkleX, m_boardY + m_cellSize * s_sparkleY, 1, s_f,
-                       float(10.0 + s_f)};
+            sparkle = {a_window.m_boardX + a_window.m_cellSize * s_sparkleX,
+                       a_window.m_boardY + a_window.m_cellSize * s_sparkleY, 1, s_f, float(10.0 + s_f)};
             sparkleShown = true;
         }
         else if (s_f > s_sparkleDelay)
         {
-            s_sparkleX = rand() % m_game.width();
-            s_sparkleY = rand() % m_game.height();
+            s_sparkleX = rand() % game.width();
+            s_sparkleY = rand() % game.height();
             s_sparkleDelay = rand() % 70 + 10;
             s_f = 0;
         }
     }
-
-    recordPlayScreen(*this, offset, keys, sparkleShown ? &sparkle : nullptr, record);
-    if (sameFrame(m_frames.m_last, record))
-        return;
-    m_frames.m_drawing = true;
-    drawPlayScreen(*this, record);
-    m_frames.m_drawing = false;
-    markFrameChanged(*this, record);
-    rememberFrame(*this);
+    recordPlayScreen(a_window, offset, keys, sparkleShown ? &sparkle : nullptr, a_record);
 }
+
+void playDraw(MyWindow& a_window, const FrameRecord& a_record, int, int, int, int)
+{
+    drawPlayScreen(a_window, a_record);
+}
+}  // namespace
+
+const ScreenOps c_playScreen = {boardKey, boardPointer, playStep, playDraw};

@@ -1,0 +1,108 @@
+// The window's event operations: the screen is chosen here and only here, and every frame
+// goes the same way for every screen: the step records the frame, a frame equal to the last
+// one drawn is not drawn again, and the window reports what a drawn frame changed.
+#include "swapgrid_screens.h"
+
+#include <utility>
+
+#include "swapgrid.h"
+
+namespace
+{
+// What the window reports as changed by a frame drawn from a_record.
+void markFrameChanged(MyWindow& a_window, const FrameRecord& a_record)
+{
+    const FrameRecord& last = a_window.m_frames.m_last;
+    if (a_record.m_titlePhase < 0 && sameButSparkle(last, a_record))
+    {
+        if (last.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
+        if (a_record.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(a_record.m_sparkle, a_window.m_spriteSheet));
+        return;
+    }
+    a_window.markChanged({0, 0, a_window.width(), a_window.height()});
+}
+
+// Keeps the frame just drawn as the last one.
+void rememberFrame(MyWindow& a_window)
+{
+    FrameMemory& memory = a_window.m_frames;
+    std::swap(memory.m_last, memory.m_next);
+    memory.m_lastBuffer = markImage(a_window.m_backBuffer).sample;
+}
+}  // namespace
+
+Screen shownScreen(const MyWindow& a_window)
+{
+    return a_window.m_introFrame >= 0 ? Screen::Title : Screen::Play;
+}
+
+const ScreenOps& screenOps(Screen a_screen)
+{
+    switch (a_screen)
+    {
+    case Screen::Title:
+        return c_titleScreen;
+    case Screen::Play:
+        break;
+    }
+    return c_playScreen;
+}
+
+void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
+{
+    a_record.m_valid = true;
+    a_record.m_buffer = a_window.m_backBuffer.m_pixels.data();
+    a_record.m_width = a_window.m_backBuffer.m_width;
+    a_record.m_height = a_window.m_backBuffer.m_height;
+    a_record.m_font = markImage(a_window.m_spriteSheet.m_image);
+    a_record.m_fontSprites = a_window.m_spriteSheet.m_sprites;
+    a_record.m_button = markImage(a_window.m_buttonSheet.m_image);
+    a_record.m_buttonSprites = a_window.m_buttonSheet.m_sprites;
+}
+
+void MyWindow::onDraw(int x1, int y1, int x2, int y2)
+{
+    refresh();
+    // A buffer written over since the last frame (a test, a tool) no longer holds it.
+    if (markImage(m_backBuffer).sample != m_frames.m_lastBuffer)
+        m_frames.m_last = FrameRecord();
+    const ScreenOps& screen = screenOps(shownScreen(*this));
+    FrameRecord& record = m_frames.m_next;
+    screen.step(*this, record);
+    if (sameFrame(m_frames.m_last, record))
+        return;
+    m_frames.m_drawing = true;
+    screen.draw(*this, record, x1, y1, x2, y2);
+    m_frames.m_drawing = false;
+    markFrameChanged(*this, record);
+    rememberFrame(*this);
+}
+
+void MyWindow::onKeyEvent(int key, int modifiers)
+{
+    if (handleViewKey(*this, key, modifiers))
+        return;
+    if (modifiers & (KeyControl | KeyAlt | KeyCommand))
+        return;
+    if ((modifiers & KeyRepeat) && !isArrowKey(key))
+        return;
+    if (key == 'n')
+    {
+        newGame();
+        return;
+    }
+    if (key == 'm')
+    {
+        toggleMute(*this);
+        return;
+    }
+    screenOps(shownScreen(*this)).key(*this, key, modifiers);
+}
+
+void MyWindow::onMouseEvent(int x, int y, int buttons)
+{
+    forgetKeyboardPick(*this);
+    screenOps(shownScreen(*this)).pointer(*this, x, y, buttons);
+}
