@@ -22,6 +22,7 @@ struct RuleSet
     std::string m_path;
     std::string m_sha256;
     GameDB m_gameDB;
+    std::vector<std::string> m_names;  // per pattern the sheet's name; empty when the database has none
 };
 
 struct Settings

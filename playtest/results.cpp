@@ -11,18 +11,27 @@
 #include <numeric>
 #include <sstream>
 
-#include "json.h"
 #include "files.h"
+#include "json.h"
+#include "shapes.h"
 #include "stats.h"
 
 namespace
 {
 
-const char* const c_roles[2] = {"base", "against"};
+// A lone database is "db"; in a comparison the one played (--db) is the edit and the one
+// compared against its base.
+const char* role(const Results& a_results, size_t a_ruleSet)
+{
+    if (a_results.m_ruleSets.size() < 2)
+        return "db";
+    return a_ruleSet == 0 ? "edit" : "base";
+}
 
 struct Figures
 {
     std::vector<std::vector<PersonaSummary>> m_summaries;  // per rule set
+    std::vector<std::vector<std::string>> m_labels;        // per rule set and pattern
     std::vector<PersonaComparison> m_comparisons;
 };
 
@@ -30,12 +39,25 @@ Figures computeFigures(const Results& a_results)
 {
     Figures figures;
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
-        figures.m_summaries.push_back(
-            summarize(a_results.m_records, int(r), a_results.m_settings, a_results.m_ruleSets[r].m_gameDB));
+    {
+        const RuleSet& ruleSet = a_results.m_ruleSets[r];
+        figures.m_summaries.push_back(summarize(a_results.m_records, int(r), a_results.m_settings, ruleSet.m_gameDB));
+        std::vector<std::string> labels;
+        for (size_t i = 0; i < ruleSet.m_gameDB.m_patterns.size(); ++i)
+            labels.push_back(patternLabel(i < ruleSet.m_names.size() ? ruleSet.m_names[i] : std::string(),
+                                          ruleSet.m_gameDB.m_patterns[i].m_id));
+        figures.m_labels.push_back(labels);
+    }
     if (figures.m_summaries.size() == 2)
         figures.m_comparisons = compareRuns(figures.m_summaries[0], figures.m_summaries[1], a_results.m_records,
-                                            a_results.m_settings);
+                                            a_results.m_settings, figures.m_labels);
     return figures;
+}
+
+// "EDIT − BASE", the files' names as given.
+std::string directionText(const Results& a_results)
+{
+    return a_results.m_ruleSets[0].m_path + " \xe2\x88\x92 " + a_results.m_ruleSets[1].m_path;
 }
 
 std::string format(const char* a_format, ...) __attribute__((format(printf, 1, 2)));
@@ -74,20 +96,41 @@ std::string shortDigest(const std::string& a_sha256)
     return a_sha256.substr(0, 12);
 }
 
-// Pattern columns of the CSV: every id of the first database, then the other's new ones.
-std::vector<int> patternColumns(const Results& a_results)
+// Pattern columns of the CSV, one per shape: the first database's, then the other's new ones.
+std::vector<std::string> patternColumns(const Results& a_results)
 {
-    std::vector<int> ids;
+    std::vector<std::string> shapes;
     for (const RuleSet& ruleSet : a_results.m_ruleSets)
         for (const Pattern& pattern : ruleSet.m_gameDB.m_patterns)
-            if (std::find(ids.begin(), ids.end(), pattern.m_id) == ids.end())
-                ids.push_back(pattern.m_id);
-    return ids;
+        {
+            std::string code = shapeCode(pattern.m_offsets, pattern.m_lengths);
+            if (std::find(shapes.begin(), shapes.end(), code) == shapes.end())
+                shapes.push_back(code);
+        }
+    return shapes;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+std::string csvField(const std::string& a_text)
+{
+    if (a_text.find_first_of(",\"\r\n") == std::string::npos)
+        return a_text;
+    std::string out = "\"";
+    for (char c : a_text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string intervalText(const Interval& a_interval, int a_decimals, double a_scale = 1.0)
+{
+    return signedNumber(a_scale * a_interval.m_mean, a_decimals) + " [" +
+           signedNumber(a_scale * a_interval.m_low, a_decimals) + " .. " +
+           signedNumber(a_scale * a_interval.m_high, a_decimals) + "]" + (excludesZero(a_interval) ? " *" : "");
 }
 
 // ---- the summary table ----
 
-std::string summaryText(const PersonaSummary& a_summary)
+std::string summaryText(const PersonaSummary& a_summary, const std::vector<std::string>& a_labels)
 {
     std::string out;
     out += format("== %s (%i games)\n", a_summary.m_persona.c_str(), a_summary.m_games);
@@ -105,57 +148,58 @@ std::string summaryText(const PersonaSummary& a_summary)
     int64_t moves = 0;
     for (int64_t count : a_summary.m_depths)
         moves += count;
-    out += "  cascade depth (share of moves)";
+    out += "  cascade depth (share of moves, 0: matched no pattern)";
     for (size_t d = 0; d < a_summary.m_depths.size(); ++d)
         if (a_summary.m_depths[d] > 0)
-            out += format("  %zu%s: %s%%", d + 1, d + 1 == a_summary.m_depths.size() ? "+" : "",
+            out += format("  %zu%s: %s%%", d, d + 1 == a_summary.m_depths.size() ? "+" : "",
                           number(100.0 * double(a_summary.m_depths[d]) / double(moves), 1).c_str());
     out += "\n";
     out += format("  tiles removed per move %s\n", number(a_summary.m_tilesPerMove, 2).c_str());
-    out += "  pattern    score     fired  per game  share of points\n";
-    for (const PatternStat& stat : a_summary.m_patterns)
-        out += format("  #%-8i %6i %9lld %9s %8s%%%s\n", stat.m_id, stat.m_score, (long long)stat.m_fired,
+    out += "  pattern                          score     fired  per game  share of points\n";
+    for (size_t i = 0; i < a_summary.m_patterns.size(); ++i)
+    {
+        const PatternStat& stat = a_summary.m_patterns[i];
+        out += format("  %-30s %7i %9lld %9s %8s%%%s\n", a_labels[i].c_str(), stat.m_score, (long long)stat.m_fired,
                       number(a_summary.m_games ? double(stat.m_fired) / a_summary.m_games : 0.0, 3).c_str(),
                       number(100 * stat.m_share, 1).c_str(), stat.m_fired == 0 ? "  never fired" : "");
+    }
     return out;
 }
 
 // A pattern's change of share in percentage points, with whether it starts or stops firing.
 std::string patternChangeText(const PatternChange& a_change)
 {
-    std::string text = signedNumber(100 * (a_change.m_shareOther - a_change.m_shareBase), 1);
-    if (a_change.m_firedOther && !a_change.m_firedBase)
+    std::string text = signedNumber(100 * (a_change.m_shareEdit - a_change.m_shareBase), 1);
+    if (a_change.m_firedEdit && !a_change.m_firedBase)
         text += " start";
-    else if (a_change.m_firedBase && !a_change.m_firedOther)
+    else if (a_change.m_firedBase && !a_change.m_firedEdit)
         text += " stop";
     return text;
 }
 
-std::string comparisonText(const std::vector<PersonaComparison>& a_comparisons)
+std::string comparisonText(const std::string& a_direction, const std::vector<PersonaComparison>& a_comparisons)
 {
-    std::string out = "persona           pairs  score difference [95% CI]          moves difference [95% CI]\n";
+    std::string out = "persona           pairs  score (" + a_direction + ") [95% CI]\n";
+    for (const PersonaComparison& c : a_comparisons)
+        out += format("%-16s %6i  %s\n", c.m_persona.c_str(), c.m_pairs, intervalText(c.m_score, 1).c_str());
+    out += "persona           moves [95% CI]                     ended by no moves, percentage points [95% CI]\n";
+    for (const PersonaComparison& c : a_comparisons)
+        out += format("%-16s  %-34s %s\n", c.m_persona.c_str(), intervalText(c.m_moves, 1).c_str(),
+                      intervalText(c.m_noMoves, 1, 100.0).c_str());
+    out += "persona           median edit / base      p95 edit / base\n";
+    for (const PersonaComparison& c : a_comparisons)
+        out += format("%-16s  %10s / %-10s  %10s / %s\n", c.m_persona.c_str(), number(c.m_medianEdit, 1).c_str(),
+                      number(c.m_medianBase, 1).c_str(), number(c.m_p95Edit, 1).c_str(),
+                      number(c.m_p95Base, 1).c_str());
+    out += "(differences are edit minus base, game by game on the same seeds; * the interval excludes 0)\n";
     for (const PersonaComparison& c : a_comparisons)
     {
-        std::string score = signedNumber(c.m_score.m_mean, 1) + " [" + signedNumber(c.m_score.m_low, 1) + " .. " +
-                            signedNumber(c.m_score.m_high, 1) + "]" + (excludesZero(c.m_score) ? " *" : "");
-        std::string moves = signedNumber(c.m_moves.m_mean, 1) + " [" + signedNumber(c.m_moves.m_low, 1) + " .. " +
-                            signedNumber(c.m_moves.m_high, 1) + "]" + (excludesZero(c.m_moves) ? " *" : "");
-        out += format("%-16s %6i  %-34s %s\n", c.m_persona.c_str(), c.m_pairs, score.c_str(), moves.c_str());
-    }
-    out += "(* the interval excludes 0; differences are against minus base, game by game on the same seeds)\n";
-    if (a_comparisons.empty())
-        return out;
-    out += "change of each pattern's share of points, in percentage points (start/stop: starts/stops firing)\n";
-    out += format("  %-16s", "pattern");
-    for (const PersonaComparison& c : a_comparisons)
-        out += format(" %14s", c.m_persona.c_str());
-    out += "\n";
-    for (size_t i = 0; i < a_comparisons[0].m_patterns.size(); ++i)
-    {
-        out += format("  %-16s", a_comparisons[0].m_patterns[i].m_label.c_str());
-        for (const PersonaComparison& c : a_comparisons)
-            out += format(" %14s", patternChangeText(c.m_patterns[i]).c_str());
-        out += "\n";
+        out += "fires per game of each pattern, " + c.m_persona + " (edit, base, difference [95% CI]; share of "
+               "points change in percentage points)\n";
+        for (const PatternChange& p : c.m_patterns)
+            out += format("  %-40s %8s %8s  %-32s %s\n", p.m_label.c_str(), number(p.m_firesEdit.m_mean, 3).c_str(),
+                          number(p.m_firesBase.m_mean, 3).c_str(), intervalText(p.m_fires, 3).c_str(),
+                          patternChangeText(p).c_str());
     }
     return out;
 }
@@ -168,7 +212,7 @@ std::string intervalJson(const Interval& a_interval)
            ", \"high\": " + number(a_interval.m_high) + "}";
 }
 
-std::string summaryJson(const PersonaSummary& a_s, const char* a_indent)
+std::string summaryJson(const PersonaSummary& a_s, const std::vector<std::string>& a_labels, const char* a_indent)
 {
     std::string in = a_indent;
     std::string out = "{\n";
@@ -189,7 +233,8 @@ std::string summaryJson(const PersonaSummary& a_s, const char* a_indent)
     for (size_t i = 0; i < a_s.m_patterns.size(); ++i)
     {
         const PatternStat& p = a_s.m_patterns[i];
-        out += in + "    {\"id\": " + std::to_string(p.m_id) + ", \"fired\": " + std::to_string(p.m_fired) +
+        out += in + "    {\"id\": " + std::to_string(p.m_id) + ", \"pattern\": " + jsonQuote(a_labels[i]) +
+               ", \"fired\": " + std::to_string(p.m_fired) +
                ", \"points\": " + std::to_string(p.m_points) + ", \"share\": " + number(p.m_share, 6) +
                ", \"never_fired\": " + (p.m_fired == 0 ? "true" : "false") + "}" +
                (i + 1 < a_s.m_patterns.size() ? ",\n" : "\n");
@@ -332,13 +377,13 @@ std::string histogramSvg(const std::vector<double>& a_values, const char* a_colo
 
 // Horizontal bars of each pattern's fires per game, one bar per persona, each with its
 // figure (rare patterns vanish beside the common ones, their figure does not).
-std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries)
+std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries, const std::vector<std::string>& a_labels)
 {
     if (a_summaries.empty())
         return "";
     size_t patterns = a_summaries[0].m_patterns.size();
     size_t personas = a_summaries.size();
-    const int label = 90, barHeight = 11, width = 760, room = 120;
+    const int label = 200, barHeight = 11, width = 860, room = 120;
     int rowHeight = int(personas) * barHeight + 8;
     int height = int(patterns) * rowHeight + 20;
     double most = 0.0;
@@ -352,8 +397,8 @@ std::string patternBarsSvg(const std::vector<PersonaSummary>& a_summaries)
     {
         int y = 10 + int(i) * rowHeight;
         const PatternStat& first = a_summaries[0].m_patterns[i];
-        out += format("<text x=\"0\" y=\"%i\" font-size=\"11\">#%i (%i pts)</text>", y + rowHeight / 2 + 2,
-                      first.m_id, first.m_score);
+        out += format("<text x=\"0\" y=\"%i\" font-size=\"11\">%s (%i pts)</text>", y + rowHeight / 2 + 2,
+                      escapeHtml(a_labels[i]).c_str(), first.m_score);
         for (size_t p = 0; p < personas; ++p)
         {
             const PersonaSummary& s = a_summaries[p];
@@ -401,7 +446,7 @@ std::string summaryTableHtml(const std::vector<PersonaSummary>& a_summaries)
 
 std::string depthTableHtml(const std::vector<PersonaSummary>& a_summaries)
 {
-    std::string out = "<table><tr><th>persona</th>";
+    std::string out = "<table><tr><th>persona</th><th>0 (no pattern)</th>";
     for (int d = 1; d <= c_depthBuckets; ++d)
         out += format("<th>%i%s</th>", d, d == c_depthBuckets ? "+" : "");
     out += "</tr>";
@@ -418,18 +463,19 @@ std::string depthTableHtml(const std::vector<PersonaSummary>& a_summaries)
     return out + "</table>";
 }
 
-std::string patternTableHtml(const std::vector<PersonaSummary>& a_summaries)
+std::string patternTableHtml(const std::vector<PersonaSummary>& a_summaries, const std::vector<std::string>& a_labels)
 {
     if (a_summaries.empty())
         return "";
-    std::string out = "<table><tr><th>pattern</th><th>score</th>";
+    std::string out = "<table><tr><th>pattern</th><th>shape</th><th>score</th>";
     for (const PersonaSummary& s : a_summaries)
         out += "<th>" + escapeHtml(s.m_persona) + "<br>fired / share</th>";
     out += "</tr>";
     for (size_t i = 0; i < a_summaries[0].m_patterns.size(); ++i)
     {
         const PatternStat& first = a_summaries[0].m_patterns[i];
-        out += format("<tr><td>#%i</td><td>%i</td>", first.m_id, first.m_score);
+        out += "<tr><td>" + escapeHtml(a_labels[i]) + "</td><td>" + shapeSvg(first.m_offsets, first.m_lengths, 6) +
+               format("</td><td>%i</td>", first.m_score);
         for (const PersonaSummary& s : a_summaries)
         {
             const PatternStat& p = s.m_patterns[i];
@@ -441,41 +487,43 @@ std::string patternTableHtml(const std::vector<PersonaSummary>& a_summaries)
     return out + "</table>";
 }
 
-std::string comparisonHtml(const std::vector<PersonaComparison>& a_comparisons)
+std::string comparisonHtml(const Results& a_results, const std::vector<PersonaComparison>& a_comparisons)
 {
-    std::string out = "<table><tr><th>persona</th><th>pairs</th><th>score: against &minus; base [95% CI]</th>"
-                      "<th>moves: against &minus; base [95% CI]</th></tr>";
-    auto cell = [](const Interval& a_i) {
-        return std::string(excludesZero(a_i) ? "<td class=\"sig\">" : "<td>") + signedNumber(a_i.m_mean, 1) + " [" +
-               signedNumber(a_i.m_low, 1) + ", " + signedNumber(a_i.m_high, 1) + "]" +
-               (excludesZero(a_i) ? " *" : "") + "</td>";
+    std::string edit = escapeHtml(a_results.m_ruleSets[0].m_path), base = escapeHtml(a_results.m_ruleSets[1].m_path);
+    auto cell = [](const Interval& a_i, int a_decimals, double a_scale) {
+        return std::string(excludesZero(a_i) ? "<td class=\"sig\">" : "<td>") +
+               signedNumber(a_scale * a_i.m_mean, a_decimals) + " [" + signedNumber(a_scale * a_i.m_low, a_decimals) +
+               ", " + signedNumber(a_scale * a_i.m_high, a_decimals) + "]" + (excludesZero(a_i) ? " *" : "") + "</td>";
     };
+    std::string out = "<table><tr><th>persona</th><th>pairs</th><th>score: " + edit + " &minus; " + base +
+                      " [95% CI]</th><th>moves: edit &minus; base [95% CI]</th><th>ended by no moves: edit "
+                      "&minus; base, percentage points [95% CI]</th><th>median<br>edit / base</th>"
+                      "<th>p95<br>edit / base</th></tr>";
     for (const PersonaComparison& c : a_comparisons)
         out += "<tr><td>" + escapeHtml(c.m_persona) + "</td><td>" + std::to_string(c.m_pairs) + "</td>" +
-               cell(c.m_score) + cell(c.m_moves) + "</tr>";
-    out += "</table><p>* the 95 % interval excludes 0.</p>";
-    if (a_comparisons.empty())
-        return out;
-    out += "<h3>Change of each pattern's share of points (percentage points)</h3><table><tr><th>pattern</th>";
+               cell(c.m_score, 1, 1.0) + cell(c.m_moves, 1, 1.0) + cell(c.m_noMoves, 1, 100.0) + "<td>" +
+               number(c.m_medianEdit, 1) + " / " + number(c.m_medianBase, 1) + "</td><td>" + number(c.m_p95Edit, 1) +
+               " / " + number(c.m_p95Base, 1) + "</td></tr>";
+    out += "</table><p>Differences are edit (" + edit + ") minus base (" + base +
+           "), game by game on the same seeds; * the 95 % interval excludes 0.</p>";
     for (const PersonaComparison& c : a_comparisons)
-        out += "<th>" + escapeHtml(c.m_persona) + "</th>";
-    out += "</tr>";
-    for (size_t i = 0; i < a_comparisons[0].m_patterns.size(); ++i)
     {
-        out += "<tr><td>" + escapeHtml(a_comparisons[0].m_patterns[i].m_label) + "</td>";
-        for (const PersonaComparison& c : a_comparisons)
-        {
-            const PatternChange& p = c.m_patterns[i];
-            out += std::string(p.m_firedBase != p.m_firedOther ? "<td class=\"sig\">" : "<td>") +
-                   number(100 * p.m_shareBase, 1) + "% &rarr; " + number(100 * p.m_shareOther, 1) + "%" +
-                   (p.m_firedOther && !p.m_firedBase   ? " (starts firing)"
-                    : p.m_firedBase && !p.m_firedOther ? " (stops firing)"
-                                                       : "") +
-                   "</td>";
-        }
-        out += "</tr>";
+        out += "<h3>Patterns, " + escapeHtml(c.m_persona) +
+               ": fires per game and share of points</h3><table><tr><th>pattern</th><th>shape</th><th>fires per game"
+               "<br>edit</th><th>base</th><th>edit &minus; base [95% CI]</th><th>share of points<br>base &rarr; "
+               "edit</th></tr>";
+        for (const PatternChange& p : c.m_patterns)
+            out += "<tr><td>" + escapeHtml(p.m_label) + "</td><td>" + shapeSvg(p.m_offsets, p.m_lengths, 6) +
+                   "</td><td>" + (p.m_inEdit ? number(p.m_firesEdit.m_mean, 3) : "&ndash;") + "</td><td>" +
+                   (p.m_inBase ? number(p.m_firesBase.m_mean, 3) : "&ndash;") + "</td>" + cell(p.m_fires, 3, 1.0) +
+                   (p.m_firedBase != p.m_firedEdit ? "<td class=\"sig\">" : "<td>") + number(100 * p.m_shareBase, 1) +
+                   "% &rarr; " + number(100 * p.m_shareEdit, 1) + "%" +
+                   (p.m_firedEdit && !p.m_firedBase   ? " (starts firing)"
+                    : p.m_firedBase && !p.m_firedEdit ? " (stops firing)"
+                                                      : "") +
+                   "</td></tr>";
+        out += "</table>";
     }
-    out += "</table>";
     return out;
 }
 
@@ -496,7 +544,7 @@ std::string formatSummary(const Results& a_results)
             out += format(", shard %i/%i", s.m_shard, s.m_shards);
         out += "\n";
         for (const PersonaSummary& summary : figures.m_summaries[r])
-            out += summaryText(summary);
+            out += summaryText(summary, figures.m_labels[r]);
         double gap;
         if (skillGap(figures.m_summaries[r], gap))
             out += format("skill gap (greedy-score mean / random mean): %s\n", number(gap, 2).c_str());
@@ -504,38 +552,43 @@ std::string formatSummary(const Results& a_results)
             out += "skill gap (greedy-score mean / random mean): n/a (needs both personas)\n";
     }
     if (!figures.m_comparisons.empty())
-        out += "\ncomparison: " + a_results.m_ruleSets[1].m_path + " against " + a_results.m_ruleSets[0].m_path +
-               "\n" + comparisonText(figures.m_comparisons);
+        out += "\ncomparison: " + directionText(a_results) + " (edit " + a_results.m_ruleSets[0].m_path +
+               " against base " + a_results.m_ruleSets[1].m_path + ")\n" +
+               comparisonText(directionText(a_results), figures.m_comparisons);
     return out;
 }
 
 std::string formatCsv(const Results& a_results)
 {
-    std::vector<int> ids = patternColumns(a_results);
+    std::vector<std::string> shapes = patternColumns(a_results);
     bool against = a_results.m_ruleSets.size() > 1;
-    std::string out = "persona,game,seed,score,moves,end,steps,max_depth,tiles_removed";
+    std::string out = "persona,game,seed,score,moves,end,steps,max_depth,tiles_removed,depth_0";
     for (int d = 1; d <= c_depthBuckets; ++d)
         out += format(",depth_%i%s", d, d == c_depthBuckets ? "_plus" : "");
-    for (int id : ids)
-        out += format(",pattern_%i", id);
+    for (const std::string& shape : shapes)
+        out += ",pattern_" + shape;
     out += against ? ",db\n" : "\n";
     for (const GameRecord& r : a_results.m_records)
     {
         out += a_results.m_settings.m_personas[size_t(r.m_persona)] +
                format(",%i,%u,%lld,%i,%s,%i,%i,%lld", r.m_game, r.m_seed, (long long)r.m_score, r.m_moves,
                       r.m_cap ? "cap" : "no_moves", r.m_steps, r.m_maxDepth, (long long)r.m_tilesRemoved);
+        int matched = 0;
+        for (int d = 0; d < c_depthBuckets; ++d)
+            matched += r.m_depths[d];
+        out += format(",%i", r.m_moves - matched);
         for (int d = 0; d < c_depthBuckets; ++d)
             out += format(",%i", r.m_depths[d]);
         const std::vector<Pattern>& patterns = a_results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns;
-        for (int id : ids)
+        std::vector<int> fired(shapes.size(), 0);
+        for (size_t i = 0; i < patterns.size() && i < r.m_fired.size(); ++i)
         {
-            int fired = 0;
-            for (size_t i = 0; i < patterns.size() && i < r.m_fired.size(); ++i)
-                if (patterns[i].m_id == id)
-                    fired += r.m_fired[i];
-            out += format(",%i", fired);
+            std::string code = shapeCode(patterns[i].m_offsets, patterns[i].m_lengths);
+            fired[size_t(std::find(shapes.begin(), shapes.end(), code) - shapes.begin())] += r.m_fired[i];
         }
-        out += against ? std::string(",") + c_roles[r.m_ruleSet] + "\n" : "\n";
+        for (int count : fired)
+            out += format(",%i", count);
+        out += against ? "," + csvField(a_results.m_ruleSets[size_t(r.m_ruleSet)].m_path) + "\n" : "\n";
     }
     return out;
 }
@@ -556,26 +609,30 @@ std::string formatJson(const Results& a_results)
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
     {
         const RuleSet& ruleSet = a_results.m_ruleSets[r];
-        out += std::string("    {\"role\": \"") + c_roles[r] + "\", \"file\": " + jsonQuote(ruleSet.m_path) +
+        out += std::string("    {\"role\": \"") + role(a_results, r) + "\", \"file\": " + jsonQuote(ruleSet.m_path) +
                ", \"sha256\": \"" + ruleSet.m_sha256 + "\", \"patterns\": [";
         const std::vector<Pattern>& patterns = ruleSet.m_gameDB.m_patterns;
         for (size_t i = 0; i < patterns.size(); ++i)
-            out += format("%s\n      {\"id\": %i, \"tiles\": %i, \"score\": %u, \"offsets\": %llu, \"lengths\": %llu}",
-                          i ? "," : "", patterns[i].m_id, patterns[i].m_tiles, patterns[i].m_score,
-                          (unsigned long long)patterns[i].m_offsets, (unsigned long long)patterns[i].m_lengths);
+            out += format("%s\n      {\"id\": %i, \"name\": ", i ? "," : "", patterns[i].m_id) +
+                   jsonQuote(i < ruleSet.m_names.size() ? ruleSet.m_names[i] : std::string()) +
+                   format(", \"shape\": \"%s\", \"tiles\": %i, \"score\": %u, \"offsets\": %llu, \"lengths\": %llu}",
+                          shapeCode(patterns[i].m_offsets, patterns[i].m_lengths).c_str(), patterns[i].m_tiles,
+                          patterns[i].m_score, (unsigned long long)patterns[i].m_offsets,
+                          (unsigned long long)patterns[i].m_lengths);
         out += "]}";
         out += r + 1 < a_results.m_ruleSets.size() ? ",\n" : "\n";
     }
     out += "  ],\n  \"summary\": [\n";
     for (size_t r = 0; r < figures.m_summaries.size(); ++r)
     {
-        out += std::string("    {\"db\": \"") + c_roles[r] + "\", \"skill_gap\": ";
+        out += std::string("    {\"db\": \"") + role(a_results, r) + "\", \"file\": " +
+               jsonQuote(a_results.m_ruleSets[r].m_path) + ", \"skill_gap\": ";
         double gap;
         out += skillGap(figures.m_summaries[r], gap) ? number(gap) : "null";
         out += ", \"personas\": {\n";
         for (size_t p = 0; p < figures.m_summaries[r].size(); ++p)
             out += "      " + jsonQuote(figures.m_summaries[r][p].m_persona) + ": " +
-                   summaryJson(figures.m_summaries[r][p], "      ") +
+                   summaryJson(figures.m_summaries[r][p], figures.m_labels[r], "      ") +
                    (p + 1 < figures.m_summaries[r].size() ? ",\n" : "\n");
         out += "    }}";
         out += r + 1 < figures.m_summaries.size() ? ",\n" : "\n";
@@ -585,7 +642,9 @@ std::string formatJson(const Results& a_results)
         out += "null";
     else
     {
-        out += "[\n";
+        out += "{\"edit\": " + jsonQuote(a_results.m_ruleSets[0].m_path) +
+               ", \"base\": " + jsonQuote(a_results.m_ruleSets[1].m_path) +
+               ", \"difference\": \"edit minus base\", \"personas\": [\n";
         for (size_t c = 0; c < figures.m_comparisons.size(); ++c)
         {
             const PersonaComparison& cmp = figures.m_comparisons[c];
@@ -594,20 +653,29 @@ std::string formatJson(const Results& a_results)
                    ", \"score_excludes_zero\": " + (excludesZero(cmp.m_score) ? "true" : "false") +
                    ", \"moves_difference\": " + intervalJson(cmp.m_moves) +
                    ", \"moves_excludes_zero\": " + (excludesZero(cmp.m_moves) ? "true" : "false") +
-                   ", \"patterns\": [";
+                   ", \"no_moves_share_difference\": " + intervalJson(cmp.m_noMoves) +
+                   ", \"no_moves_excludes_zero\": " + (excludesZero(cmp.m_noMoves) ? "true" : "false") +
+                   ", \"median\": {\"edit\": " + number(cmp.m_medianEdit) + ", \"base\": " + number(cmp.m_medianBase) +
+                   "}, \"p95\": {\"edit\": " + number(cmp.m_p95Edit) + ", \"base\": " + number(cmp.m_p95Base) +
+                   "}, \"patterns\": [";
             for (size_t i = 0; i < cmp.m_patterns.size(); ++i)
             {
                 const PatternChange& p = cmp.m_patterns[i];
-                out += std::string(i ? ", " : "") + "{\"pattern\": " + jsonQuote(p.m_label) +
+                out += std::string(i ? ",\n      " : "\n      ") + "{\"pattern\": " + jsonQuote(p.m_label) +
+                       ", \"shape\": \"" + shapeCode(p.m_offsets, p.m_lengths) + "\"" +
+                       ", \"edit_fires_per_game\": " + (p.m_inEdit ? number(p.m_firesEdit.m_mean, 6) : "null") +
+                       ", \"base_fires_per_game\": " + (p.m_inBase ? number(p.m_firesBase.m_mean, 6) : "null") +
+                       ", \"fires_difference\": " + intervalJson(p.m_fires) +
+                       ", \"fires_excludes_zero\": " + (excludesZero(p.m_fires) ? "true" : "false") +
+                       ", \"edit_share\": " + (p.m_inEdit ? number(p.m_shareEdit, 6) : "null") +
                        ", \"base_share\": " + (p.m_inBase ? number(p.m_shareBase, 6) : "null") +
-                       ", \"against_share\": " + (p.m_inOther ? number(p.m_shareOther, 6) : "null") +
-                       ", \"starts_firing\": " + (p.m_firedOther && !p.m_firedBase ? "true" : "false") +
-                       ", \"stops_firing\": " + (p.m_firedBase && !p.m_firedOther ? "true" : "false") + "}";
+                       ", \"starts_firing\": " + (p.m_firedEdit && !p.m_firedBase ? "true" : "false") +
+                       ", \"stops_firing\": " + (p.m_firedBase && !p.m_firedEdit ? "true" : "false") + "}";
             }
             out += "]}";
             out += c + 1 < figures.m_comparisons.size() ? ",\n" : "\n";
         }
-        out += "  ]";
+        out += "  ]}";
     }
     out += ",\n  \"games\": [\n";
     for (size_t i = 0; i < a_results.m_records.size(); ++i)
@@ -633,8 +701,9 @@ std::string formatHtml(const Results& a_results)
     out += format("<p>%s board, %i games per persona, seed %llu, cap %i moves, search budget %i.</p>\n",
                   sizeText(s).c_str(), s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves, s.m_budget);
     if (!figures.m_comparisons.empty())
-        out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[1].m_path) + " against " +
-               escapeHtml(a_results.m_ruleSets[0].m_path) + "</h2>\n" + comparisonHtml(figures.m_comparisons) + "\n";
+        out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[0].m_path) + " &minus; " +
+               escapeHtml(a_results.m_ruleSets[1].m_path) + " (edit &minus; base)</h2>\n" +
+               comparisonHtml(a_results, figures.m_comparisons) + "\n";
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
     {
         const RuleSet& ruleSet = a_results.m_ruleSets[r];
@@ -647,7 +716,7 @@ std::string formatHtml(const Results& a_results)
             scores[size_t(record.m_persona)].push_back(double(record.m_score));
             moves[size_t(record.m_persona)].push_back(double(record.m_moves));
         }
-        out += "<h2>" + escapeHtml(ruleSet.m_path) + " <small>sha256 " + shortDigest(ruleSet.m_sha256) +
+        out += "<h2>" + escapeHtml(ruleSet.m_path) + (a_results.m_ruleSets.size() > 1 ? std::string(" (") + role(a_results, r) + ")" : std::string()) + " <small>sha256 " + shortDigest(ruleSet.m_sha256) +
                "</small></h2>\n";
         out += summaryTableHtml(summaries);
         double gap;
@@ -663,8 +732,8 @@ std::string formatHtml(const Results& a_results)
             out += "<figure>" + histogramSvg(moves[p], colour(p), summaries[p].m_persona + " moves") +
                    "<figcaption>" + escapeHtml(summaries[p].m_persona) + "</figcaption></figure>";
         out += "</div>\n<h3>Cascade depth (share of moves)</h3>" + depthTableHtml(summaries);
-        out += "\n<h3>Pattern fires per game</h3>" + legendHtml(summaries) + patternBarsSvg(summaries);
-        out += "\n<h3>Patterns: fires and share of points</h3>" + patternTableHtml(summaries) + "\n";
+        out += "\n<h3>Pattern fires per game</h3>" + legendHtml(summaries) + patternBarsSvg(summaries, figures.m_labels[r]);
+        out += "\n<h3>Patterns: fires and share of points</h3>" + patternTableHtml(summaries, figures.m_labels[r]) + "\n";
     }
     return out + "</body></html>\n";
 }
@@ -719,10 +788,12 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         {
             const JsonValue& p = patterns->m_items[i];
             Pattern pattern{};
-            ok = readField(p, "id", pattern.m_id) && readField(p, "tiles", pattern.m_tiles) &&
+            std::string name;
+            ok = readField(p, "id", pattern.m_id) && readString(p, "name", name) && readField(p, "tiles", pattern.m_tiles) &&
                  readField(p, "score", pattern.m_score) && readField(p, "offsets", pattern.m_offsets) &&
                  readField(p, "lengths", pattern.m_lengths);
             ruleSet.m_gameDB.m_patterns.push_back(pattern);
+            ruleSet.m_names.push_back(name);
         }
         results.m_ruleSets.push_back(ruleSet);
     }

@@ -91,7 +91,7 @@ std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, 
     {
         PersonaSummary summary;
         summary.m_persona = a_settings.m_personas[p];
-        summary.m_depths.assign(c_depthBuckets, 0);
+        summary.m_depths.assign(c_depthBuckets + 1, 0);
         summary.m_patterns.resize(patterns.size());
         for (size_t i = 0; i < patterns.size(); ++i)
         {
@@ -111,8 +111,13 @@ std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, 
             totalMoves += record.m_moves;
             tiles += record.m_tilesRemoved;
             (record.m_cap ? summary.m_cap : summary.m_noMoves) += 1;
+            int64_t matched = 0;
             for (int d = 0; d < c_depthBuckets; ++d)
-                summary.m_depths[size_t(d)] += record.m_depths[d];
+            {
+                summary.m_depths[size_t(d) + 1] += record.m_depths[d];
+                matched += record.m_depths[d];
+            }
+            summary.m_depths[0] += record.m_moves - matched;
             for (size_t i = 0; i < patterns.size() && i < record.m_fired.size(); ++i)
             {
                 summary.m_patterns[i].m_fired += record.m_fired[i];
@@ -159,69 +164,107 @@ bool excludesZero(const Interval& a_interval)
     return a_interval.m_low > 0.0 || a_interval.m_high < 0.0;
 }
 
-std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<PersonaSummary>& a_other,
-                                           const std::vector<GameRecord>& a_records, const Settings& a_settings)
+std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
+                                           const std::vector<PersonaSummary>& a_base,
+                                           const std::vector<GameRecord>& a_records, const Settings& a_settings,
+                                           const std::vector<std::vector<std::string>>& a_labels)
 {
     std::vector<PersonaComparison> comparisons;
-    for (size_t p = 0; p < a_settings.m_personas.size() && p < a_base.size() && p < a_other.size(); ++p)
+    for (size_t p = 0; p < a_settings.m_personas.size() && p < a_edit.size() && p < a_base.size(); ++p)
     {
         PersonaComparison comparison;
         comparison.m_persona = a_settings.m_personas[p];
+        comparison.m_medianEdit = a_edit[p].m_median;
+        comparison.m_medianBase = a_base[p].m_median;
+        comparison.m_p95Edit = a_edit[p].m_p95;
+        comparison.m_p95Base = a_base[p].m_p95;
+
+        // Patterns are the same pattern when they have the same shape, whatever their ids.
+        std::map<std::pair<uint64_t, uint64_t>, size_t> byShape;
+        std::vector<std::vector<int>> column(2);  // per rule set and pattern, its change
+        for (int r = 0; r < 2; ++r)
+        {
+            const std::vector<PatternStat>& stats = (r == 0 ? a_edit : a_base)[p].m_patterns;
+            for (size_t i = 0; i < stats.size(); ++i)
+            {
+                std::pair<uint64_t, uint64_t> key(stats[i].m_offsets, stats[i].m_lengths);
+                auto found = byShape.find(key);
+                if (found == byShape.end())
+                {
+                    found = byShape.emplace(key, comparison.m_patterns.size()).first;
+                    comparison.m_patterns.emplace_back();
+                    comparison.m_patterns.back().m_offsets = key.first;
+                    comparison.m_patterns.back().m_lengths = key.second;
+                }
+                PatternChange& change = comparison.m_patterns[found->second];
+                std::string label = r < int(a_labels.size()) && i < a_labels[size_t(r)].size()
+                                        ? a_labels[size_t(r)][i]
+                                        : "#" + std::to_string(stats[i].m_id);
+                if (r == 0)
+                {
+                    change.m_inEdit = true;
+                    change.m_shareEdit = stats[i].m_share;
+                    change.m_firedEdit = stats[i].m_fired > 0;
+                    change.m_label = label;
+                }
+                else
+                {
+                    change.m_inBase = true;
+                    change.m_shareBase = stats[i].m_share;
+                    change.m_firedBase = stats[i].m_fired > 0;
+                    if (!change.m_inEdit)
+                        change.m_label = label + " (removed)";
+                    else if (change.m_label != label)
+                        change.m_label += " (base: " + label + ")";
+                }
+                column[size_t(r)].push_back(int(found->second));
+            }
+        }
+        for (PatternChange& change : comparison.m_patterns)
+            if (!change.m_inBase)
+                change.m_label += " (added)";
+
         std::map<int, const GameRecord*> base;
         for (const GameRecord& record : a_records)
-            if (record.m_ruleSet == 0 && record.m_persona == int(p))
+            if (record.m_ruleSet == 1 && record.m_persona == int(p))
                 base[record.m_game] = &record;
-        std::vector<double> scoreDiffs, moveDiffs;
+        std::vector<double> scoreDiffs, moveDiffs, endDiffs;
+        size_t shapes = comparison.m_patterns.size();
+        std::vector<std::vector<double>> firesEdit(shapes), firesBase(shapes), fireDiffs(shapes);
+        std::vector<double> edit(shapes), other(shapes);
         for (const GameRecord& record : a_records)
         {
-            if (record.m_ruleSet != 1 || record.m_persona != int(p))
+            if (record.m_ruleSet != 0 || record.m_persona != int(p))
                 continue;
             auto found = base.find(record.m_game);
             if (found == base.end())
                 continue;
-            scoreDiffs.push_back(double(record.m_score - found->second->m_score));
-            moveDiffs.push_back(double(record.m_moves - found->second->m_moves));
+            const GameRecord& b = *found->second;
+            scoreDiffs.push_back(double(record.m_score - b.m_score));
+            moveDiffs.push_back(double(record.m_moves - b.m_moves));
+            endDiffs.push_back(double(int(!record.m_cap) - int(!b.m_cap)));
+            std::fill(edit.begin(), edit.end(), 0.0);
+            std::fill(other.begin(), other.end(), 0.0);
+            for (size_t i = 0; i < record.m_fired.size() && i < column[0].size(); ++i)
+                edit[size_t(column[0][i])] += record.m_fired[i];
+            for (size_t i = 0; i < b.m_fired.size() && i < column[1].size(); ++i)
+                other[size_t(column[1][i])] += b.m_fired[i];
+            for (size_t k = 0; k < shapes; ++k)
+            {
+                firesEdit[k].push_back(edit[k]);
+                firesBase[k].push_back(other[k]);
+                fireDiffs[k].push_back(edit[k] - other[k]);
+            }
         }
         comparison.m_pairs = int(scoreDiffs.size());
         comparison.m_score = meanInterval(scoreDiffs);
         comparison.m_moves = meanInterval(moveDiffs);
-
-        // Patterns are the same pattern when they have the same shape, whatever their ids.
-        std::map<std::pair<uint64_t, uint64_t>, PatternChange> changes;
-        std::vector<std::pair<uint64_t, uint64_t>> order;
-        auto entry = [&](const PatternStat& a_stat) -> PatternChange& {
-            std::pair<uint64_t, uint64_t> key(a_stat.m_offsets, a_stat.m_lengths);
-            if (!changes.count(key))
-                order.push_back(key);
-            return changes[key];
-        };
-        for (const PatternStat& stat : a_base[p].m_patterns)
+        comparison.m_noMoves = meanInterval(endDiffs);
+        for (size_t k = 0; k < shapes; ++k)
         {
-            PatternChange& change = entry(stat);
-            change.m_inBase = true;
-            change.m_shareBase = stat.m_share;
-            change.m_firedBase = stat.m_fired > 0;
-            change.m_label = "#" + std::to_string(stat.m_id);
-        }
-        for (const PatternStat& stat : a_other[p].m_patterns)
-        {
-            PatternChange& change = entry(stat);
-            change.m_inOther = true;
-            change.m_shareOther = stat.m_share;
-            change.m_firedOther = stat.m_fired > 0;
-            std::string id = "#" + std::to_string(stat.m_id);
-            if (!change.m_inBase)
-                change.m_label = "(new) " + id;
-            else if (change.m_label != id)
-                change.m_label += " -> " + id;
-        }
-        for (const auto& key : order)
-        {
-            PatternChange& change = changes[key];
-            if (!change.m_inOther)
-                change.m_label += " (removed)";
-            comparison.m_patterns.push_back(change);
+            comparison.m_patterns[k].m_firesEdit = meanInterval(firesEdit[k]);
+            comparison.m_patterns[k].m_firesBase = meanInterval(firesBase[k]);
+            comparison.m_patterns[k].m_fires = meanInterval(fireDiffs[k]);
         }
         comparisons.push_back(comparison);
     }

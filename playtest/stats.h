@@ -42,7 +42,8 @@ struct PersonaSummary
     int m_noMoves = 0;
     int m_cap = 0;
     Interval m_noMovesShare;  // share of games ended by no moves, Wilson interval
-    std::vector<int64_t> m_depths;  // moves by cascade depth 1 ... c_depthBuckets
+    // Moves by cascade depth 0 ... c_depthBuckets; depth 0 is a move that matched no pattern.
+    std::vector<int64_t> m_depths;
     double m_tilesPerMove = 0.0;
     std::vector<PatternStat> m_patterns;
 };
@@ -60,28 +61,41 @@ std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, 
 // greedy-score mean / random mean; false when either is missing or the random mean is 0.
 bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap);
 
+// One shape in a comparison of an edited database with its base, paired game by game.
 struct PatternChange
 {
-    std::string m_label;  // the pattern's id in each database that has it
+    std::string m_label;  // the pattern's name and its id in each database that has it
+    uint64_t m_offsets = 0;
+    uint64_t m_lengths = 0;
+    bool m_inEdit = false;
     bool m_inBase = false;
-    bool m_inOther = false;
+    double m_shareEdit = 0.0;
     double m_shareBase = 0.0;
-    double m_shareOther = 0.0;
+    bool m_firedEdit = false;
     bool m_firedBase = false;
-    bool m_firedOther = false;
+    Interval m_firesEdit;  // fires per game
+    Interval m_firesBase;
+    Interval m_fires;  // edit minus base, per game on the same seed
 };
 
+// The edited database (--db, rule set 0) against its base (--against, rule set 1): every
+// difference is edit minus base, game by game on the same seeds.
 struct PersonaComparison
 {
     std::string m_persona;
     int m_pairs = 0;
-    Interval m_score;  // other minus base, per game on the same seed
+    Interval m_score;
     Interval m_moves;
-    std::vector<PatternChange> m_patterns;  // matched by shape
+    Interval m_noMoves;  // share of games ended by no moves, as a paired difference
+    double m_medianEdit = 0.0, m_medianBase = 0.0;
+    double m_p95Edit = 0.0, m_p95Base = 0.0;
+    std::vector<PatternChange> m_patterns;  // matched by shape, the edit's order first
 };
 
-std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<PersonaSummary>& a_other,
-                                           const std::vector<GameRecord>& a_records, const Settings& a_settings);
+// a_labels: per rule set, one label per pattern (patternLabel).
+std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
+                                           const std::vector<PersonaSummary>& a_base,
+                                           const std::vector<GameRecord>& a_records, const Settings& a_settings,
+                                           const std::vector<std::vector<std::string>>& a_labels);
 // Whether an interval leaves 0 outside.
 bool excludesZero(const Interval& a_interval);

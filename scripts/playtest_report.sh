@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Redraws docs/playtest-report.png: a playtest comparison of the shipped rule database with
-# a copy whose three-tile lines score 40, as headless Chromium shows its HTML report.
+# Redraws docs/playtest-report.png: a playtest comparison of a copy of the shipped rule
+# database whose three-tile lines score 40 (the edit) with the shipped one (its base), as
+# headless Chromium shows its HTML report.
 # Needs a normal build (scripts/deps.sh installs headless Chromium with the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ cp build/gameDB.db "$work/gameDB.db"
 cp build/gameDB.db "$work/threes40.db"
 python3 -c 'import sqlite3, sys
 c = sqlite3.connect(sys.argv[1]); c.execute("update patterns set score = 40 where tiles = 3"); c.commit()' "$work/threes40.db"
-(cd "$work" && "$root/build/playtest" --db gameDB.db --against threes40.db --games 500 --budget 16 --html report.html >/dev/null)
+(cd "$work" && "$root/build/playtest" --db threes40.db --against gameDB.db --persona random,greedy-score,search --games 500 --budget 16 --html report.html >/dev/null)
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
 chromium --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \

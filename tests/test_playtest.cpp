@@ -14,6 +14,7 @@
 #include "results.h"
 #include "runner.h"
 #include "sha256.h"
+#include "shapes.h"
 #include "stats.h"
 #include "testdir.h"
 
@@ -91,7 +92,8 @@ TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
     EXPECT_EQ(random.m_noMoves, 36);
     EXPECT_DOUBLE_EQ(random.m_best5, 39.5);  // the best two of 40: 40 and 39
     EXPECT_DOUBLE_EQ(random.m_tilesPerMove, 3.5);
-    EXPECT_EQ(random.m_depths[0], 360);
+    EXPECT_EQ(random.m_depths[0], 0);  // every move matched a pattern
+    EXPECT_EQ(random.m_depths[1], 360);
     EXPECT_EQ(random.m_patterns[0].m_fired, 0);
     EXPECT_DOUBLE_EQ(random.m_patterns[1].m_share, 1.0);
     EXPECT_DOUBLE_EQ(summaries[1].m_patterns[0].m_share, 2.0 / 3.0);
@@ -101,49 +103,94 @@ TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
     EXPECT_FALSE(skillGap({random}, gap));
 }
 
-TEST(PlaytestStats, ComparisonPairsGamesBySeedAndPatternsByShape)
+TEST(PlaytestStats, ComparisonIsEditMinusBasePairedBySeedAndShape)
 {
     Settings settings;
     settings.m_personas = {"random"};
-    GameDB base, other;
+    GameDB edit, base;
     const uint64_t row = 0x0101010000ull, column = 0x0300000000ull, pair = 0x0101000000ull;
     base.m_patterns = {Pattern{1, 3, 25, 0, row}, Pattern{2, 3, 25, 0, column}};
-    other.m_patterns = {Pattern{5, 3, 25, 0, column}, Pattern{6, 2, 10, 0, pair}};
+    edit.m_patterns = {Pattern{5, 3, 25, 0, column}, Pattern{6, 2, 10, 0, pair}};
     std::vector<GameRecord> records;
     for (int g = 0; g < 10; ++g)
     {
-        GameRecord a;
-        a.m_game = g;
-        a.m_score = 100 + g;
-        a.m_moves = 10;
-        a.m_fired = {1, 1};
-        a.m_points = {25, 25};
-        GameRecord b = a;
+        GameRecord b;
         b.m_ruleSet = 1;
-        b.m_score = a.m_score + 2 * (g % 2);  // +0 and +2 alternately: mean +1
-        b.m_fired = {1, g == 0 ? 1 : 0};
-        b.m_points = {25, g == 0 ? 10 : 0};
-        records.push_back(a);
+        b.m_game = g;
+        b.m_score = 100 + g;
+        b.m_moves = 10;
+        b.m_cap = true;
+        b.m_fired = {1, 1};
+        b.m_points = {25, 25};
+        GameRecord e = b;
+        e.m_ruleSet = 0;
+        e.m_score = b.m_score + 2 * (g % 2);  // +0 and +2 alternately: mean +1
+        e.m_cap = g >= 5;                     // half the edit's games end by no moves
+        e.m_fired = {1, g == 0 ? 1 : 0};
+        e.m_points = {25, g == 0 ? 10 : 0};
         records.push_back(b);
+        records.push_back(e);
     }
-    // Rows of the other database first: pairing goes by game, not by order.
-    std::reverse(records.begin(), records.end());
+    // Rows of the base first: pairing goes by game, not by order.
     std::vector<PersonaComparison> c =
-        compareRuns(summarize(records, 0, settings, base), summarize(records, 1, settings, other), records, settings);
+        compareRuns(summarize(records, 0, settings, edit), summarize(records, 1, settings, base), records, settings,
+                    {{"column #5", "pair #6"}, {"row #1", "column #2"}});
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].m_pairs, 10);
     EXPECT_DOUBLE_EQ(c[0].m_score.m_mean, 1.0);
     EXPECT_TRUE(excludesZero(c[0].m_score));
     EXPECT_DOUBLE_EQ(c[0].m_moves.m_mean, 0.0);
     EXPECT_FALSE(excludesZero(c[0].m_moves));
+    EXPECT_DOUBLE_EQ(c[0].m_noMoves.m_mean, 0.5);
+    EXPECT_DOUBLE_EQ(c[0].m_medianEdit, 105.5);
+    EXPECT_DOUBLE_EQ(c[0].m_medianBase, 104.5);
+
+    struct Expected
+    {
+        const char* label;
+        bool inEdit, inBase;
+        double editFires, baseFires;
+        bool significant;
+    } expected[] = {
+        {"column #5 (base: column #2)", true, true, 1.0, 1.0, false},
+        {"pair #6 (added)", true, false, 0.1, 0.0, false},
+        {"row #1 (removed)", false, true, 0.0, 1.0, true},
+    };
     ASSERT_EQ(c[0].m_patterns.size(), 3u);
-    EXPECT_EQ(c[0].m_patterns[0].m_label, "#1 (removed)");
-    EXPECT_TRUE(c[0].m_patterns[0].m_firedBase && !c[0].m_patterns[0].m_inOther);
-    EXPECT_EQ(c[0].m_patterns[1].m_label, "#2 -> #5");
-    EXPECT_DOUBLE_EQ(c[0].m_patterns[1].m_shareBase, 0.5);
-    EXPECT_NEAR(c[0].m_patterns[1].m_shareOther, 250.0 / 260.0, 1e-12);
-    EXPECT_EQ(c[0].m_patterns[2].m_label, "(new) #6");
-    EXPECT_TRUE(c[0].m_patterns[2].m_firedOther && !c[0].m_patterns[2].m_firedBase);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const PatternChange& p = c[0].m_patterns[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(p.m_label, e.label);
+        EXPECT_EQ(p.m_inEdit, e.inEdit) << e.label;
+        EXPECT_EQ(p.m_inBase, e.inBase) << e.label;
+        EXPECT_NEAR(p.m_firesEdit.m_mean, e.editFires, 1e-12) << e.label;
+        EXPECT_NEAR(p.m_firesBase.m_mean, e.baseFires, 1e-12) << e.label;
+        EXPECT_NEAR(p.m_fires.m_mean, e.editFires - e.baseFires, 1e-12) << e.label;
+        EXPECT_EQ(excludesZero(p.m_fires), e.significant) << e.label;
+    }
+    EXPECT_DOUBLE_EQ(c[0].m_patterns[0].m_shareBase, 0.5);
+    EXPECT_NEAR(c[0].m_patterns[0].m_shareEdit, 250.0 / 260.0, 1e-12);
+}
+
+TEST(PlaytestShapes, CodesAndLabels)
+{
+    struct Case
+    {
+        uint64_t offsets, lengths;
+        const char* code;
+    } cases[] = {
+        {0, 0x0101010000ull, "XXX"},
+        {0, 0x0300000000ull, "X/X/X"},
+        {0x0100010000ull, 0x0103010000ull, ".X./XXX/.X."},  // plus
+        {0x0000000000ull, 0x0000030000ull, "..X/..X/..X"},  // an empty leading column stays drawn
+        {0, 0, "empty"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shapeCode(c.offsets, c.lengths), c.code);
+    EXPECT_EQ(patternLabel("plus", 7), "plus #7");
+    EXPECT_EQ(patternLabel("", 7), "#7");
+    EXPECT_NE(shapeSvg(0, 0x0101010000ull, 6).find("<svg"), std::string::npos);
 }
 
 TEST(PlaytestDigest, KnownVectors)

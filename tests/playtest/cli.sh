@@ -66,9 +66,56 @@ PY
 grep -q '^comparison:' against.txt || fail "--against prints no comparison"
 python3 -c '
 import json, sys
-c = json.load(open("against.json"))["comparison"][0]
+c = json.load(open("against.json"))["comparison"]["personas"][0]
 assert c["pairs"] == 4 and c["score_difference"]["mean"] == 0 and not c["score_excludes_zero"], c
 ' || fail "a database against itself differs"
+
+# A designer's three edits, each played as --db EDIT --against BASE: every difference reads
+# edit minus base. Doubling the three-tile lines raises the score; without the row of three
+# fewer games end by no moves and the row reads as removed, firing less; a new shape reads
+# as added, firing more.
+python3 - "$db" <<'PY'
+import shutil, sqlite3, sys
+for name, sql in [("doubled", "update patterns set score = 2 * score where tiles = 3"),
+                  ("removed", "delete from patterns where tiles = 3 and length = 4311810048"),
+                  ("added", "insert into patterns values (99, 2, 10, 0, 4294967296 + 16777216)")]:
+    shutil.copy(sys.argv[1], name + ".db")
+    c = sqlite3.connect(name + ".db")
+    c.execute(sql)
+    c.commit()
+PY
+for edit in doubled removed added; do
+    "$playtest" --db $edit.db --against "$db" --games 30 --persona random,greedy-score --max-moves 40 --jobs 2 \
+        --json $edit.json --csv $edit.csv --html $edit.html >$edit.txt || fail "$edit: exited $?"
+    grep -q "^comparison: $edit.db − $db " $edit.txt || fail "$edit: the summary does not say $edit.db − $db"
+    grep -q "$edit.db &minus; $db" $edit.html || fail "$edit: the HTML does not say $edit.db − $db"
+done
+python3 - "$db" <<'PY' || fail "an edit's comparison reads the wrong way"
+import csv, json, sys
+def comparison(name):
+    c = json.load(open(name + ".json"))["comparison"]
+    assert c["edit"] == name + ".db" and c["base"] == sys.argv[1] and c["difference"] == "edit minus base", c
+    return c["personas"]
+for p in comparison("doubled"):
+    assert p["score_difference"]["low"] > 0 and p["score_excludes_zero"], p
+for p in comparison("removed"):
+    # Rows of three now stay on the board: games run on into the cap instead of ending.
+    assert p["no_moves_share_difference"]["high"] < 0, p
+    row = [x for x in p["patterns"] if x["shape"] == "XXX"][0]
+    assert row["pattern"].endswith("(removed)") and row["edit_fires_per_game"] is None, row
+    assert row["fires_difference"]["high"] < 0 and row["fires_excludes_zero"], row
+for p in comparison("added"):
+    new = [x for x in p["patterns"] if x["shape"] == "XX"][0]
+    assert new["pattern"] == "#99 (added)" and new["base_fires_per_game"] is None, new
+    assert new["fires_difference"]["low"] > 0 and new["starts_firing"], new
+# The CSV's pattern columns are shapes: the same column counts the same shape in both.
+rows = list(csv.DictReader(open("added.csv")))
+assert {r["db"] for r in rows} == {"added.db", sys.argv[1]}
+assert all(r["pattern_XX"] == "0" for r in rows if r["db"] == sys.argv[1])
+assert any(r["pattern_XX"] != "0" for r in rows if r["db"] == "added.db")
+for r in rows:
+    assert int(r["depth_0"]) + sum(int(r["depth_%d" % d]) for d in range(1, 12)) + int(r["depth_12_plus"]) == int(r["moves"])
+PY
 
 # A replay prints its moves and the rules' own board printing; the run's rows agree with it.
 "$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 >replay.txt || fail "replay exited $?"
