@@ -9,7 +9,8 @@ endif()
 set(swapgrid_site ${CMAKE_BINARY_DIR}/site)
 set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
 file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
-target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp)
+target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp
+                                ${PROJECT_SOURCE_DIR}/src/frontend/web_end.cpp)
 target_link_libraries(swapgrid PRIVATE sg_platform)
 set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
@@ -18,7 +19,7 @@ set_target_properties(swapgrid PROPERTIES
 target_link_options(swapgrid PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState
+  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"

@@ -19,8 +19,11 @@ var swapgridPage = {
   syncAgain: false,
   image: null,
 
+  ending: false,
+
   // Writes the record folder to IndexedDB; a request made while one runs runs after it.
   keepRecord: function () {
+    if (swapgridPage.ending) return;
     if (swapgridPage.syncing) {
       swapgridPage.syncAgain = true;
       return;
@@ -34,6 +37,33 @@ var swapgridPage = {
         swapgridPage.keepRecord();
       }
     });
+  },
+
+  // The page is hidden or goes away: the game keeps the running score as the desktop does
+  // at exit, and the record folder is written at once. Every file goes into one
+  // transaction begun in this handler and committed at once, so the browser has it all
+  // before the page is gone. No syncfs is begun here: it first reads IndexedDB, a step that
+  // never ends on a page that is going, and this write would wait behind it.
+  pageEnds: function () {
+    swapgridPage.ending = true;
+    Module['_swapgridPageEnds']();
+    swapgridPage.ending = false;
+    var db = IDBFS.dbs['/record'];
+    if (!db) return;
+    try {
+      var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+      var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+      var local = null;
+      IDBFS.getLocalSet(FS.lookupPath('/record').node.mount, function (error, set) { local = error ? null : set; });
+      Object.keys(local ? local.entries : {}).sort().forEach(function (name) {
+        IDBFS.loadLocalEntry(name, function (error, entry) {
+          if (!error) store.put(entry, name);
+        });
+      });
+      if (transaction.commit) transaction.commit();
+    } catch (error) {
+      console.warn('swapgrid: cannot keep the record in IndexedDB: ' + error);
+    }
   },
 
   // The largest size that fits the window with the aspect kept. Measured in device pixels,
@@ -81,6 +111,10 @@ var swapgridPage = {
     });
     canvas.addEventListener('contextmenu', function (event) {
       event.preventDefault();
+    });
+    window.addEventListener('pagehide', swapgridPage.pageEnds);
+    document.addEventListener('visibilitychange', function () {
+      if (document.visibilityState === 'hidden') swapgridPage.pageEnds();
     });
     window.addEventListener('keydown', swapgridPage.key);
     window.addEventListener('resize', swapgridPage.fit);

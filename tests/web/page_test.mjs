@@ -4,7 +4,7 @@
 // starts the sound; a legal swap chosen from the board the page reports scores; New deals
 // another board; a finger's swap scores on a larger page of two device pixels per CSS
 // pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
-// deals a new board. With --measure it instead reports the script time per animation
+// deals a new board; a game's score is the record after a reload or a close mid-game. With --measure it instead reports the script time per animation
 // frame while idle on the board, and with --screenshot FILE saves the page showing it.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
 import fs from 'node:fs';
@@ -190,7 +190,7 @@ class Session {
 }
 
 // From a fresh page to the board at rest in its place.
-async function reachBoard(session, url) {
+async function reachBoard(session, url, pacing = true) {
   const page = session.page;
   await page.goto(url);
   await session.waitLine(/^New match3 board \[10x10\] 12$/, 0);
@@ -211,7 +211,7 @@ async function reachBoard(session, url) {
   check(region(play.data, 176, 245, 128, 50) !== region(title.data, 176, 245, 128, 50),
         'the Play button does not show');
   await waitFor('the Play button to count', async () => (await state(page)).introFrame > TITLE_FRAMES + 2, 10);
-  await checkPacing(page);
+  if (pacing) await checkPacing(page);
   check((await state(page)).introFrame >= 0, 'the title ended before any click');
 
   await click(page, PLAY.x, PLAY.y);
@@ -318,8 +318,10 @@ async function run() {
     await session.waitLine(/^new score: \d+$/, touchMark, 10);
     session.noErrors('while playing');
 
-    // The record was kept in IndexedDB: a reload starts with it.
-    const record = fresh.highest;
+    // The record was kept in IndexedDB: a reload starts with it, raised to the running
+    // game's score where that beats it.
+    await waitFor('the touch cascade to end', async () => !(await state(page)).busy, 20);
+    const record = Math.max(fresh.highest, (await state(page)).score);
     await waitFor('the record to be written', () => page.evaluate(() => !swapgridPage.syncing), 10);
     const again = new Session(page);
     await again.page.reload();
@@ -336,12 +338,52 @@ async function run() {
     await page.keyboard.up('Shift');
     await again.waitLine(/^New match3 board \[10x10\] 12$/, keyMark, 10);
     again.noErrors('after the keys');
+    await keptAtEnd(browser, url);
     console.log('scored ' + scored.score + ' with ' + JSON.stringify(swap) + '; the record ' + record +
                 ' survived a reload');
   } finally {
     await browser.close();
     server.close();
     fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+// The running game's score becomes the record however the page ends: reloaded at once
+// after the swap's cascade, or closed and opened again in the same profile. Each in a
+// profile of its own, whose record starts at 0.
+async function keptAtEnd(browser, url) {
+  for (const ending of ['reload', 'close']) {
+    const context = await browser.createBrowserContext();
+    try {
+      let page = await context.newPage();
+      const session = new Session(page);
+      await reachBoard(session, url, false);
+      const board = await state(page);
+      check(board.highest === 0, 'a fresh profile starts with the record ' + board.highest);
+      const swap = legalSwap(board);
+      check(swap, 'the page reports a board without a legal swap: ' + board.cells);
+      await drag(page, swap[0], swap[1]);
+      const played = await waitFor('the swap to score', async () => {
+        const s = await state(page);
+        return s.score > 0 && !s.busy ? s : null;
+      }, 20);
+      let after;
+      if (ending === 'reload') {
+        after = new Session(page);
+        await page.reload();
+      } else {
+        await page.close();
+        page = await context.newPage();
+        after = new Session(page);
+        await page.goto(url);
+      }
+      const next = await waitFor('the game after the ' + ending, () => state(page), 20);
+      check(next.highest === played.score, 'after a ' + ending + ' mid-game the record is ' + next.highest +
+            ', not the score ' + played.score);
+      after.noErrors('after the ' + ending);
+    } finally {
+      await context.close();
+    }
   }
 }
 
