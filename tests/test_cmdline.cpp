@@ -150,6 +150,9 @@ TEST(CommandLine, AcceptedLineIsReturnedWithItsOptions)
         {{"swapgrid", "3", "--mute", "5", "--zoom", "2", "--zoom", "3"}, 3, 5, 3, true, false, false},
         {{"swapgrid", "--help"}, 10, 10, 1, false, false, true},
         {{"swapgrid", "--version", "8"}, 8, 10, 1, false, true, false},
+        {{"swapgrid", "-h", "6"}, 6, 10, 1, false, false, true},
+        {{"swapgrid", "-V"}, 10, 10, 1, false, true, false},
+        {{"swapgrid", "7", "8", "-v"}, 7, 8, 1, false, true, false},
     };
     for (Case& c : cases)
     {
@@ -386,7 +389,6 @@ TEST(CommandLine, BadDimensionsStopWithTheUsageBeforeAnyWindow)
     }
 }
 
-// --help and --version answer with one line each and stop before any window or game.
 TEST(CommandLine, SizeThatCanNeverHaveAMoveStopsBeforeAnyWindow)
 {
     GameProcess game;
@@ -397,25 +399,40 @@ TEST(CommandLine, SizeThatCanNeverHaveAMoveStopsBeforeAnyWindow)
     EXPECT_EQ(game.m_printed.find("New match3 board"), std::string::npos) << "a game was started";
 }
 
-TEST(CommandLine, HelpAndVersionPrintOneLineAndExit)
+// --help (-h) prints the usage, the options and the keys; --version (-V, -v) one line. Both
+// stop before any window or game.
+TEST(CommandLine, HelpAndVersionAnswerAndExit)
 {
     struct Case
     {
         std::vector<std::string> args;
-        std::string output;
+        bool help;
     };
-    const std::string help = "usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n";
     const Case cases[] = {
-        {{"--version"}, "swapgrid " SWAPGRID_VERSION "\n"},
-        {{"--help"}, help},
-        {{"8", "8", "--version", "--help", "--zoom", "2"}, help},
+        {{"--version"}, false},
+        {{"-V"}, false},
+        {{"-v"}, false},
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"8", "8", "--version", "--help", "--zoom", "2"}, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE("arguments: " + echoOf(c.args));
         GameProcess game;
         ASSERT_NO_FATAL_FAILURE(runToExit(game, c.args, 0));
-        EXPECT_EQ(game.m_printed, c.output);
+        if (!c.help)
+        {
+            EXPECT_EQ(game.m_printed, "swapgrid " SWAPGRID_VERSION "\n");
+            continue;
+        }
+        EXPECT_EQ(game.m_printed.rfind("usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n", 0),
+                  0u)
+            << game.m_printed;
+        // Every option the line accepts, and the keys a player needs to know.
+        for (const char* named : {"--zoom N", "--mute", "-V, --version", "-h, --help", "keys:", "arrows",
+                                  "Space, Enter", "Escape", "F11", "Ctrl + ="})
+            EXPECT_NE(game.m_printed.find(named), std::string::npos) << named << " missing from:\n" << game.m_printed;
     }
 }
 

@@ -99,9 +99,9 @@ std::vector<Problem> parse(int argc, char** argv, CommandLine& a_line)
         }
         else if (strcmp(arg, "--mute") == 0)
             a_line.m_mute = true;
-        else if (strcmp(arg, "--version") == 0)
+        else if (strcmp(arg, "--version") == 0 || strcmp(arg, "-V") == 0 || strcmp(arg, "-v") == 0)
             a_line.m_showVersion = true;
-        else if (strcmp(arg, "--help") == 0)
+        else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
             a_line.m_showHelp = true;
         else if (strncmp(arg, "--", 2) == 0)
             problems.push_back({Problem::Unknown, arg});
@@ -177,5 +177,24 @@ void printVersion()
 
 void printHelp()
 {
-    printf("usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n");
+    printf("usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n"
+           "\n"
+           "  width height   the board's size, each from 1 to %i (default 10 10)\n"
+           "  --zoom N       show the window N times its size, N from 1 to %i\n"
+           "  --mute         start without sound\n"
+           "  -V, --version  print the version and exit\n"
+           "  -h, --help     print this help and exit\n"
+           "\n"
+           "keys:\n"
+           "  arrows         show the cursor, move it; with a tile picked up, swap it that way\n"
+           "  Space, Enter   pick up or put down the tile under the cursor; on the title, play\n"
+           "  Escape         put the tile down\n"
+           "  N              new game\n"
+           "  H              show a swap that works\n"
+           "  M              sound off or on\n"
+           "  Ctrl + = / -   zoom in / out (Ctrl + 0: back to 1x)\n"
+           "  F11            full screen on or off\n"
+           "\n"
+           "mouse or touch: drag a tile onto a neighbour, or tap it and then tap the neighbour\n",
+           c_maxBoardDimension, c_maxZoom);
 }

@@ -1,9 +1,9 @@
 // The game's command line, read in one place: the optional board width and height (each a
 // whole number from 1 to 64, default 10) and the options --zoom N (1 to 4), --mute,
-// --version and --help, which may stand before, between or after the two numbers. Any other
-// argument, a third number, and a size no board of which can ever have a move (board.h's
-// isPlayableSize) are refused. Only parses and reports: what an option does is up to the
-// parts of the game that read the result.
+// --version (or -V, -v) and --help (or -h), which may stand before, between or after the
+// two numbers. Any other argument, a third number, and a size no board of which can ever
+// have a move (board.h's isPlayableSize) are refused. Only parses and reports: what an
+// option does is up to the parts of the game that read the result.
 #pragma once
 
 // What an accepted command line asks for.
@@ -32,6 +32,6 @@ bool checkCommandLine(int argc, char** argv);
 // exactly as checkCommandLine accepts it.
 CommandLine uncheckedCommandLine(int argc, char** argv);
 
-// The one-line answers to --version and --help.
+// The answers to --version (one line) and --help (the usage, the options and the keys).
 void printVersion();
 void printHelp();

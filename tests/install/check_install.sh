@@ -63,13 +63,16 @@ done
 [ ! -e "$share/swapgrid/data/icons" ] || fail "the desktop icons are among the game's data"
 grep -q "<release version=\"$version\"" "$share/metainfo/$app.metainfo.xml" || fail "metainfo lacks release $version"
 
-# One line each, status 0.
+# One line each, status 0 (the game's --help lists its keys too, after its usage line).
 for program in "$game" "$tools/patterntool" "$tools/playtest"; do
   for option in --version --help; do
     out=$(cd / && "$program" "$option") || fail "$program $option: status $?"
+    [ "$program $option" = "$game --help" ] && continue
     [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$program $option printed: $out"
   done
 done
+(cd / && "$game" --help) | head -1 | grep -q "^usage: swapgrid " || fail "swapgrid --help"
+grep -q "^StartupWMClass=swapgrid$" "$share/applications/$app.desktop" || fail "the desktop entry lacks StartupWMClass"
 [ "$(cd / && "$game" --version)" = "swapgrid $version" ] || fail "swapgrid --version"
 [ "$(cd / && "$tools/patterntool" --version)" = "patterntool $version" ] || fail "patterntool --version"
 [ "$(cd / && "$tools/playtest" --version)" = "playtest $version" ] || fail "playtest --version"
