@@ -1,7 +1,10 @@
 // Pointer input: leaving the title, the New button's bounds, the drag with its clamping
-// and target rules, accepted and refused swaps, and presses the board does not own.
+// and target rules, accepted and refused swaps, presses the board does not own, and tap to
+// pick.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -354,6 +357,164 @@ TEST(Drag, HeldAcrossANewGameWithoutItsItemsEnds)
         EXPECT_EQ(w.m_targetItem, -1) << c.name;
         EXPECT_EQ(mouse(w, cellX(8) - 30, cellY(8), 0), "") << c.name << ": no swap of cells the board lacks";
         EXPECT_TRUE(w.m_game.m_events.empty()) << c.name;
+    }
+}
+
+// A press and release on the tile of (column, row) without moving.
+std::string tap(MyWindow& a_window, int a_column, int a_row)
+{
+    const std::string pressed = mouse(a_window, cellX(a_column), cellY(a_row), 1);
+    return pressed + mouse(a_window, cellX(a_column), cellY(a_row), 0);
+}
+
+bool pickedAt(const MyWindow& a_window, int a_column, int a_row)
+{
+    const KeyboardPlay& keys = a_window.m_keys;
+    return keys.m_cursorShown && keys.m_picked && keys.m_column == a_column && keys.m_row == a_row;
+}
+
+std::string eventsOf(const MyWindow& a_window)
+{
+    std::ostringstream out;
+    for (const BoardEvent& e : a_window.m_game.m_events)
+        out << e.type << " " << e.itemIndex << " " << e.newItemIndex << " " << e.x << "," << e.y << " " << e.newX
+            << "," << e.newY << " d" << e.delay << " v" << e.value << " p" << e.points << " " << e.userInit << "\n";
+    return out.str();
+}
+
+std::string positionsOf(const MyWindow& a_window)
+{
+    std::ostringstream out;
+    for (const CanvasItem& item : a_window.m_canvas.m_items)
+        out << item.m_x << "," << item.m_y << " ";
+    return out.str();
+}
+
+TEST(Tap, PicksTheTileAsTheKeysDo)
+{
+    PlayingWindow g;
+    MyWindow& w = g.m_window;
+    loadBoard(w, c_board);
+    EXPECT_EQ(tap(w, 2, 3), "");
+    EXPECT_TRUE(pickedAt(w, 2, 3));
+    EXPECT_TRUE(w.m_game.m_events.empty());
+    EXPECT_EQ(w.m_selectedItem, -1);
+    EXPECT_EQ(itemAt(w, 20), cell(2, 3));
+    // Drawn by the keyboard's marks: the cursor on the cell and the tile picked up.
+    frame(w);
+    EXPECT_TRUE(w.m_frames.m_last.m_keys.cursorShown);
+    EXPECT_EQ(w.m_frames.m_last.m_keys.pickedItem, 20);
+    // The keys carry on with it: Escape puts it down.
+    w.onKeyEvent(KeyEscape, 0);
+    EXPECT_FALSE(w.m_keys.m_picked);
+}
+
+// A tap on a neighbour asks for the swap a drag between the two would: the same output,
+// events and tiles on screen, accepted or refused.
+TEST(Tap, NeighbourTapSwapsAsTheDragDoes)
+{
+    struct Case
+    {
+        int column, row, otherColumn, otherRow;
+    };
+    const Case cases[] = {{2, 0, 2, 1}, {2, 1, 2, 0}, {2, 3, 3, 3}, {3, 3, 2, 3}, {0, 0, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("(" + std::to_string(c.column) + ", " + std::to_string(c.row) + ") with (" +
+                     std::to_string(c.otherColumn) + ", " + std::to_string(c.otherRow) + ")");
+        PlayingWindow dragged;
+        loadBoard(dragged.m_window, c_board);
+        const int dx = (c.otherColumn - c.column) * 30, dy = (c.otherRow - c.row) * 30;
+        srand(7);
+        std::string dragOut = mouse(dragged.m_window, cellX(c.column), cellY(c.row), 1);
+        dragOut += mouse(dragged.m_window, cellX(c.column) + dx, cellY(c.row) + dy, 1);
+        dragOut += mouse(dragged.m_window, cellX(c.column) + dx, cellY(c.row) + dy, 0);
+
+        PlayingWindow tapped;
+        MyWindow& w = tapped.m_window;
+        loadBoard(w, c_board);
+        ASSERT_EQ(tap(w, c.column, c.row), "");
+        srand(7);
+        std::string tapOut = mouse(w, cellX(c.otherColumn), cellY(c.otherRow), 1);
+        // The rest of that press is spent: moving and releasing change nothing more.
+        tapOut += mouse(w, cellX(c.otherColumn) + 20, cellY(c.otherRow), 1);
+        tapOut += mouse(w, cellX(c.otherColumn) + 20, cellY(c.otherRow), 0);
+
+        EXPECT_EQ(tapOut, dragOut);
+        EXPECT_EQ(eventsOf(w), eventsOf(dragged.m_window));
+        EXPECT_EQ(positionsOf(w), positionsOf(dragged.m_window));
+        EXPECT_FALSE(w.m_keys.m_picked);
+        EXPECT_EQ(w.m_selectedItem, -1);
+        for (int n = 0; n < 40; ++n)
+        {
+            frame(w);
+            frame(dragged.m_window);
+        }
+        EXPECT_EQ(positionsOf(w), positionsOf(dragged.m_window));
+    }
+}
+
+TEST(Tap, PressElsewhereDropsThePick)
+{
+    PlayingWindow g;
+    MyWindow& w = g.m_window;
+    loadBoard(w, c_board);
+    tap(w, 2, 3);
+    // Off the board: dropped.
+    mouse(w, 10, 10, 1);
+    mouse(w, 10, 10, 0);
+    EXPECT_FALSE(w.m_keys.m_picked);
+    // The picked tile again: put down, not picked again.
+    tap(w, 2, 3);
+    EXPECT_EQ(tap(w, 2, 3), "");
+    EXPECT_FALSE(w.m_keys.m_picked);
+    // A tile that is no neighbour: that one is picked instead.
+    tap(w, 2, 3);
+    EXPECT_EQ(tap(w, 4, 3), "");
+    EXPECT_TRUE(pickedAt(w, 4, 3));
+    // A diagonal one likewise.
+    EXPECT_EQ(tap(w, 5, 4), "");
+    EXPECT_TRUE(pickedAt(w, 5, 4));
+    EXPECT_TRUE(w.m_game.m_events.empty());
+}
+
+// Only a press and release that stay put on a tile of the play screen pick: not a drag, not
+// a press that left the title, not a wander off the tile at the board's edge.
+TEST(Tap, DragsAndOtherPressesPickNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int introFrame;
+        int column, row, dx, dy;
+        bool picks;
+    };
+    const Case cases[] = {
+        {"still", -1, 4, 4, 0, 0, true},
+        {"a wobble", -1, 0, 0, -8, -8, true},
+        {"dragged back", -1, 4, 4, 0, 0, false},
+        {"clamped at the edge", -1, 0, 4, -20, 0, false},
+        {"on the title", 76, 4, 4, 0, 0, false},
+        {"off the board", -1, 4, 12, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        PlayingWindow g;
+        MyWindow& w = g.m_window;
+        w.m_introFrame = c.introFrame;
+        const int x = cellX(c.column), y = c.row < 10 ? cellY(c.row) : cellTop(c.row);
+        mouse(w, x, y, 1);
+        if (std::string(c.name) == "dragged back")
+            mouse(w, x + 25, y, 1);
+        mouse(w, x + c.dx, y + c.dy, 1);
+        const std::string out = mouse(w, x + c.dx, y + c.dy, 0);
+        EXPECT_EQ(w.m_keys.m_picked, c.picks) << c.name;
+        if (!c.picks)
+            EXPECT_FALSE(w.m_keys.m_cursorShown) << c.name;
+        if (std::string(c.name) == "dragged back")
+            EXPECT_FALSE(w.m_game.m_events.empty()) << "a drag back to its start still swaps";
+        else
+            EXPECT_EQ(out, "") << c.name;
     }
 }
 

@@ -38,6 +38,21 @@ struct KeyboardPlay
     bool m_picked = false;
 };
 
+// Tap to pick, on the play screen: a press and release on one tile that never strays from
+// the press picks the tile up as the keys do (the keyboard's pick and cursor); the next
+// press on a neighbour asks for that swap, a press anywhere else drops it. What the current
+// press may still do (m_held while a button is): whether its release may pick (it began on
+// a tile of the play screen and has not strayed), which tile it dropped (a tap on the
+// picked tile puts it down only), and whether it was spent on a swap (its drag and release
+// then do nothing more).
+struct TapPick
+{
+    bool m_held = false;
+    bool m_pickable = false;
+    int m_dropped = -1;
+    bool m_spent = false;
+};
+
 // A legal swap marked on request: its two cells, for m_framesLeft more frames.
 struct Hint
 {
@@ -96,6 +111,7 @@ public:
     int m_boardWidth = 0, m_boardHeight = 0;
     GameAudio m_audio;
     KeyboardPlay m_keys;
+    TapPick m_tap;
     Hint m_hint;
     // The last frame drawn and the play screen's ready layers: a frame that cannot differ
     // from the last one is not drawn, and the window reports to flush what its frames
@@ -140,6 +156,8 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other);
 // Keyboard play and the hint (swapgrid_keys.cpp): the pointer hides the cursor and drops a
 // picked tile; the play screen draws the cursor and the hint with the board's offset.
 void forgetKeyboardPick(MyWindow& a_window);
+// Picks up the tile of board cell a_item as the keys do: the cursor shown on it, picked.
+void pickUp(MyWindow& a_window, int a_item);
 // This frame's marks, once per play-screen frame whether or not it is drawn: keeps the
 // cursor on the board and counts the hint's frames down.
 KeyboardMarks keyboardMarks(MyWindow& a_window);

@@ -1,9 +1,10 @@
-// Pointer input on the board, under every screen: the New button, and dragging a tile
-// toward a neighbour to ask the rules for a swap. Indices of canvas items are board
-// indices; an index that names no item of the canvas (or, for a press, no cell of the
-// board) is ignored.
+// Pointer input on the board, under every screen: the New button, dragging a tile toward a
+// neighbour to ask the rules for a swap, and tapping a tile to pick it up, then its
+// neighbour to swap them. Indices of canvas items are board indices; an index that names no item of the
+// canvas (or, for a press, no cell of the board) is ignored.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "swapgrid.h"
@@ -12,6 +13,9 @@
 namespace
 {
 const int c_maxDrag = 40;
+// How far a tap may wander from its press (a finger's wobble) and still pick: every offset
+// that points at a neighbour makes a drag, so this matters only at the board's edges.
+const int c_tapSlop = 8;
 
 void moveItem(MyWindow& a_window, int a_index, int a_x, int a_y)
 {
@@ -22,11 +26,20 @@ void moveItem(MyWindow& a_window, int a_index, int a_x, int a_y)
     }
 }
 
-void press(MyWindow& a_window, int a_x, int a_y)
+// The board cell whose tile is under the pointer, or -1.
+int tileAt(MyWindow& a_window, int a_x, int a_y)
 {
     const int hit = canvasHitTestWithAlpha(a_window.m_canvas, a_x - 3, a_y - 3);
     // Tiles appended by running animations lie beyond the board's items.
     if (hit < 0 || hit >= a_window.m_game.width() * a_window.m_game.height())
+        return -1;
+    return hit;
+}
+
+void press(MyWindow& a_window, int a_x, int a_y)
+{
+    const int hit = tileAt(a_window, a_x, a_y);
+    if (hit < 0)
         return;
     const CanvasItem& item = a_window.m_canvas.m_items[hit];
     a_window.m_selectedItem = hit;
@@ -41,6 +54,8 @@ void drag(MyWindow& a_window, int a_x, int a_y)
     const int bw = a_window.m_game.width();
     const int bh = a_window.m_game.height();
     const int selected = a_window.m_selectedItem;
+    if (std::abs(a_x - a_window.m_pressX) > c_tapSlop || std::abs(a_y - a_window.m_pressY) > c_tapSlop)
+        a_window.m_tap.m_pickable = false;
     int dx = std::clamp(a_x - a_window.m_pressX, -c_maxDrag, c_maxDrag);
     int dy = std::clamp(a_y - a_window.m_pressY, -c_maxDrag, c_maxDrag);
     if (bw > 0)
@@ -99,10 +114,59 @@ void release(MyWindow& a_window)
         moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
     if (a_window.m_selectedItem != -1 && a_window.m_targetItem != -1)
         requestSwap(a_window, a_window.m_selectedItem, a_window.m_targetItem);
+    else if (a_window.m_selectedItem != -1 && a_window.m_tap.m_pickable &&
+             a_window.m_selectedItem != a_window.m_tap.m_dropped)
+        pickUp(a_window, a_window.m_selectedItem);
     a_window.m_selectedItem = -1;
     a_window.m_targetItem = -1;
 }
+
+// The tile picked up by a tap, or by the keys: the cell under the shown cursor, or -1.
+int pickedTile(const MyWindow& a_window)
+{
+    const KeyboardPlay& keys = a_window.m_keys;
+    const int bw = a_window.m_game.width();
+    if (!keys.m_cursorShown || !keys.m_picked || keys.m_column >= bw || keys.m_row >= a_window.m_game.height())
+        return -1;
+    return keys.m_row * bw + keys.m_column;
+}
+
+bool areNeighbours(int a_item, int a_other, int a_boardWidth)
+{
+    const int columns = std::abs(a_item % a_boardWidth - a_other % a_boardWidth);
+    const int rows = std::abs(a_item / a_boardWidth - a_other / a_boardWidth);
+    return columns + rows == 1;
+}
+
+// The first event with a button held after none was: spent on swapping the picked tile
+// with the neighbour pressed, or else the pick is dropped (the caller has hidden it) and
+// the press goes on as any press.
+void tapPress(MyWindow& a_window, int a_picked, int a_x, int a_y)
+{
+    TapPick& tap = a_window.m_tap;
+    const int hit = tileAt(a_window, a_x, a_y);
+    if (a_picked >= 0 && hit >= 0 && areNeighbours(a_picked, hit, a_window.m_game.width()))
+    {
+        tap.m_spent = true;
+        requestSwap(a_window, a_picked, hit);
+        return;
+    }
+    tap.m_pickable = hit >= 0;
+    tap.m_dropped = a_picked;
+}
 }  // namespace
+
+void pickUp(MyWindow& a_window, int a_item)
+{
+    const int bw = a_window.m_game.width();
+    if (bw <= 0 || a_item < 0 || a_item >= bw * a_window.m_game.height())
+        return;
+    KeyboardPlay& keys = a_window.m_keys;
+    keys.m_cursorShown = true;
+    keys.m_picked = true;
+    keys.m_column = a_item % bw;
+    keys.m_row = a_item / bw;
+}
 
 bool requestSwap(MyWindow& a_window, int a_item, int a_other)
 {
@@ -140,14 +204,27 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other)
 
 void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
 {
+    const int picked = pickedTile(a_window);
+    forgetKeyboardPick(a_window);
+    TapPick& tap = a_window.m_tap;
+    if (a_buttons != 0 && !tap.m_held)
+    {
+        tap = TapPick();
+        tap.m_held = true;
+        tapPress(a_window, picked, a_x, a_y);
+    }
+
     if (a_buttons == 0 && contains(newButtonPressRect(a_window.width(), a_window.height()), a_x, a_y))
     {
+        tap = TapPick();
         a_window.newGame();
         return;
     }
 
     if (a_buttons != 0)
     {
+        if (tap.m_spent)
+            return;
         if (a_window.m_selectedItem == -1)
             press(a_window, a_x, a_y);
         else
@@ -155,4 +232,5 @@ void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
         return;
     }
     release(a_window);
+    tap = TapPick();
 }

@@ -103,6 +103,5 @@ void MyWindow::onKeyEvent(int key, int modifiers)
 
 void MyWindow::onMouseEvent(int x, int y, int buttons)
 {
-    forgetKeyboardPick(*this);
     screenOps(shownScreen(*this)).pointer(*this, x, y, buttons);
 }

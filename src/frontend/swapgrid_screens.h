@@ -39,8 +39,9 @@ extern const ScreenOps c_titleScreen;
 extern const ScreenOps c_playScreen;
 
 // The board under every screen answers the pointer the same way: the New button, and a
-// press, a drag or a release on its tiles (swapgrid_pointer.cpp). The title passes the
-// pointer on to it too, so a press that leaves the title also picks up a tile.
+// press, a drag or a release on its tiles, or a tap (swapgrid_pointer.cpp); any pointer
+// event hides the keys' cursor. The title passes the pointer on to it too, so a press that
+// leaves the title also starts a drag (but its tap picks nothing).
 void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons);
 // The play screen's keys: the cursor, picking up and the hint (swapgrid_keys.cpp).
 void boardKey(MyWindow& a_window, int a_key, int a_modifiers);
