@@ -16,6 +16,7 @@
 #include "paths.h"
 #include "quiet.h"
 #include "results.h"
+#include "ruledb.h"
 #include "runner.h"
 #include "sha256.h"
 #include "version.h"
@@ -53,6 +54,19 @@ bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_e
         a_error = a_path + " is not a rule database";
         return false;
     }
+    SheetLooks looks;
+    if (!readPatternLooks(a_path.c_str(), looks, problem))
+    {
+        a_error = "rule database " + a_path + ": " + problem;
+        return false;
+    }
+    a_ruleSet.m_names.clear();
+    if (!looks.m_looks.empty())
+        for (const Pattern& pattern : a_ruleSet.m_gameDB.m_patterns)
+        {
+            const PatternLook* look = findLook(looks, pattern.m_id);
+            a_ruleSet.m_names.push_back(look ? look->m_name : std::string());
+        }
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "gameDB.h"
+#include "ruledb.h"
+#include "sha256.h"
 #include "testdir.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +346,109 @@ TEST(GameDBBuild, RefusesBadListingsAndKeepsTheOldDatabase)
     }
 }
 
+TEST(GameDBBuild, KeepsTheSheetsNamesDrawingsAndDigestBesideTheGamesTables)
+{
+    TempWorkDir dir;
+    const std::string sheet = "XXX\n--- three across\r\nX\nX\nX\n-----\n";
+    ASSERT_TRUE(writeFile("sheet.txt", sheet));
+    ASSERT_TRUE(writeFile("listing.txt", "id int primary key, tiles int, score int, position int, length int\n"
+                                         "0, 3, 25, 0, 4311810048\n"
+                                         "1, 3, 25, 0, 12884901888\n"));
+    ASSERT_EQ(commandStatus("'" + binaryPath("gamedbbuild") + "' listing.txt out.db sheet.txt"), 0);
+
+    SheetLooks looks;
+    std::string error;
+    ASSERT_TRUE(readPatternLooks("out.db", looks, error)) << error;
+    EXPECT_EQ(looks.m_sheet, "sheet.txt");
+    EXPECT_EQ(looks.m_sha256, sha256Hex(sheet));
+    ASSERT_EQ(looks.m_looks.size(), 2u);
+    EXPECT_EQ(looks.m_looks[0].m_name, "three across");
+    EXPECT_EQ(looks.m_looks[0].m_drawing, "XXX..\n.....\n.....\n.....\n.....");
+    EXPECT_EQ(looks.m_looks[1].m_name, "");
+    EXPECT_EQ(looks.m_looks[1].m_drawing, "X....\nX....\nX....\n.....\n.....");
+    ASSERT_NE(findLook(looks, 1), nullptr);
+    EXPECT_EQ(findLook(looks, 1)->m_id, 1);
+    EXPECT_EQ(findLook(looks, 2), nullptr);
+
+    // The game's own tables and their loading are as they were.
+    GameDB gameDB;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(loadGameDB(gameDB, "out.db"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gameDB.m_patterns.size(), 2u);
+    EXPECT_EQ(gameDB.m_assets.size(), 10u);
+
+    // The build's own database carries the shipped sheet.
+    ASSERT_TRUE(readPatternLooks(binaryPath("gameDB.db").c_str(), looks, error)) << error;
+    EXPECT_EQ(looks.m_sheet, "tools/patterns.txt");
+    EXPECT_EQ(looks.m_sha256, sha256Hex(readFile(sourcePath("tools/patterns.txt"))));
+    EXPECT_EQ(looks.m_looks.size(), 15u);
+    EXPECT_EQ(looks.m_looks[0].m_name, "line of five, across");
+}
+
+TEST(GameDBBuild, LooksReadBackOnlyWhenWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::string sql;  // after a valid patterns and assets table
+        const char* error;  // null: read, with no looks
+    };
+    const std::string sheet = "create table sheet (name text, sha256 text); insert into sheet values ('a', 'b');";
+    const std::string looks = "create table pattern_looks (id int primary key, name text, drawing text);";
+    const Case cases[] = {
+        {"built without a sheet", "", nullptr},
+        {"a drawing of four lines", sheet + looks + "insert into pattern_looks values (0, 'n', 'XXX..\n.....\n.....\n.....');",
+         "row 1: the drawing is not five lines"},
+        {"a drawing with other marks", sheet + looks + "insert into pattern_looks values (0, 'n', 'OOO..\n.....\n.....\n.....\n.....');",
+         "row 1: the drawing is not five lines"},
+        {"a text id", sheet + looks + "insert into pattern_looks values ('zero', 'n', 'XXX..\n.....\n.....\n.....\n.....');",
+         "row 1: the id is not an integer"},
+        {"a NULL name", sheet + looks + "insert into pattern_looks values (0, NULL, 'XXX..\n.....\n.....\n.....\n.....');",
+         "row 1: the name is not text"},
+        {"no sheet row", "create table sheet (name text, sha256 text);" + looks, "table \"sheet\" row 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        makeDatabase(std::string(c_patternsTable) + c_assetsTable + "insert into patterns values (0, 3, 25, 0, 1);" +
+                     c.sql);
+        SheetLooks read;
+        std::string error;
+        EXPECT_EQ(readPatternLooks("build/gameDB.db", read, error), c.error == nullptr);
+        EXPECT_TRUE(read.m_looks.empty());
+        if (c.error)
+        {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+// Builds of one file at the same time each write a temporary of their own.
+TEST(GameDBBuild, ConcurrentBuildsOfOneFileAllSucceed)
+{
+    TempWorkDir dir;
+    std::string listing = "id int primary key, tiles int, score int, position int, length int\n";
+    for (int i = 0; i < 300; ++i)
+        listing += std::to_string(i) + ", 3, 25, 0, 4311810048\n";
+    ASSERT_TRUE(writeFile("listing.txt", listing));
+    std::string command;
+    for (int i = 0; i < 6; ++i)
+        command += "('" + binaryPath("gamedbbuild") + "' listing.txt out.db || echo failed >> failures) & ";
+    ASSERT_EQ(commandStatus("(" + command + "wait) 2> errors.txt"), 0);
+    EXPECT_FALSE(fs::exists("failures")) << readFile("errors.txt");
+    GameDB gameDB;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(loadGameDB(gameDB, "out.db"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gameDB.m_patterns.size(), 300u);
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator("."))
+        left += entry.path().filename().string().rfind("out.db.", 0) == 0;
+    EXPECT_EQ(left, 0) << "no temporary left behind";
+}
+
 TEST(GameDB, LoadsFromAGivenPathOnly)
 {
     TempWorkDir dir;
@@ -401,6 +506,20 @@ TEST(GameDBCheck, SaysWhyADatabaseCannotGiveThePatterns)
          "table \"patterns\" has the columns id, tiles; expected id, tiles, score, position, length"},
         {"no pattern", [&] { makeDatabase(std::string(c_patternsTable) + c_assetsTable); },
          "table \"patterns\" holds no pattern"},
+        {"a text cell", [&] { makeDatabase(good + "insert into patterns values (1, 3, 'many', 0, 1);"); },
+         "table \"patterns\" row 2: score is text, not an integer"},
+        {"a NULL cell", [&] { makeDatabase(good + "insert into patterns values (1, 3, 25, NULL, 1);"); },
+         "table \"patterns\" row 2: position is NULL, not an integer"},
+        {"a real cell", [&] { makeDatabase(good + "insert into patterns values (1, 3.5, 25, 0, 1);"); },
+         "table \"patterns\" row 2: tiles is a real number, not an integer"},
+        {"more patterns than the limit",
+         [&] {
+             makeDatabase(std::string(c_patternsTable) + c_assetsTable +
+                          "with recursive n(i) as (select 0 union all select i + 1 from n where i < " +
+                          std::to_string(c_maxPatterns) +
+                          ") insert into patterns select i, 3, 25, 0, 4311810048 from n;");
+         },
+         "table \"patterns\" holds more than 1000 patterns"},
     };
     for (const Case& c : cases)
     {

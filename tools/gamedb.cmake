@@ -17,6 +17,11 @@ if(EXISTS ${OUTPUT} AND EXISTS ${record})
 endif()
 message(STATUS "Building the rule database ${OUTPUT} from tools/patterns.txt")
 file(REMOVE ${record})
+# A listing of this build's own, renamed into place once used: builds running at once must
+# not write into each other's.
+string(RANDOM LENGTH 12 suffix)
+set(kept_listing ${LISTING})
+set(LISTING ${LISTING}.${suffix})
 
 execute_process(COMMAND ${PATTERNCHECK} tools/patterns.txt
                 WORKING_DIRECTORY ${SOURCE_DIR}
@@ -30,11 +35,16 @@ execute_process(COMMAND ${PATTERNTOOL}
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   file(READ ${LISTING} listing)
+  file(REMOVE ${LISTING})
   message(FATAL_ERROR "patterntool failed (status ${status}):\n${listing}")
 endif()
-execute_process(COMMAND ${GAMEDBBUILD} ${LISTING} ${OUTPUT} RESULT_VARIABLE status)
+execute_process(COMMAND ${GAMEDBBUILD} ${LISTING} ${OUTPUT} tools/patterns.txt
+                WORKING_DIRECTORY ${SOURCE_DIR}
+                RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
+  file(REMOVE ${LISTING})
   message(FATAL_ERROR "gamedbbuild failed (status ${status})")
 endif()
+file(RENAME ${LISTING} ${kept_listing})
 file(SHA256 ${OUTPUT} built)
 file(WRITE ${record} "${inputs}${built}")

@@ -137,16 +137,33 @@ bool checkPatternsTable(sqlite3* a_db, std::string& a_problem)
         sqlite3_finalize(statement);
         return false;
     }
+    // Every cell an integer: the load reads text or NULL as 0, which would play on quietly
+    // with patterns that never score or never fit.
     int rows = 0;
     int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+    while (a_problem.empty() && (step = sqlite3_step(statement)) == SQLITE_ROW)
+    {
         ++rows;
-    if (step != SQLITE_DONE)
+        if (rows > c_maxPatterns)
+            a_problem = "table \"patterns\" holds more than " + std::to_string(c_maxPatterns) + " patterns";
+        for (int i = 0; i < columns && a_problem.empty(); ++i)
+        {
+            const int type = sqlite3_column_type(statement, i);
+            if (type != SQLITE_INTEGER)
+                a_problem = "table \"patterns\" row " + std::to_string(rows) + ": " + sqlite3_column_name(statement, i) +
+                            " is " + (type == SQLITE_NULL   ? "NULL"
+                                : type == SQLITE_TEXT ? "text"
+                                : type == SQLITE_FLOAT ? "a real number"
+                                                       : "a blob") +
+                            ", not an integer";
+        }
+    }
+    if (a_problem.empty() && step != SQLITE_DONE)
         a_problem = sqlite3_errmsg(a_db);
-    else if (rows == 0)
+    else if (a_problem.empty() && rows == 0)
         a_problem = "table \"patterns\" holds no pattern";
     sqlite3_finalize(statement);
-    return step == SQLITE_DONE && rows > 0;
+    return a_problem.empty();
 }
 }  // namespace
 

@@ -19,6 +19,11 @@ typedef int PatternID;
 typedef int AssetID;
 typedef int TileTypeID;
 
+// The most patterns a rule database may hold: the search tries every pattern at every cell
+// after every step, so far more would make one move take seconds. The sheet check, the
+// build and checkGameDB refuse more; the load itself reads whatever the table holds.
+const int c_maxPatterns = 1000;
+
 struct Pattern
 {
     PatternID m_id;
