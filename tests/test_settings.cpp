@@ -21,10 +21,16 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
         Settings settings;
         std::string bytes;
     };
+    // The player's options follow the view's keys, each at its default unless set.
+    const std::string defaults = "volume = 5\nfullScreenFill = 0\nfreshDeal = 0\ntileKinds = 12\nscoreFeedback = 0\n"
+                                 "keepGame = 0\n";
     const Case cases[] = {
-        {{1, false, false}, "zoom = 1\nfullScreen = 0\nmute = 0\n"},
-        {{3, true, false}, "zoom = 3\nfullScreen = 1\nmute = 0\n"},
-        {{c_maxWindowZoom, false, true}, "zoom = 4\nfullScreen = 0\nmute = 1\n"},
+        {{1, false, false}, "zoom = 1\nfullScreen = 0\nmute = 0\n" + defaults},
+        {{3, true, false}, "zoom = 3\nfullScreen = 1\nmute = 0\n" + defaults},
+        {{c_maxWindowZoom, false, true}, "zoom = 4\nfullScreen = 0\nmute = 1\n" + defaults},
+        {{2, true, true, 1, true, true, c_fewestTileKinds, true, true},
+         "zoom = 2\nfullScreen = 1\nmute = 1\nvolume = 1\nfullScreenFill = 1\nfreshDeal = 1\ntileKinds = 7\n"
+         "scoreFeedback = 1\nkeepGame = 1\n"},
     };
     TempWorkDir dir;
     for (const Case& c : cases)
@@ -39,6 +45,12 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
         EXPECT_EQ(loaded.m_zoom, c.settings.m_zoom);
         EXPECT_EQ(loaded.m_fullScreen, c.settings.m_fullScreen);
         EXPECT_EQ(loaded.m_mute, c.settings.m_mute);
+        EXPECT_EQ(loaded.m_volume, c.settings.m_volume);
+        EXPECT_EQ(loaded.m_fullScreenFill, c.settings.m_fullScreenFill);
+        EXPECT_EQ(loaded.m_freshDeal, c.settings.m_freshDeal);
+        EXPECT_EQ(loaded.m_tileKinds, c.settings.m_tileKinds);
+        EXPECT_EQ(loaded.m_scoreFeedback, c.settings.m_scoreFeedback);
+        EXPECT_EQ(loaded.m_keepGame, c.settings.m_keepGame);
     }
 }
 
@@ -74,7 +86,7 @@ TEST(Settings, EachBadLineIsSkippedWithOneMessage)
     const Case cases[] = {
         {"zoom 2", "ignored, not a key = value line"},
         {"= 2", "ignored, not a key = value line"},
-        {"volume = 3", "ignored, unknown setting \"volume\""},
+        {"volumes = 3", "ignored, unknown setting \"volumes\""},
         {"Zoom = 2", "ignored, unknown setting \"Zoom\""},
         {"zoom = 0", "ignored, zoom takes a whole number from 1 to 4"},
         {"zoom = 5", "ignored, zoom takes a whole number from 1 to 4"},
@@ -86,6 +98,10 @@ TEST(Settings, EachBadLineIsSkippedWithOneMessage)
         {"zoom = -", "ignored, zoom takes a whole number from 1 to 4"},
         {"fullScreen = yes", "ignored, fullScreen takes a whole number from 0 to 1"},
         {"fullScreen = 2", "ignored, fullScreen takes a whole number from 0 to 1"},
+        {"volume = 0", "ignored, volume takes a whole number from 1 to 5"},
+        {"tileKinds = 6", "ignored, tileKinds takes a whole number from 7 to 12"},
+        {"tileKinds = 13", "ignored, tileKinds takes a whole number from 7 to 12"},
+        {"keepGame = -1", "ignored, keepGame takes a whole number from 0 to 1"},
     };
     TempWorkDir dir;
     for (const Case& c : cases)
@@ -115,7 +131,8 @@ TEST(Settings, FailedSaveChangesNothing)
 
 TEST(Settings, PlantedAndSpecialFilesAreNeitherFollowedNorWaitedFor)
 {
-    const std::string saved = "zoom = 3\nfullScreen = 1\nmute = 0\n";
+    const std::string saved = "zoom = 3\nfullScreen = 1\nmute = 0\nvolume = 5\nfullScreenFill = 0\nfreshDeal = 0\n"
+                              "tileKinds = 12\nscoreFeedback = 0\nkeepGame = 0\n";
     struct Case
     {
         const char* name;

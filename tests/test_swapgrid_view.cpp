@@ -25,6 +25,16 @@ struct CreatedWindow : GameWindow
     }
 };
 
+// The view's three lines at the head of the settings file (the player's other options follow).
+std::string viewLines()
+{
+    const std::string bytes = readFile("settings.txt");
+    size_t end = 0;
+    for (int line = 0; line < 3 && end != std::string::npos; ++line)
+        end = bytes.find('\n', end) + 1;
+    return bytes.substr(0, end);
+}
+
 void press(MyWindow& a_window, int a_key, int a_modifiers = 0)
 {
     captureStdout([&] { dispatchWindowOnKeyEvent(&a_window, a_key, a_modifiers); });
@@ -70,7 +80,7 @@ TEST(ViewKeys, StepThroughTheZoomsAndBack)
                                     std::to_string(650 * c.zoom)),
                   changed ? 1 : 0);
         if (changed)
-            EXPECT_EQ(readFile("settings.txt"), "zoom = " + std::to_string(c.zoom) + "\nfullScreen = 0\nmute = 0\n");
+            EXPECT_EQ(viewLines(), "zoom = " + std::to_string(c.zoom) + "\nfullScreen = 0\nmute = 0\n");
         else
             EXPECT_FALSE(std::filesystem::exists("settings.txt"));
         EXPECT_EQ(w.m_introFrame, 0) << "zoom keys are not the game's";
@@ -84,13 +94,13 @@ TEST(ViewKeys, F11TogglesFullScreenAndRemembersIt)
     press(w, KeyF11);
     EXPECT_TRUE(w.m_geometry.m_fullScreen);
     EXPECT_EQ(fakePlatformCount("platformSetFullScreen 1"), 1);
-    EXPECT_EQ(readFile("settings.txt"), "zoom = 1\nfullScreen = 1\nmute = 0\n");
+    EXPECT_EQ(viewLines(), "zoom = 1\nfullScreen = 1\nmute = 0\n");
     press(w, KeyF11, KeyRepeat);
     EXPECT_TRUE(w.m_geometry.m_fullScreen);
     press(w, KeyF11);
     EXPECT_FALSE(w.m_geometry.m_fullScreen);
     EXPECT_EQ(fakePlatformCount("platformSetFullScreen 0"), 1);
-    EXPECT_EQ(readFile("settings.txt"), "zoom = 1\nfullScreen = 0\nmute = 0\n");
+    EXPECT_EQ(viewLines(), "zoom = 1\nfullScreen = 0\nmute = 0\n");
 }
 
 // A game window whose working directory holds a_settings before the window is made.

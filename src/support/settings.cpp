@@ -22,6 +22,12 @@ const SettingsField c_fields[] = {
     {"zoom", &Settings::m_zoom, nullptr, 1, c_maxWindowZoom},
     {"fullScreen", nullptr, &Settings::m_fullScreen, 0, 1},
     {"mute", nullptr, &Settings::m_mute, 0, 1},
+    {"volume", &Settings::m_volume, nullptr, 1, c_volumeSteps},
+    {"fullScreenFill", nullptr, &Settings::m_fullScreenFill, 0, 1},
+    {"freshDeal", nullptr, &Settings::m_freshDeal, 0, 1},
+    {"tileKinds", &Settings::m_tileKinds, nullptr, c_fewestTileKinds, c_numTileTypes},
+    {"scoreFeedback", nullptr, &Settings::m_scoreFeedback, 0, 1},
+    {"keepGame", nullptr, &Settings::m_keepGame, 0, 1},
 };
 
 std::string trimmed(const std::string& a_text)

@@ -17,11 +17,22 @@
 
 #include "game_limits.h"
 
+const int c_volumeSteps = 5;
+// The fewest tile types a game may be dealt: with fewer, games hardly ever run out of moves.
+const int c_fewestTileKinds = 7;
+
+// The player's options. Each one's default is the game as it has always been.
 struct Settings
 {
     int m_zoom = 1;  // 1 to c_maxWindowZoom: each back-buffer pixel shown as zoom x zoom
     bool m_fullScreen = false;
     bool m_mute = false;  // no sound until the player unmutes
+    int m_volume = c_volumeSteps;  // 1 to c_volumeSteps: the sound's loudness, in steps
+    bool m_fullScreenFill = false;  // full screen at the largest scale that fits, not whole steps only
+    bool m_freshDeal = false;  // each run seeded once from the clock: its own boards
+    int m_tileKinds = c_numTileTypes;  // c_fewestTileKinds to c_numTileTypes tile types dealt
+    bool m_scoreFeedback = false;  // the points of each match, the cascade's steps, a final panel
+    bool m_keepGame = false;  // the running game kept at exit and offered at the next start
 };
 
 
