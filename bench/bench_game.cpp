@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <random>
 #include <vector>
 
 #include "game.h"
@@ -202,6 +203,40 @@ void BM_GreedyCandidateDealtBoard(benchmark::State& a_state)
     destroyBoard(dealt);
 }
 BENCHMARK(BM_GreedyCandidateDealtBoard);
+
+// One move of a random player as playtest plays it on 10 x 10 with the shipped rules: the
+// legal swaps, a uniform pick, the reseed, the swap and its cascade; a fresh deal when no
+// move is left (its cost spread over the game's moves). Drawn: the game as a window would
+// keep it (tile list, printed lines); simulated: the rules' mode for players that never draw.
+void BM_RandomPersonaMove(benchmark::State& a_state, bool a_simulated)
+{
+    Game game;
+    game.m_gameDB = shippedRules();
+    game.m_simulated = a_simulated;
+    std::mt19937_64 random(7);
+    std::vector<BoardSwap> swaps;
+    unsigned seed = 1;
+    srand(seed);
+    dealNewGame(game, 10, 10, 12);
+    for (auto _ : a_state)
+    {
+        legalSwaps(game.m_board, swaps);
+        if (swaps.empty())
+        {
+            destroyGame(game);
+            srand(++seed);
+            dealNewGame(game, 10, 10, 12);
+            continue;
+        }
+        const BoardSwap& swap = swaps[size_t(random() % swaps.size())];
+        srand(unsigned(random()));
+        MoveResult result = playMove(game, swap.x1, swap.y1, swap.x2, swap.y2);
+        benchmark::DoNotOptimize(result);
+    }
+    destroyGame(game);
+}
+BENCHMARK_CAPTURE(BM_RandomPersonaMove, Drawn, false);
+BENCHMARK_CAPTURE(BM_RandomPersonaMove, Simulated, true);
 
 }  // namespace
 

@@ -150,6 +150,7 @@ void initPlayer(Player& a_player, PersonaKind a_kind, int a_budget, const GameDB
     a_player.m_kind = a_kind;
     a_player.m_budget = a_budget;
     a_player.m_scratch.m_gameDB = a_gameDB;
+    a_player.m_scratch.m_simulated = true;
 }
 
 void releasePlayer(Player& a_player)

@@ -202,6 +202,8 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     a_record.m_points.assign(patterns, 0);
 
     destroyGame(game);
+    // A replay shows the rules' own lines; otherwise nobody reads them.
+    game.m_simulated = !a_verbose;
     srand(a_record.m_seed);
     player.m_random.seed(personaSeed(a_record.m_seed, persona));
     if (a_verbose)

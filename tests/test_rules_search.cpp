@@ -287,3 +287,65 @@ TEST(RulesSearch, ValuesOutsideTheTypeRangeAndChangedRulesAgree)
             return;
     }
 }
+
+TEST(RulesSearch, SimulatedGamesPlayAsDrawnOnesWithoutTilesOrLines)
+{
+    // The same deals and moves in a drawn game and a simulated one: the same boards, scores,
+    // events, results and draws from rand(); the simulated one prints nothing and keeps no
+    // tile list.
+    GameDB shipped;
+    {
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        ASSERT_TRUE(loadGameDB(shipped));
+    }
+    for (int types : {3, 5, 12})
+        for (unsigned seed = 1; seed <= 6; ++seed)
+        {
+            SCOPED_TRACE("types " + std::to_string(types) + ", seed " + std::to_string(seed));
+            GamePair pair;
+            pair.m_plain.m_simulated = true;  // here the plain member is the simulated game
+            std::vector<BoardEvent> seen[2];
+            std::string out[2];
+            int draw[2] = {0, 0};
+            Game* games[2] = {&pair.m_fast, &pair.m_plain};
+            for (int g = 0; g < 2; ++g)
+            {
+                Game& game = *games[g];
+                game.m_gameDB = shipped;
+                srand(seed);
+                out[g] = captureStdout([&] {
+                    ASSERT_TRUE(dealNewGame(game, 9, 8, types));
+                    std::vector<BoardSwap> swaps;
+                    for (int move = 0; move < 40; ++move)
+                    {
+                        legalSwaps(game.m_board, swaps);
+                        if (swaps.empty())
+                            break;
+                        const BoardSwap& swap = swaps[size_t(move * 7) % swaps.size()];
+                        MoveResult result = playMove(
+                            game, swap.x1, swap.y1, swap.x2, swap.y2,
+                            [](void* a_seen, const Game& a_game, const CascadeStep&) {
+                                auto& list = *static_cast<std::vector<BoardEvent>*>(a_seen);
+                                list.insert(list.end(), a_game.m_events.begin(), a_game.m_events.end());
+                            },
+                            &seen[g]);
+                        seen[g].push_back(BoardEvent{None, result.m_steps, result.m_ended, game.m_score, 0, 0, 0,
+                                                     0, 0, 0, result.m_cut, 0, 0});
+                    }
+                });
+                draw[g] = rand();
+            }
+            EXPECT_EQ(draw[0], draw[1]);
+            EXPECT_EQ(pair.m_fast.m_score, pair.m_plain.m_score);
+            expectSameEvents(seen[0], seen[1]);
+            const Board& f = pair.m_fast.m_board;
+            const Board& s = pair.m_plain.m_board;
+            ASSERT_TRUE(std::equal(f.m_board, f.m_board + f.m_width * f.m_height, s.m_board));
+            EXPECT_NE(out[0].find("new score"), std::string::npos);
+            EXPECT_EQ(out[1], "");
+            EXPECT_EQ(pair.m_fast.m_tiles.size(), 72u);
+            EXPECT_TRUE(pair.m_plain.m_tiles.empty() && pair.m_plain.m_boardTileMap.empty());
+            if (HasFailure())
+                return;
+        }
+}

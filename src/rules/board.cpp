@@ -67,7 +67,23 @@ bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTil
     return true;
 }
 
-bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+namespace
+{
+
+bool findMove(const Board& a_board, int& a_x, int& a_y);
+
+// The board makers and swap checks below print their diagnostics only when a_print is set;
+// the public functions print, the Quietly ones do not.
+bool moveAvailable(const Board& a_board, bool a_print)
+{
+    int x = 0, y = 0;
+    bool found = findMove(a_board, x, y);
+    if (found && a_print)
+        printf("move avail: %i %i\n", x, y);
+    return found;
+}
+
+bool noMatch3Board(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
 {
     int attempts = 0;
     while (attempts < c_maxAttempts)
@@ -80,33 +96,14 @@ bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a
             destroyBoard(a_board);
             continue;
         }
-        printf("iterated %i times in generateBoardWithNoMatch3s\n", attempts);
+        if (a_print)
+            printf("iterated %i times in generateBoardWithNoMatch3s\n", attempts);
         return true;
     }
     return false;
 }
 
-bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes)
-{
-    int attempts = 0;
-    while (attempts < c_maxAttempts)
-    {
-        ++attempts;
-        if (!generateBoardWithNoMatch3s(a_board, a_width, a_height, a_numTileTypes))
-            continue;
-        if (hasMoveAvailable(a_board))
-        {
-            printf("iterated %i times in generatePlayableBoard\n", attempts);
-            return true;
-        }
-        destroyBoard(a_board);
-    }
-    // On large boards a random fill almost always holds a run somewhere, so the attempts
-    // above give up; then cells are drawn one by one, never completing a run.
-    return generateBoardWithoutRuns(a_board, a_width, a_height, a_numTileTypes);
-}
-
-bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+bool boardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
 {
     if (!isPlayableSize(a_width, a_height) || a_numTileTypes < 3)
         return false;
@@ -128,14 +125,58 @@ bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_n
                 cell(a_board, x, y) = value;
             }
         }
-        if (hasMoveAvailable(a_board))
+        if (moveAvailable(a_board, a_print))
         {
-            printf("iterated %i times in generateBoardWithoutRuns\n", attempts);
+            if (a_print)
+                printf("iterated %i times in generateBoardWithoutRuns\n", attempts);
             return true;
         }
         destroyBoard(a_board);
     }
     return false;
+}
+
+bool playableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
+{
+    int attempts = 0;
+    while (attempts < c_maxAttempts)
+    {
+        ++attempts;
+        if (!noMatch3Board(a_board, a_width, a_height, a_numTileTypes, a_print))
+            continue;
+        if (moveAvailable(a_board, a_print))
+        {
+            if (a_print)
+                printf("iterated %i times in generatePlayableBoard\n", attempts);
+            return true;
+        }
+        destroyBoard(a_board);
+    }
+    // On large boards a random fill almost always holds a run somewhere, so the attempts
+    // above give up; then cells are drawn one by one, never completing a run.
+    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, a_print);
+}
+
+}  // namespace
+
+bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    return noMatch3Board(a_board, a_width, a_height, a_numTileTypes, true);
+}
+
+bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    return playableBoard(a_board, a_width, a_height, a_numTileTypes, true);
+}
+
+bool generatePlayableBoardQuietly(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    return playableBoard(a_board, a_width, a_height, a_numTileTypes, false);
+}
+
+bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, true);
 }
 
 bool isPlayableSize(int a_width, int a_height)
@@ -217,20 +258,24 @@ bool hasAMatch3(const Board& a_board)
     return getMatch3(a_board, x1, y1, x2, y2, x3, y3);
 }
 
-bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+namespace
+{
+
+bool inRange(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board, bool a_print)
 {
     if (a_x1 < 0 || a_y1 < 0 || a_x2 < 0 || a_y2 < 0 || a_x1 >= a_board.m_width ||
         a_x2 >= a_board.m_width || a_y1 >= a_board.m_height || a_y2 >= a_board.m_height)
     {
-        printf("trySwap called with tile position out of range: %i,%i -> %i,%i  dims: %i,%i\n", a_x1,
-               a_y1, a_x2, a_y2, a_board.m_width, a_board.m_height);
+        if (a_print)
+            printf("trySwap called with tile position out of range: %i,%i -> %i,%i  dims: %i,%i\n", a_x1,
+                   a_y1, a_x2, a_y2, a_board.m_width, a_board.m_height);
         return false;
     }
     return true;
 }
 
 // Exchanges two cells, asks whether the whole board then holds a run, and restores them.
-static int matchAfterExchange(const Board& a_board, TileTypeID& a_first, TileTypeID& a_second)
+int matchAfterExchange(const Board& a_board, TileTypeID& a_first, TileTypeID& a_second)
 {
     std::swap(a_first, a_second);
     bool found = hasAMatch3(a_board);
@@ -238,20 +283,22 @@ static int matchAfterExchange(const Board& a_board, TileTypeID& a_first, TileTyp
     return found ? 1 : 0;
 }
 
-int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+int swapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board, bool a_print)
 {
     if (a_y1 != a_y2)
     {
-        printf("non-horizontal swap %i %i\n", a_y1, a_y2);
+        if (a_print)
+            printf("non-horizontal swap %i %i\n", a_y1, a_y2);
         return 0;
     }
-    if (!trySwapCheck(a_x1, a_y1, a_x2, a_y2, a_board))
+    if (!inRange(a_x1, a_y1, a_x2, a_y2, a_board, a_print))
         return 0;
     int lo = a_x1 < a_x2 ? a_x1 : a_x2;
     int hi = a_x1 < a_x2 ? a_x2 : a_x1;
     if (hi - lo != 1)
     {
-        printf("non-single line swap %i %i\n", a_x1, a_x2);
+        if (a_print)
+            printf("non-single line swap %i %i\n", a_x1, a_x2);
         return 0;
     }
     if (!a_board.m_board)
@@ -259,20 +306,22 @@ int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
     return matchAfterExchange(a_board, cell(a_board, lo, a_y1), cell(a_board, hi, a_y1));
 }
 
-int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+int swapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board, bool a_print)
 {
     if (a_x1 != a_x2)
     {
-        printf("non-vertical swap %i %i\n", a_x1, a_x2);
+        if (a_print)
+            printf("non-vertical swap %i %i\n", a_x1, a_x2);
         return 0;
     }
-    if (!trySwapCheck(a_x1, a_y1, a_x2, a_y2, a_board))
+    if (!inRange(a_x1, a_y1, a_x2, a_y2, a_board, a_print))
         return 0;
     int lo = a_y1 < a_y2 ? a_y1 : a_y2;
     int hi = a_y1 < a_y2 ? a_y2 : a_y1;
     if (hi - lo != 1)
     {
-        printf("non-single line swap %i %i\n", a_y1, a_y2);
+        if (a_print)
+            printf("non-single line swap %i %i\n", a_y1, a_y2);
         return 0;
     }
     if (!a_board.m_board)
@@ -280,9 +329,31 @@ int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
     return matchAfterExchange(a_board, cell(a_board, a_x1, lo), cell(a_board, a_x1, hi));
 }
 
+}  // namespace
+
+bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+{
+    return inRange(a_x1, a_y1, a_x2, a_y2, a_board, true);
+}
+
+int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+{
+    return swapH(a_x1, a_y1, a_x2, a_y2, a_board, true);
+}
+
+int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board)
+{
+    return swapV(a_x1, a_y1, a_x2, a_y2, a_board, true);
+}
+
 bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2)
 {
     return trySwapH(a_x1, a_y1, a_x2, a_y2, a_board) != 0 || trySwapV(a_x1, a_y1, a_x2, a_y2, a_board) != 0;
+}
+
+bool canSwapTilesQuietly(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2)
+{
+    return swapH(a_x1, a_y1, a_x2, a_y2, a_board, false) != 0 || swapV(a_x1, a_y1, a_x2, a_y2, a_board, false) != 0;
 }
 
 namespace
@@ -386,7 +457,11 @@ bool moveMasks(const Board& a_board, uint64_t* a_across, uint64_t* a_down)
 
 }  // namespace
 
-bool hasMoveAvailableReference(const Board& a_board)
+namespace
+{
+
+// The plain scan: the first cell in row order with a move, in a_x, a_y.
+bool findMoveReference(const Board& a_board, int& a_x, int& a_y)
 {
     if (!a_board.m_board)
         return false;
@@ -402,7 +477,8 @@ bool hasMoveAvailableReference(const Board& a_board)
             int partnerX = x < halfWidth ? x + 1 : x - 1;
             if (trySwapH(x, y, partnerX, y, a_board) || trySwapV(x, y, x, partnerY, a_board))
             {
-                printf("move avail: %i %i\n", x, y);
+                a_x = x;
+                a_y = y;
                 return true;
             }
         }
@@ -410,12 +486,13 @@ bool hasMoveAvailableReference(const Board& a_board)
     return false;
 }
 
-bool hasMoveAvailable(const Board& a_board)
+// The mask scan, falling back to the plain one where masks cannot hold the board.
+bool findMove(const Board& a_board, int& a_x, int& a_y)
 {
     uint64_t across[c_maskLimit];
     uint64_t down[c_maskLimit];
     if (!moveMasks(a_board, across, down))
-        return hasMoveAvailableReference(a_board);
+        return findMoveReference(a_board, a_x, a_y);
     // The plain scan pairs the upper and left halves with the next row/column and the
     // others with the previous one, and reports the first cell in row order with a move.
     int halfWidth = a_board.m_width / 2;
@@ -428,11 +505,33 @@ bool hasMoveAvailable(const Board& a_board)
                          (y < halfHeight ? down[y] : down[y - 1]);
         if (cells)
         {
-            printf("move avail: %i %i\n", __builtin_ctzll(cells), y);
+            a_x = __builtin_ctzll(cells);
+            a_y = y;
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool hasMoveAvailableReference(const Board& a_board)
+{
+    int x = 0, y = 0;
+    bool found = findMoveReference(a_board, x, y);
+    if (found)
+        printf("move avail: %i %i\n", x, y);
+    return found;
+}
+
+bool hasMoveAvailable(const Board& a_board)
+{
+    return moveAvailable(a_board, true);
+}
+
+bool hasMoveAvailableQuietly(const Board& a_board)
+{
+    return moveAvailable(a_board, false);
 }
 
 void legalSwaps(const Board& a_board, std::vector<BoardSwap>& a_swaps)

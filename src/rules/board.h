@@ -31,6 +31,8 @@ bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a
 // Random boards until one holds no run but a move; when every attempt fails (large boards
 // almost always hold a run) it falls back to generateBoardWithoutRuns.
 bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
+// The same board (the same draws from rand()) without the lines printed.
+bool generatePlayableBoardQuietly(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 // Draws cell by cell in row order, moving a draw that would complete a run of three to the
 // next free type, until the board has a move. Needs a playable size and three types.
 bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes);
@@ -48,12 +50,16 @@ bool trySwapCheck(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapH(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 int trySwapV(int a_x1, int a_y1, int a_x2, int a_y2, const Board& a_board);
 bool canSwapTiles(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2);
+// The same answer without the lines printed.
+bool canSwapTilesQuietly(const Board& a_board, int a_x1, int a_y1, int a_x2, int a_y2);
 // Boards up to this size each way are analysed on 64-bit row masks; larger ones go the plain way.
 const int c_maskLimit = 64;
 
 // Answers and prints what the plain scan (every neighbour pair exchanged and the whole board
 // searched for a run) does, on bit masks where the board allows.
 bool hasMoveAvailable(const Board& a_board);
+// The same answer without the line printed.
+bool hasMoveAvailableQuietly(const Board& a_board);
 // The plain scan itself, kept as the reference the mask search is checked and measured against.
 bool hasMoveAvailableReference(const Board& a_board);
 

@@ -103,6 +103,18 @@ bool fitsAt(const Board& a_board, const PatternColumns& a_columns, int a_boardX,
     return true;
 }
 
+// The tile list follows the board, except in a simulated game, which never draws it.
+void refreshTiles(Game& a_game)
+{
+    if (!a_game.m_simulated)
+        updateTiles(a_game);
+    else
+    {
+        a_game.m_tiles.clear();
+        a_game.m_boardTileMap.clear();
+    }
+}
+
 }  // namespace
 
 bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
@@ -114,21 +126,28 @@ bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
 
 bool dealNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
 {
-    bool made = (a_width == 0 || a_height == 0 || a_numTileTypes == 0)
-                    ? createBoard(a_game.m_board, 0, 0)
-                    : generatePlayableBoard(a_game.m_board, a_width, a_height, a_numTileTypes);
+    bool made = false;
+    if (a_width == 0 || a_height == 0 || a_numTileTypes == 0)
+        made = createBoard(a_game.m_board, 0, 0);
+    else if (a_game.m_simulated)
+        made = generatePlayableBoardQuietly(a_game.m_board, a_width, a_height, a_numTileTypes);
+    else
+        made = generatePlayableBoard(a_game.m_board, a_width, a_height, a_numTileTypes);
     if (!made)
         return false;
 
-    printBoard(a_game.m_board);
-    printf("hasAMatch3 returned %s\n", hasAMatch3(a_game.m_board) ? "true" : "false");
-    bool moveAvailable = hasMoveAvailable(a_game.m_board);
-    printf("hasMoveAvailable returned %s\n", moveAvailable ? "true" : "false");
+    if (!a_game.m_simulated)
+    {
+        printBoard(a_game.m_board);
+        printf("hasAMatch3 returned %s\n", hasAMatch3(a_game.m_board) ? "true" : "false");
+        bool moveAvailable = hasMoveAvailable(a_game.m_board);
+        printf("hasMoveAvailable returned %s\n", moveAvailable ? "true" : "false");
+    }
 
     a_game.m_time = 0.0f;
     a_game.m_score = 0;
     a_game.m_tileTypes = a_numTileTypes;
-    updateTiles(a_game);
+    refreshTiles(a_game);
     return true;
 }
 
@@ -217,7 +236,7 @@ void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2)
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2)
 {
     Board& board = a_game.m_board;
-    if (!canSwapTiles(board, x1, y1, x2, y2))
+    if (!(a_game.m_simulated ? canSwapTilesQuietly(board, x1, y1, x2, y2) : canSwapTiles(board, x1, y1, x2, y2)))
         return false;
     int w = board.m_width;
     swapTile(a_game, y1 * w + x1, y2 * w + x2, x1, y1, x2, y2);
@@ -278,6 +297,30 @@ int slotOf(PatternSearch& a_search, int a_dx, int a_dy)
     return int(a_search.m_slots.size() / 2) - 1;
 }
 
+// Whether the pattern's tiles include three in a line: one column of three, or three
+// neighbouring columns that share a row.
+bool holdsRun(const PatternColumns& a_columns)
+{
+    for (int col = 0; col < c_boxColumns; ++col)
+    {
+        if (a_columns.lengths[col] >= 3)
+            return true;
+        if (col + 2 >= c_boxColumns)
+            continue;
+        bool shared = true;
+        int top = 0, bottom = INT_MAX;
+        for (int k = col; k < col + 3 && shared; ++k)
+        {
+            top = std::max(top, a_columns.offsets[k]);
+            bottom = std::min(bottom, a_columns.offsets[k] + a_columns.lengths[k] - 1);
+            shared = a_columns.lengths[k] > 0 && top <= bottom;
+        }
+        if (shared)
+            return true;
+    }
+    return false;
+}
+
 void addEdge(PatternSearch& a_search, int a_column, int a_row, int a_dx, int a_dy)
 {
     a_search.m_program.push_back(slotOf(a_search, a_dx, a_dy));
@@ -294,6 +337,7 @@ void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patt
     a_search.m_shapes.clear();
     a_search.m_program.clear();
     a_search.m_slots.clear();
+    a_search.m_needsRun = true;
     for (size_t index = 0; index < a_patterns.size(); ++index)
     {
         a_search.m_shapes.push_back(a_patterns[index].m_offsets);
@@ -301,6 +345,7 @@ void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patt
         PatternColumns columns = unpackPattern(a_patterns[index]);
         if (columns.lengths[0] == 0)
             continue;
+        a_search.m_needsRun = a_search.m_needsRun && holdsRun(columns);
         int right = 0, bottom = 0;
         for (int col = 0; col < c_boxColumns; ++col)
             if (columns.lengths[col] > 0)
@@ -378,6 +423,10 @@ bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
     PatternSearch& search = a_game.m_search;
     if (!sameShapes(search, a_game.m_gameDB.m_patterns))
         compilePatterns(search, a_game.m_gameDB.m_patterns);
+    // A pattern holding a line of three shows only where the board has a run, so on a
+    // board without one (most boards after a cascade) none of them can.
+    if (search.m_needsRun && !hasAMatch3(board))
+        return false;
     clearEqualities(search);
     int w = board.m_width;
     int h = board.m_height;
@@ -430,11 +479,15 @@ bool cascadeStep(Game& a_game, bool a_plain)
             // largest int instead of wrapping.
             long long score = (long long)a_game.m_score + (long long)pattern.m_score;
             a_game.m_score = score > INT_MAX ? INT_MAX : int(score);
-            printf("new score: %i\n", a_game.m_score);
+            if (!a_game.m_simulated)
+                printf("new score: %i\n", a_game.m_score);
             return true;
         }
     }
-    if (!(a_plain ? hasMoveAvailableReference(board) : hasMoveAvailable(board)))
+    bool moveLeft = a_plain              ? hasMoveAvailableReference(board)
+                    : a_game.m_simulated ? hasMoveAvailableQuietly(board)
+                                         : hasMoveAvailable(board);
+    if (!moveLeft)
         appendEvent(a_game, NoMoreMoves);
     return false;
 }
@@ -458,12 +511,14 @@ void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boa
     // Refusing here keeps a stray call from writing outside the cells or dividing by zero.
     if (!fitsAt(board, columns, a_boardX, a_boardY))
     {
-        printf("handleMatch: pattern does not fit at %i,%i\n", a_boardX, a_boardY);
+        if (!a_game.m_simulated)
+            printf("handleMatch: pattern does not fit at %i,%i\n", a_boardX, a_boardY);
         return;
     }
     if (a_game.m_tileTypes < 1)
     {
-        printf("handleMatch: no tile types to refill with\n");
+        if (!a_game.m_simulated)
+            printf("handleMatch: no tile types to refill with\n");
         return;
     }
 
@@ -531,13 +586,13 @@ MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserve
             break;
         }
         a_game.m_events.clear();
-        updateTiles(a_game);
+        refreshTiles(a_game);
         found = checkForMoreMatches(a_game);
         reportStep(a_game, result.m_steps, a_observer, a_context);
     }
     for (const BoardEvent& event : a_game.m_events)
         result.m_ended = result.m_ended || event.type == NoMoreMoves;
     a_game.m_events.clear();
-    updateTiles(a_game);
+    refreshTiles(a_game);
     return result;
 }

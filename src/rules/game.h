@@ -2,8 +2,8 @@
 // the board is reported: new games, the tile list, the event makers, a player's swap and
 // the cascade steps (pattern search, removal, fall, refill, score, end of moves).
 //
-// Headless: diagnostics go to standard output, new tile types come from rand(), never
-// seeded. One occurrence of one pattern is handled per cascade step; the caller plays the
+// Headless: diagnostics go to standard output (none in a simulated game), new tile types
+// come from rand(), never seeded. One occurrence of one pattern is handled per cascade step; the caller plays the
 // events, clears the list and asks for the next step. A pattern whose leftmost box column
 // is empty is never matched. Event fields that an event kind does not use are 0, and a
 // value read from a cell off the board (or from a board without cells) is -1.
@@ -66,6 +66,7 @@ struct PatternSearch
     std::vector<int> m_slots;         // dx, dy of each cell pairing the edges compare
     std::vector<uint64_t> m_rows;     // per slot 64 rows: bit x when (x, y) equals (x + dx, y + dy)
     std::vector<int> m_filled;        // per slot, the rows worked out so far in this step
+    bool m_needsRun = false;          // every usable pattern holds a line of three tiles
 };
 
 // Starts without a board (no cells), so destroyGame and updateTiles are safe before the
@@ -84,6 +85,10 @@ struct Game
     // that step found none.
     int m_lastPattern = -1;
     PatternSearch m_search;
+    // A game a simulator plays and never draws: no tile list is built (m_tiles and
+    // m_boardTileMap stay empty) and nothing is printed; board, score, events and the draws
+    // from rand() are those of a drawn game.
+    bool m_simulated = false;
 
     int width() const { return m_board.m_width; }
     int height() const { return m_board.m_height; }
