@@ -2,7 +2,9 @@
 // around the window (the New button and the board's edges included), frames between them,
 // small and odd board sizes, and new games at any moment (mid-drag, mid-cascade). After
 // every frame the window must hold no canvas index outside its canvas and only tile types
-// in range, and once input stops the board events must be consumed.
+// in range, every play-screen frame (skipped, or drawn from the ready layers) must show
+// what drawing its record from scratch shows, and once input stops the board events must
+// be consumed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 
 #include "fake_platform.h"
 #include "swapgrid.h"
+#include "swapgrid_screens.h"
 #include "testdir.h"
 
 namespace
@@ -81,6 +84,7 @@ struct Monkey
     // swaps and new games land in the middle of animations; runs differ in how much faster.
     int m_framePercent = 0;
     MyWindow m_window;
+    Image m_fullDraw;
     long m_events = 0;
     long m_frames = 0;
     std::string m_violation;
@@ -133,11 +137,30 @@ void checkWindow(Monkey& a_monkey)
         fail(a_monkey, std::to_string(w.m_game.m_events.size()) + " events pending");
 }
 
+// The buffer after a play-screen frame against its record drawn in full with no ready
+// layer: the last frame drawn is the record of a skipped frame too.
+void checkAgainstFullDraw(Monkey& a_monkey)
+{
+    const MyWindow& w = a_monkey.m_window;
+    const FrameRecord& shown = w.m_frames.m_last;
+    if (!shown.m_valid || shown.m_titlePhase >= 0)
+        return;
+    Image& full = a_monkey.m_fullDraw;
+    full.m_width = w.m_backBuffer.m_width;
+    full.m_height = w.m_backBuffer.m_height;
+    full.m_pixels.resize(w.m_backBuffer.m_pixels.size());
+    FrameMemory noLayers;
+    drawPlayFrame(shown, playPictures(w), noLayers, full);
+    if (full.m_pixels != w.m_backBuffer.m_pixels)
+        fail(a_monkey, "the frame differs from its record drawn in full");
+}
+
 void frame(Monkey& a_monkey)
 {
     a_monkey.m_window.onDraw(0, 0, 480, 650);
     ++a_monkey.m_frames;
     checkWindow(a_monkey);
+    checkAgainstFullDraw(a_monkey);
 }
 
 void mouse(Monkey& a_monkey, Point a_point, int a_buttons)

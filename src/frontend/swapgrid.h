@@ -154,17 +154,13 @@ const Sprite& blankSprite();
 bool requestSwap(MyWindow& a_window, int a_item, int a_other);
 
 // Keyboard play and the hint (swapgrid_keys.cpp): the pointer hides the cursor and drops a
-// picked tile; the play screen draws the cursor and the hint with the board's offset.
+// picked tile; the play screen records the cursor and the hint for its drawing.
 void forgetKeyboardPick(MyWindow& a_window);
 // Picks up the tile of board cell a_item as the keys do: the cursor shown on it, picked.
 void pickUp(MyWindow& a_window, int a_item);
 // This frame's marks, once per play-screen frame whether or not it is drawn: keeps the
 // cursor on the board and counts the hint's frames down.
 KeyboardMarks keyboardMarks(MyWindow& a_window);
-void drawKeyboardMarks(MyWindow& a_window, int a_offsetX, const KeyboardMarks& a_marks);
-// Draws the tile of canvas item a_item again, with the selection mark over it, above every
-// other tile: how a tile held by the pointer or picked by the keys shows.
-void drawSelectedTile(MyWindow& a_window, int a_item);
 
 // The view (swapgrid_view.cpp): the zoom and full screen of the settings (a zoom above 1
 // from the command line first) once the window exists, and the keys that change them

@@ -1,10 +1,11 @@
-// Frame records: how they are compared, and the pixels a sparkle can touch.
+// Frame records: how they are compared, the play screen drawn from one, and the pixels its
+// layers cover.
 #include "swapgrid_frame.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 #include "layout.h"
 #include "widgets.h"
@@ -12,58 +13,236 @@
 namespace
 {
 const int c_imageSamples = 16;
+const char c_newLabel[] = "New";
+const char c_noMoreMovesText[] = "NO MORE MOVES";
+// The keyboard's cursor frames a tile's sprite with two one-pixel outlines, so it shows on
+// light and dark tiles alike.
+const int c_cursorSize = 32;
+const uint32_t c_cursorDark = 0xff201810u;
+const uint32_t c_cursorLight = 0xfff0f8ffu;
 
-bool sameBits(float a_first, float a_second)
+// What every frame draws on and with, in the same kind of frame.
+bool sameBase(const FrameRecord& a, const FrameRecord& b)
 {
-    return std::memcmp(&a_first, &a_second, sizeof(float)) == 0;
+    return a.m_valid && b.m_valid && a.m_titlePhase == b.m_titlePhase && a.m_base == b.m_base;
 }
 
-bool sameMark(const ImageMark& a_first, const ImageMark& a_second)
+// A one-pixel rectangle outline, clipped to the image.
+void drawOutline(Image& a_image, int a_x, int a_y, int a_w, int a_h, uint32_t a_colour)
 {
-    return a_first.pixels == a_second.pixels && a_first.width == a_second.width &&
-           a_first.height == a_second.height && a_first.sample == a_second.sample;
+    const int width = int(a_image.m_width), height = int(a_image.m_height);
+    auto plot = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            a_image.m_pixels[size_t(y) * size_t(width) + size_t(x)] = a_colour;
+    };
+    for (int x = a_x; x < a_x + a_w; ++x)
+    {
+        plot(x, a_y);
+        plot(x, a_y + a_h - 1);
+    }
+    for (int y = a_y + 1; y < a_y + a_h - 1; ++y)
+    {
+        plot(a_x, y);
+        plot(a_x + a_w - 1, y);
+    }
 }
 
-bool sameSprites(const std::vector<Sprite>& a_first, const std::vector<Sprite>& a_second)
+void drawMarkAt(Image& a_buffer, const SpriteSheet& a_font, int a_x, int a_y)
 {
-    return std::equal(a_first.begin(), a_first.end(), a_second.begin(), a_second.end(),
-                      [](const Sprite& a, const Sprite& b) {
-                          return a.m_image == b.m_image && a.m_x == b.m_x && a.m_y == b.m_y &&
-                                 a.m_width == b.m_width && a.m_height == b.m_height;
-                      });
+    if (const Sprite* mark = sheetSprite(a_font, c_selectionMarkSprite))
+        drawSprite(a_buffer, a_x, a_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
 
-bool sameItem(const CanvasItem& a, const CanvasItem& b)
+void drawKeyboardMarks(Image& a_buffer, const FrameRecord& a_record, const SpriteSheet& a_font)
 {
-    return a.m_visible == b.m_visible && a.m_x == b.m_x && a.m_y == b.m_y && a.m_alpha == b.m_alpha &&
-           a.m_mode == b.m_mode && a.m_spare == b.m_spare && sameBits(a.m_scaleX, b.m_scaleX) &&
-           sameBits(a.m_scaleY, b.m_scaleY) && a.m_sprite == b.m_sprite;
+    const BackdropLayer& backdrop = a_record.m_backdrop;
+    const BoardLayer& board = a_record.m_board;
+    const KeyboardMarks& marks = board.m_keys;
+    auto cellX = [&](int a_column) { return backdrop.m_offset + backdrop.m_boardX + a_column * board.m_cellSize; };
+    auto cellY = [&](int a_row) { return backdrop.m_boardY + a_row * board.m_cellSize; };
+    if (marks.cursorShown)
+    {
+        if (marks.pickedItem >= 0)
+            drawSelectedTile(a_buffer, board.m_tiles, a_font, marks.pickedItem);
+        const int x = cellX(marks.column), y = cellY(marks.row);
+        drawOutline(a_buffer, x - 2, y - 2, c_cursorSize + 4, c_cursorSize + 4, c_cursorDark);
+        drawOutline(a_buffer, x - 1, y - 1, c_cursorSize + 2, c_cursorSize + 2, c_cursorLight);
+    }
+    if (marks.hintShown)
+    {
+        drawMarkAt(a_buffer, a_font, cellX(marks.hintColumn1), cellY(marks.hintRow1));
+        drawMarkAt(a_buffer, a_font, cellX(marks.hintColumn2), cellY(marks.hintRow2));
+    }
 }
 
-bool sameSparkle(const SparkleDraw& a, const SparkleDraw& b)
+// The backdrop and the board's frame, from the ready layer where it was made for the same
+// values. A layer is made once the same values come twice in a row, so frames that keep
+// changing (a slide, a cascade) pay no copy for it.
+void drawBackdrop(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory, Image& a_buffer)
 {
-    return a.x == b.x && a.y == b.y && a.count == b.count && a.frame == b.frame && sameBits(a.radius, b.radius);
+    if (sameBackdrop(a_memory.m_backdropFor, a_record))
+    {
+        a_buffer.m_pixels = a_memory.m_backdrop.m_pixels;
+        return;
+    }
+    const BackdropLayer& backdrop = a_record.m_backdrop;
+    drawTestGradient(a_buffer);
+    drawImageWithAlpha(a_buffer, backdrop.m_offset + backdrop.m_boardX - c_gridFrameMargin,
+                       backdrop.m_boardY - c_gridFrameMargin, a_pictures.m_grid);
+    if (sameBackdrop(a_memory.m_last, a_record))
+    {
+        a_memory.m_backdrop = a_buffer;
+        a_memory.m_backdropFor = a_record;
+    }
 }
 
-// What every frame draws: the buffer, its size, and the button and text pictures.
-bool sameCommon(const FrameRecord& a, const FrameRecord& b)
+// The tiles at the slide's offset, the selected tile (where the pointer holds it, without
+// the offset) and the keyboard's marks.
+void drawBoard(const FrameRecord& a_record, const PlayPictures& a_pictures, Image& a_buffer)
 {
-    return a.m_valid && b.m_valid && a.m_titlePhase == b.m_titlePhase && a.m_buffer == b.m_buffer &&
-           a.m_width == b.m_width && a.m_height == b.m_height && sameMark(a.m_font, b.m_font) &&
-           sameSprites(a.m_fontSprites, b.m_fontSprites) && sameMark(a.m_button, b.m_button) &&
-           sameSprites(a.m_buttonSprites, b.m_buttonSprites);
+    const BoardLayer& board = a_record.m_board;
+    drawCanvas(a_buffer, a_record.m_backdrop.m_offset, 0, board.m_tiles);
+    drawSelectedTile(a_buffer, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
+    drawKeyboardMarks(a_buffer, a_record, a_pictures.m_font);
 }
 
-bool sameFlights(const FrameRecord& a, const FrameRecord& b)
+// One thing the top layer draws: a text at (x, y), the dialog's frame, or a labelled button.
+struct TopItem
 {
-    return std::equal(a.m_flights.begin(), a.m_flights.end(), b.m_flights.begin(), b.m_flights.end(), sameSparkle);
+    enum Kind
+    {
+        Text,
+        Dialog,
+        Button,
+    };
+    Kind kind;
+    Rect rect;
+    const char* text;
+};
+
+// The top layer, in drawing order: the score line, the notice, the dialog and New.
+struct TopItems
+{
+    char m_scoreLine[256];
+    TopItem m_items[4];
+    int m_count = 0;
+};
+
+void listTopItems(const TopLayer& a_top, const FrameBase& a_base, TopItems& a_list)
+{
+    const int w = int(a_base.m_width), h = int(a_base.m_height);
+    snprintf(a_list.m_scoreLine, sizeof(a_list.m_scoreLine), "Highest %04i   Score %04i", a_top.m_highestScore,
+             a_top.m_score);
+    a_list.m_count = 0;
+    auto add = [&](const TopItem& a_item) { a_list.m_items[a_list.m_count++] = a_item; };
+    add({TopItem::Text, {c_scoreLineX, c_scoreLineY, 0, 0}, a_list.m_scoreLine});
+    if (a_top.m_noMoreMoves)
+        add({TopItem::Text, {c_noMoreMovesX, c_noMoreMovesY, 0, 0}, c_noMoreMovesText});
+    add({TopItem::Dialog, dialogRect(w, h), nullptr});
+    add({TopItem::Button, newButtonRect(w, h), c_newLabel});
 }
 
-bool sameIdleSparkle(const FrameRecord& a, const FrameRecord& b)
+void drawTopItem(Image& a_buffer, const PlayPictures& a_pictures, const TopItem& a_item)
 {
-    return a.m_sparkleShown == b.m_sparkleShown && (!a.m_sparkleShown || sameSparkle(a.m_sparkle, b.m_sparkle));
+    const Rect& r = a_item.rect;
+    switch (a_item.kind)
+    {
+    case TopItem::Text:
+        drawText(a_buffer, a_pictures.m_font, r.x, r.y, a_item.text);
+        break;
+    case TopItem::Dialog:
+        drawNineSlice(a_buffer, r.x, r.y, r.w, r.h, a_pictures.m_dialog);
+        break;
+    case TopItem::Button:
+        drawButton(a_buffer, a_pictures.m_button, a_pictures.m_font, r.x, r.y, r.w, r.h, a_item.text);
+        break;
+    }
+}
+
+// Every pixel the drawing of a_item can touch: at most two rectangles (a button's frame
+// and its label).
+struct Covered
+{
+    PixelRect m_rects[2];
+    int m_count = 0;
+};
+
+Covered coveredBy(const TopItem& a_item, const PlayPictures& a_pictures)
+{
+    const Rect& r = a_item.rect;
+    Covered covered;
+    switch (a_item.kind)
+    {
+    case TopItem::Text:
+        covered.m_rects[covered.m_count++] = textBounds(r.x, r.y, a_item.text, a_pictures.m_font);
+        break;
+    case TopItem::Dialog:
+        covered.m_rects[covered.m_count++] = {r.x, r.y, r.w, r.h};
+        break;
+    case TopItem::Button:
+    {
+        int labelX = 0, labelY = 0;
+        buttonLabelPosition(r.x, r.y, r.w, r.h, a_item.text, labelX, labelY);
+        covered.m_rects[covered.m_count++] = {r.x, r.y, r.w, r.h};
+        covered.m_rects[covered.m_count++] = textBounds(labelX, labelY, a_item.text, a_pictures.m_font);
+        break;
+    }
+    }
+    return covered;
+}
+
+void drawSparkleLayer(const SparkleLayer& a_sparkles, const PlayPictures& a_pictures, Image& a_buffer)
+{
+    auto draw = [&](const SparkleDraw& s) {
+        drawSparkles(a_buffer, a_pictures.m_font, s.x, s.y, s.count, s.frame, s.radius);
+    };
+    std::for_each(a_sparkles.m_flights.begin(), a_sparkles.m_flights.end(), draw);
+    if (a_sparkles.m_sparkleShown)
+        draw(a_sparkles.m_sparkle);
+}
+
+// Whether no sparkle of a_sparkles touches the top layer: the top items may then be drawn
+// before the sparkles, and kept in the ready layer below them.
+bool sparklesClearOfTop(const SparkleLayer& a_sparkles, const TopItems& a_top, const PlayPictures& a_pictures)
+{
+    auto clear = [&](const SparkleDraw& a_sparkle) {
+        const PixelRect bounds = sparkleBounds(a_sparkle, a_pictures.m_font);
+        return std::none_of(a_top.m_items, a_top.m_items + a_top.m_count, [&](const TopItem& a_item) {
+            const Covered covered = coveredBy(a_item, a_pictures);
+            return std::any_of(covered.m_rects, covered.m_rects + covered.m_count,
+                               [&](const PixelRect& r) { return overlaps(bounds, r); });
+        });
+    };
+    return std::all_of(a_sparkles.m_flights.begin(), a_sparkles.m_flights.end(), clear) &&
+           (!a_sparkles.m_sparkleShown || clear(a_sparkles.m_sparkle));
+}
+
+// Copies a_rect of a_layer, clipped, into a_dst of the same size.
+void restoreFromLayer(Image& a_dst, const Image& a_layer, const PixelRect& a_rect)
+{
+    const int x1 = std::max(a_rect.x, 0), y1 = std::max(a_rect.y, 0);
+    const int x2 = int(std::min<int64_t>(int64_t(a_rect.x) + a_rect.width, a_dst.m_width));
+    const int y2 = int(std::min<int64_t>(int64_t(a_rect.y) + a_rect.height, a_dst.m_height));
+    for (int y = y1; y < y2 && x1 < x2; ++y)
+    {
+        const size_t at = size_t(y) * a_dst.m_width + size_t(x1);
+        std::copy_n(a_layer.m_pixels.data() + at, x2 - x1, a_dst.m_pixels.data() + at);
+    }
 }
 }  // namespace
+
+bool operator==(const Sprite& a, const Sprite& b)
+{
+    return recordFields(a.m_image, a.m_x, a.m_y, a.m_width, a.m_height) ==
+           recordFields(b.m_image, b.m_x, b.m_y, b.m_width, b.m_height);
+}
+
+bool operator==(const CanvasItem& a, const CanvasItem& b)
+{
+    return recordFields(a.m_visible, a.m_x, a.m_y, a.m_alpha, a.m_mode, a.m_spare, a.m_scaleX, a.m_scaleY,
+                        a.m_sprite) == recordFields(b.m_visible, b.m_x, b.m_y, b.m_alpha, b.m_mode, b.m_spare,
+                                                    b.m_scaleX, b.m_scaleY, b.m_sprite);
+}
 
 ImageMark markImage(const Image& a_image)
 {
@@ -82,37 +261,82 @@ ImageMark markImage(const Image& a_image)
     return mark;
 }
 
-bool sameBackdrop(const FrameRecord& a, const FrameRecord& b)
+SheetMark markSheet(const SpriteSheet& a_sheet)
 {
-    return sameCommon(a, b) && a.m_titlePhase < 0 && a.m_offset == b.m_offset && a.m_boardX == b.m_boardX &&
-           a.m_boardY == b.m_boardY && sameMark(a.m_grid, b.m_grid);
+    return {markImage(a_sheet.m_image), a_sheet.m_sprites};
 }
 
-bool sameKeys(const KeyboardMarks& a, const KeyboardMarks& b)
+bool sameBackdrop(const FrameRecord& a, const FrameRecord& b)
 {
-    return a.cursorShown == b.cursorShown && a.column == b.column && a.row == b.row && a.pickedItem == b.pickedItem &&
-           a.hintShown == b.hintShown && a.hintColumn1 == b.hintColumn1 && a.hintRow1 == b.hintRow1 &&
-           a.hintColumn2 == b.hintColumn2 && a.hintRow2 == b.hintRow2;
+    return sameBase(a, b) && a.m_titlePhase < 0 && a.m_backdrop == b.m_backdrop;
 }
 
 bool sameTop(const FrameRecord& a, const FrameRecord& b)
 {
-    return sameBackdrop(a, b) && a.m_selectedItem == b.m_selectedItem && sameKeys(a.m_keys, b.m_keys) &&
-           std::equal(a.m_items.begin(), a.m_items.end(), b.m_items.begin(), b.m_items.end(), sameItem) &&
-           a.m_highestScore == b.m_highestScore && a.m_score == b.m_score && a.m_noMoreMoves == b.m_noMoreMoves &&
-           sameMark(a.m_dialog, b.m_dialog) && sameSprites(a.m_dialogSprites, b.m_dialogSprites);
+    return sameBackdrop(a, b) && a.m_board == b.m_board && a.m_top == b.m_top;
 }
 
 bool sameButSparkle(const FrameRecord& a, const FrameRecord& b)
 {
     if (a.m_titlePhase >= 0 || b.m_titlePhase >= 0)
-        return sameCommon(a, b);
-    return sameTop(a, b) && sameFlights(a, b);
+        return sameBase(a, b);
+    return sameTop(a, b) && a.m_sparkles.m_flights == b.m_sparkles.m_flights;
 }
 
 bool sameFrame(const FrameRecord& a, const FrameRecord& b)
 {
-    return sameButSparkle(a, b) && (a.m_titlePhase >= 0 || sameIdleSparkle(a, b));
+    return sameButSparkle(a, b) && (a.m_titlePhase >= 0 || a.m_sparkles == b.m_sparkles);
+}
+
+void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet& a_font, int a_item)
+{
+    if (a_item < 0 || a_item >= int(a_tiles.m_items.size()))
+        return;
+    const CanvasItem& item = a_tiles.m_items[size_t(a_item)];
+    drawSprite(a_buffer, item.m_x, item.m_y, *item.m_sprite, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+    drawMarkAt(a_buffer, a_font, item.m_x, item.m_y);
+}
+
+// Where no sparkle touches the top layer, the screen but the sparkles comes from its ready
+// layer (made, like the backdrop's, once the same values come twice), and after a frame
+// drawn over the same layer only what that frame's sparkles covered is put back.
+void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory,
+                   Image& a_buffer)
+{
+    TopItems top;
+    listTopItems(a_record.m_top, a_record.m_base, top);
+    const bool topBelowSparkles = sparklesClearOfTop(a_record.m_sparkles, top, a_pictures);
+    if (topBelowSparkles && sameTop(a_memory.m_topFor, a_record))
+    {
+        const FrameRecord& last = a_memory.m_last;
+        if (sameTop(last, a_record) && sparklesClearOfTop(last.m_sparkles, top, a_pictures))
+        {
+            // The buffer holds the ready layer under the last frame's sparkles: only what
+            // they covered is put back.
+            for (const SparkleDraw& flight : last.m_sparkles.m_flights)
+                restoreFromLayer(a_buffer, a_memory.m_top, sparkleBounds(flight, a_pictures.m_font));
+            if (last.m_sparkles.m_sparkleShown)
+                restoreFromLayer(a_buffer, a_memory.m_top, sparkleBounds(last.m_sparkles.m_sparkle, a_pictures.m_font));
+        }
+        else
+            a_buffer.m_pixels = a_memory.m_top.m_pixels;
+        drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
+        return;
+    }
+    drawBackdrop(a_record, a_pictures, a_memory, a_buffer);
+    drawBoard(a_record, a_pictures, a_buffer);
+    if (!topBelowSparkles)
+        drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
+    for (int i = 0; i < top.m_count; ++i)
+        drawTopItem(a_buffer, a_pictures, top.m_items[i]);
+    if (!topBelowSparkles)
+        return;
+    if (sameTop(a_memory.m_last, a_record))
+    {
+        a_memory.m_top = a_buffer;
+        a_memory.m_topFor = a_record;
+    }
+    drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
 }
 
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font)

@@ -1,11 +1,12 @@
 // What the game window's frames are drawn from, so that a frame that cannot differ from
-// the last one drawn is not drawn again, and the ready layers of the play screen (the
-// backdrop with the board's frame, and that with the tiles and the selection) that a frame
-// copies instead of drawing them again while they stay the same.
-// A record holds every value the drawing reads, whoever set it: the screen and its frame,
-// the window size, the board's place and slide, the canvas items and the selection, the
-// flights and the idle sparkle, the score line and the end-of-game notice, and a mark of
-// each picture the frame draws from.
+// the last one drawn is not drawn again, and the drawing of the play screen from that
+// record alone, with the ready layers (the backdrop with the board's frame, and that with
+// everything but the sparkles) that a frame copies instead of drawing them again while
+// they stay the same.
+// The play screen's drawing takes a record and the pictures, never the window (this
+// module does not know it): whatever it shows is in the record by construction. Each
+// record struct says once, in its tie(), what makes two of it equal; each layer's drawing
+// is one list of what it draws, from which the rectangles it covers are taken too.
 // Limits: a picture is told apart by where its pixels are, its size and a sample of its
 // pixels, not by all of them; so is the buffer the last frame left, and a frame is taken
 // to start from that buffer when the sample agrees (the window's own drawing outside a
@@ -13,10 +14,54 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "canvas.h"
 #include "windowing.h"
+
+// The fields of a record, for its equality: references, and floats by their bits, so that
+// a frame is skipped only when it draws with exactly the same numbers.
+namespace details
+{
+struct FloatBits
+{
+    FloatBits(float a_value) : m_value(a_value) {}
+    float m_value;
+};
+inline bool operator==(const FloatBits& a_first, const FloatBits& a_second)
+{
+    return std::memcmp(&a_first.m_value, &a_second.m_value, sizeof(float)) == 0;
+}
+template <class T>
+struct Field
+{
+    using Type = const T&;
+};
+template <>
+struct Field<float>
+{
+    using Type = FloatBits;
+};
+}  // namespace details
+
+template <class... T>
+std::tuple<typename details::Field<T>::Type...> recordFields(const T&... a_fields)
+{
+    return std::tuple<typename details::Field<T>::Type...>(a_fields...);
+}
+
+// Equality of every record struct, from its tie().
+template <class T>
+auto operator==(const T& a_first, const T& a_second) -> decltype(a_first.tie() == a_second.tie())
+{
+    return a_first.tie() == a_second.tie();
+}
+
+// The same cut of the same picture; the same drawing of a canvas item.
+bool operator==(const Sprite& a_first, const Sprite& a_second);
+bool operator==(const CanvasItem& a_first, const CanvasItem& a_second);
 
 // Which pixels a picture has, cheaply: where they are, how many, and a sample of them.
 struct ImageMark
@@ -25,6 +70,15 @@ struct ImageMark
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t sample = 0;
+    auto tie() const { return recordFields(pixels, width, height, sample); }
+};
+
+// A sprite sheet as a frame draws from it.
+struct SheetMark
+{
+    ImageMark m_image;
+    std::vector<Sprite> m_sprites;
+    auto tie() const { return recordFields(m_image, m_sprites); }
 };
 
 // One call of the sparkle drawing.
@@ -35,6 +89,7 @@ struct SparkleDraw
     int count = 0;
     int frame = 0;
     float radius = 0.0f;
+    auto tie() const { return recordFields(x, y, count, frame, radius); }
 };
 
 // The keyboard's marks on the board: the cursor (with the tile it has picked up, or -1)
@@ -50,37 +105,86 @@ struct KeyboardMarks
     int hintRow1 = 0;
     int hintColumn2 = 0;
     int hintRow2 = 0;
+    auto tie() const
+    {
+        return recordFields(cursorShown, column, row, pickedItem, hintShown, hintColumn1, hintRow1, hintColumn2,
+                            hintRow2);
+    }
+};
+
+// What every screen's frame draws on and with: the buffer, and the text and button sheets.
+struct FrameBase
+{
+    const uint32_t* m_buffer = nullptr;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    SheetMark m_font;  // the main sheet: tiles, glyphs, selection mark, sparkles
+    SheetMark m_button;
+    auto tie() const { return recordFields(m_buffer, m_width, m_height, m_font, m_button); }
+};
+
+// The play screen's layers, bottom up. The backdrop: the gradient and the board's frame,
+// the board slid a_offset to the right.
+struct BackdropLayer
+{
+    int m_offset = 0;
+    int m_boardX = 0;
+    int m_boardY = 0;
+    ImageMark m_grid;
+    auto tie() const { return recordFields(m_offset, m_boardX, m_boardY, m_grid); }
+};
+
+// The tiles, the selected tile over them and the keyboard's marks.
+struct BoardLayer
+{
+    int m_cellSize = 0;
+    Canvas m_tiles;
+    int m_selectedItem = -1;
+    KeyboardMarks m_keys;
+    auto tie() const { return recordFields(m_cellSize, m_tiles.m_items, m_selectedItem, m_keys); }
+};
+
+// The score line, the end-of-game notice, the dialog and the New button.
+struct TopLayer
+{
+    int m_highestScore = 0;
+    int m_score = 0;
+    bool m_noMoreMoves = false;
+    SheetMark m_dialog;
+    auto tie() const { return recordFields(m_highestScore, m_score, m_noMoreMoves, m_dialog); }
+};
+
+// The removed tiles' sparkles and the idle sparkle.
+struct SparkleLayer
+{
+    std::vector<SparkleDraw> m_flights;
+    bool m_sparkleShown = false;
+    SparkleDraw m_sparkle;  // all zero while it is hidden
+    auto tie() const { return recordFields(m_flights, m_sparkleShown, m_sparkle); }
 };
 
 struct FrameRecord
 {
     bool m_valid = false;  // false: equal to no record
     // The title sequence's frame (only its last phases, which cover the whole buffer
-    // before drawing, are recorded), or -1 on the play screen.
+    // before drawing, are recorded: they hold from c_playButtonFrame on), or -1 on the play
+    // screen.
     int m_titlePhase = -1;
-    const uint32_t* m_buffer = nullptr;
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-    ImageMark m_font;  // the main sheet: tiles, glyphs, selection mark, sparkles
-    std::vector<Sprite> m_fontSprites;
-    ImageMark m_button;
-    std::vector<Sprite> m_buttonSprites;
+    FrameBase m_base;
     // The play screen from here on.
-    int m_offset = 0;
-    int m_boardX = 0;
-    int m_boardY = 0;
-    ImageMark m_grid;
-    std::vector<CanvasItem> m_items;
-    int m_selectedItem = -1;
-    KeyboardMarks m_keys;
-    std::vector<SparkleDraw> m_flights;
-    bool m_sparkleShown = false;
-    SparkleDraw m_sparkle;
-    int m_highestScore = 0;
-    int m_score = 0;
-    bool m_noMoreMoves = false;
-    ImageMark m_dialog;
-    std::vector<Sprite> m_dialogSprites;
+    BackdropLayer m_backdrop;
+    BoardLayer m_board;
+    TopLayer m_top;
+    SparkleLayer m_sparkles;
+};
+
+// The pictures the play screen draws with (a record holds only their marks).
+struct PlayPictures
+{
+    const Image& m_grid;
+    const SpriteSheet& m_font;
+    const SpriteSheet& m_button;
+    const SpriteSheet& m_dialog;
 };
 
 // The window's memory of its frames.
@@ -98,15 +202,24 @@ struct FrameMemory
 };
 
 ImageMark markImage(const Image& a_image);
+SheetMark markSheet(const SpriteSheet& a_sheet);
 // The same pixels drawn for both: equal records.
 bool sameFrame(const FrameRecord& a_first, const FrameRecord& a_second);
 // The same backdrop and board frame.
 bool sameBackdrop(const FrameRecord& a_first, const FrameRecord& a_second);
-// The same screen but for the sparkles: backdrop, board frame, tiles, selection, keyboard
-// marks, score line, notice, dialog and button.
+// The same screen but for the sparkles.
 bool sameTop(const FrameRecord& a_first, const FrameRecord& a_second);
 // Equal records apart from the idle sparkle.
 bool sameButSparkle(const FrameRecord& a_first, const FrameRecord& a_second);
+
+// Draws the play screen of a_record into a_buffer (the record's buffer), from the ready
+// layers of a_memory where they hold it, which it keeps up to date.
+void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory,
+                   Image& a_buffer);
+// The tile of canvas item a_item again, with the selection mark over it, above every other
+// tile: how a tile held by the pointer or picked by the keys shows.
+void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet& a_font, int a_item);
+
 // Every pixel drawing the text can touch.
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font);
 bool overlaps(const PixelRect& a_first, const PixelRect& a_second);

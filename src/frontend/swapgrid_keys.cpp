@@ -1,9 +1,8 @@
-// Keyboard play and the hint. On the title, Space or Enter starts the game once the Play
-// button shows. On the board the arrows move a cursor (the first press only shows it, on
-// the top-left cell), Space or Enter picks up the tile under it and an arrow then asks to
-// swap it with that neighbour, as a drag would; Escape or Space/Enter again drops it. N
-// deals a new game as the New button does, H marks a legal swap for about a second (not
-// while a cascade step plays). Keys held with Control, Alt or Command are not the game's;
+// Keyboard play and the hint, on the play screen (the title has keys of its own). The
+// arrows move a cursor (the first press only shows it, on the top-left cell), Space or
+// Enter picks up the tile under it and an arrow then asks to swap it with that neighbour,
+// as a drag would; Escape or Space/Enter again drops it. N deals a new game as the New
+// button does, H marks a legal swap for about a second (not while a cascade step plays). Keys held with Control, Alt or Command are not the game's;
 // auto-repeat moves only the cursor.
 #include "swapgrid.h"
 
@@ -19,30 +18,6 @@ namespace
 const int c_hintFrames = 110;
 // The hint blinks: shown for this many frames, hidden for as many.
 const int c_hintBlinkFrames = 22;
-const int c_cursorSize = 32;  // a tile's sprite
-// Two one-pixel frames, so the cursor shows on light and dark tiles alike.
-const uint32_t c_cursorDark = 0xff201810u;
-const uint32_t c_cursorLight = 0xfff0f8ffu;
-
-// A one-pixel rectangle outline, clipped to the image.
-void drawOutline(Image& a_image, int a_x, int a_y, int a_w, int a_h, uint32_t a_colour)
-{
-    const int width = int(a_image.m_width), height = int(a_image.m_height);
-    auto plot = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            a_image.m_pixels[size_t(y) * size_t(width) + size_t(x)] = a_colour;
-    };
-    for (int x = a_x; x < a_x + a_w; ++x)
-    {
-        plot(x, a_y);
-        plot(x, a_y + a_h - 1);
-    }
-    for (int y = a_y + 1; y < a_y + a_h - 1; ++y)
-    {
-        plot(a_x, y);
-        plot(a_x + a_w - 1, y);
-    }
-}
 
 // The cursor kept on the board, which may have shrunk since it was placed.
 void clampCursor(MyWindow& a_window)
@@ -102,13 +77,6 @@ void showHint(MyWindow& a_window)
     hint.m_framesLeft = c_hintFrames;
 }
 
-void drawHintMark(MyWindow& a_window, int a_offsetX, int a_column, int a_row)
-{
-    if (const Sprite* mark = sheetSprite(a_window.m_spriteSheet, c_selectionMarkSprite))
-        drawSprite(a_window.m_backBuffer, a_offsetX + a_window.m_boardX + a_column * a_window.m_cellSize,
-                   a_window.m_boardY + a_row * a_window.m_cellSize, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f,
-                   1.0f);
-}
 }  // namespace
 
 bool isArrowKey(int a_key)
@@ -162,22 +130,4 @@ KeyboardMarks keyboardMarks(MyWindow& a_window)
     }
     --hint.m_framesLeft;
     return marks;
-}
-
-void drawKeyboardMarks(MyWindow& a_window, int a_offsetX, const KeyboardMarks& a_marks)
-{
-    if (a_marks.cursorShown)
-    {
-        if (a_marks.pickedItem >= 0)
-            drawSelectedTile(a_window, a_marks.pickedItem);
-        const int x = a_offsetX + a_window.m_boardX + a_marks.column * a_window.m_cellSize;
-        const int y = a_window.m_boardY + a_marks.row * a_window.m_cellSize;
-        drawOutline(a_window.m_backBuffer, x - 2, y - 2, c_cursorSize + 4, c_cursorSize + 4, c_cursorDark);
-        drawOutline(a_window.m_backBuffer, x - 1, y - 1, c_cursorSize + 2, c_cursorSize + 2, c_cursorLight);
-    }
-    if (a_marks.hintShown)
-    {
-        drawHintMark(a_window, a_offsetX, a_marks.hintColumn1, a_marks.hintRow1);
-        drawHintMark(a_window, a_offsetX, a_marks.hintColumn2, a_marks.hintRow2);
-    }
 }

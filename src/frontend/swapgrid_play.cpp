@@ -1,5 +1,6 @@
 // The play screen: the board sliding in, the animation of the rules' board events and the
-// cascade loop, the idle sparkle, and the drawing of its frame from the ready layers. A
+// cascade loop, the idle sparkle, and the record of each frame, which swapgrid_frame.cpp
+// draws. A
 // cascade step's events play in parallel; once all of them have finished the canvas is
 // rebuilt from the board and the rules are asked for the next step.
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace
 const int c_eventFrames = 14;
 const int c_lastSlideFrame = 20;
 const int c_slideDistance = 350;
-const char c_newLabel[] = "New";
 const vec2i c_scorePosition = {c_scoreTargetX, c_scoreTargetY};
 
 // Progress of an event's movement after its delay of 2 x delay frames. A removal delayed
@@ -165,178 +165,42 @@ bool advanceEvent(MyWindow& a_window, BoardEvent& a_event)
 
 }  // namespace
 
-void drawSelectedTile(MyWindow& a_window, int a_item)
-{
-    const CanvasItem* item = canvasItem(a_window.m_canvas, a_item);
-    if (!item)
-        return;
-    drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *item->m_sprite, 255, SpriteMode::MaskConstantAlpha, 1.0f,
-               1.0f);
-    if (const Sprite* mark = sheetSprite(a_window.m_spriteSheet, c_selectionMarkSprite))
-        drawSprite(a_window.m_backBuffer, item->m_x, item->m_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
-}
-
 namespace
 {
+// Everything the play screen's drawing reads; see swapgrid_frame.h.
 void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMarks& a_keys, const SparkleDraw* a_sparkle,
                       FrameRecord& a_record)
 {
     recordCommon(a_window, a_record);
     a_record.m_titlePhase = -1;
-    a_record.m_offset = a_offset;
-    a_record.m_boardX = a_window.m_boardX;
-    a_record.m_boardY = a_window.m_boardY;
-    a_record.m_grid = markImage(a_window.m_gridImage);
-    a_record.m_items = a_window.m_canvas.m_items;
-    a_record.m_selectedItem = a_window.m_selectedItem;
-    a_record.m_keys = a_keys;
-    a_record.m_flights.clear();
+    BackdropLayer& backdrop = a_record.m_backdrop;
+    backdrop.m_offset = a_offset;
+    backdrop.m_boardX = a_window.m_boardX;
+    backdrop.m_boardY = a_window.m_boardY;
+    backdrop.m_grid = markImage(a_window.m_gridImage);
+    BoardLayer& board = a_record.m_board;
+    board.m_cellSize = a_window.m_cellSize;
+    board.m_tiles.m_items = a_window.m_canvas.m_items;
+    board.m_selectedItem = a_window.m_selectedItem;
+    board.m_keys = a_keys;
+    TopLayer& top = a_record.m_top;
+    top.m_highestScore = a_window.m_savedState.m_highestScore;
+    top.m_score = a_window.m_game.m_score;
+    top.m_noMoreMoves = a_window.m_noMoreMoves;
+    top.m_dialog = markSheet(a_window.m_dialogSheet);
+    SparkleLayer& sparkles = a_record.m_sparkles;
+    sparkles.m_flights.clear();
     for (const BoardEvent& event : a_window.m_game.m_events)
     {
         if (event.type == Removed && event.userInit)
         {
             const vec2i position = removedFlightPosition(a_window, event);
-            a_record.m_flights.push_back({position.x, position.y, 3, event.frame, float(15.0 + event.frame)});
+            sparkles.m_flights.push_back({position.x, position.y, 3, event.frame, float(15.0 + event.frame)});
         }
     }
-    a_record.m_sparkleShown = a_sparkle != nullptr;
-    a_record.m_sparkle = a_sparkle ? *a_sparkle : SparkleDraw();
-    a_record.m_highestScore = a_window.m_savedState.m_highestScore;
-    a_record.m_score = a_window.m_game.m_score;
-    a_record.m_noMoreMoves = a_window.m_noMoreMoves;
-    a_record.m_dialog = markImage(a_window.m_dialogSheet.m_image);
-    a_record.m_dialogSprites = a_window.m_dialogSheet.m_sprites;
+    sparkles.m_sparkleShown = a_sparkle != nullptr;
+    sparkles.m_sparkle = a_sparkle ? *a_sparkle : SparkleDraw();
 }
-
-// The backdrop and the board's frame, from the ready layer where it was made for the same
-// values. A layer is made once the same values come twice in a row, so frames that keep
-// changing (a slide, a cascade) pay no copy for it.
-void drawBackdrop(MyWindow& a_window, const FrameRecord& a_record)
-{
-    FrameMemory& memory = a_window.m_frames;
-    Image& backBuffer = a_window.m_backBuffer;
-    if (sameBackdrop(memory.m_backdropFor, a_record))
-    {
-        backBuffer.m_pixels = memory.m_backdrop.m_pixels;
-        return;
-    }
-    drawTestGradient(backBuffer);
-    drawImageWithAlpha(backBuffer, a_record.m_offset + a_window.m_boardX - c_gridFrameMargin,
-                       a_window.m_boardY - c_gridFrameMargin, a_window.m_gridImage);
-    if (sameBackdrop(memory.m_last, a_record))
-    {
-        memory.m_backdrop = backBuffer;
-        memory.m_backdropFor = a_record;
-    }
-}
-
-void drawSparkleCalls(MyWindow& a_window, const FrameRecord& a_record)
-{
-    for (const SparkleDraw& flight : a_record.m_flights)
-        a_window.drawSparkles(flight.x, flight.y, flight.count, flight.frame, flight.radius);
-    if (a_record.m_sparkleShown)
-    {
-        const SparkleDraw& sparkle = a_record.m_sparkle;
-        a_window.drawSparkles(sparkle.x, sparkle.y, sparkle.count, sparkle.frame, sparkle.radius);
-    }
-}
-
-// The score line, the notice, the dialog and the New button, drawn over everything else.
-void drawTopItems(MyWindow& a_window, const char* a_scoreLine)
-{
-    a_window.drawText(c_scoreLineX, c_scoreLineY, a_scoreLine);
-    if (a_window.m_noMoreMoves)
-        a_window.drawText(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES");
-    const Rect dialog = dialogRect(a_window.width(), a_window.height());
-    a_window.drawDialog(dialog.x, dialog.y, dialog.w, dialog.h);
-    const Rect button = newButtonRect(a_window.width(), a_window.height());
-    a_window.drawButton(button.x, button.y, button.w, button.h, c_newLabel);
-}
-
-// Whether no sparkle touches what drawTopItems draws: the top items may then be drawn
-// before the sparkles, and kept in the ready layer below them.
-bool sparklesClearOfTop(MyWindow& a_window, const FrameRecord& a_record, const char* a_scoreLine)
-{
-    const int w = a_window.width(), h = a_window.height();
-    const Rect dialog = dialogRect(w, h);
-    const Rect button = newButtonRect(w, h);
-    int labelX = 0, labelY = 0;
-    buttonLabelPosition(button.x, button.y, button.w, button.h, c_newLabel, labelX, labelY);
-    const PixelRect top[] = {
-        textBounds(c_scoreLineX, c_scoreLineY, a_scoreLine, a_window.m_spriteSheet),
-        a_record.m_noMoreMoves ? textBounds(c_noMoreMovesX, c_noMoreMovesY, "NO MORE MOVES", a_window.m_spriteSheet)
-                               : PixelRect(),
-        {dialog.x, dialog.y, dialog.w, dialog.h},
-        {button.x, button.y, button.w, button.h},
-        textBounds(labelX, labelY, c_newLabel, a_window.m_spriteSheet),
-    };
-    auto clear = [&](const SparkleDraw& a_sparkle) {
-        const PixelRect bounds = sparkleBounds(a_sparkle, a_window.m_spriteSheet);
-        return std::none_of(std::begin(top), std::end(top), [&](const PixelRect& r) { return overlaps(bounds, r); });
-    };
-    return std::all_of(a_record.m_flights.begin(), a_record.m_flights.end(), clear) &&
-           (!a_record.m_sparkleShown || clear(a_record.m_sparkle));
-}
-
-// Copies a_rect of a_layer, clipped, into a_dst of the same size.
-void restoreFromLayer(Image& a_dst, const Image& a_layer, const PixelRect& a_rect)
-{
-    const int x1 = std::max(a_rect.x, 0), y1 = std::max(a_rect.y, 0);
-    const int x2 = int(std::min<int64_t>(int64_t(a_rect.x) + a_rect.width, a_dst.m_width));
-    const int y2 = int(std::min<int64_t>(int64_t(a_rect.y) + a_rect.height, a_dst.m_height));
-    for (int y = y1; y < y2 && x1 < x2; ++y)
-    {
-        const size_t at = size_t(y) * a_dst.m_width + size_t(x1);
-        std::copy_n(a_layer.m_pixels.data() + at, x2 - x1, a_dst.m_pixels.data() + at);
-    }
-}
-
-// The play screen. Where no sparkle touches the top items the screen but the sparkles
-// comes from its ready layer (made, like the backdrop's, once the same values come twice),
-// and after a frame drawn over the same layer only what that frame's sparkles covered.
-void drawPlayScreen(MyWindow& a_window, const FrameRecord& a_record)
-{
-    FrameMemory& memory = a_window.m_frames;
-    char scoreLine[256];
-    snprintf(scoreLine, sizeof(scoreLine), "Highest %04i   Score %04i", a_record.m_highestScore, a_record.m_score);
-    const bool topBelowSparkles = sparklesClearOfTop(a_window, a_record, scoreLine);
-    if (topBelowSparkles && sameTop(memory.m_topFor, a_record))
-    {
-        const FrameRecord& last = memory.m_last;
-        if (sameTop(last, a_record) && sparklesClearOfTop(a_window, last, scoreLine))
-        {
-            // The buffer holds the ready layer under the last frame's sparkles: only what
-            // they covered is put back.
-            for (const SparkleDraw& flight : last.m_flights)
-                restoreFromLayer(a_window.m_backBuffer, memory.m_top, sparkleBounds(flight, a_window.m_spriteSheet));
-            if (last.m_sparkleShown)
-                restoreFromLayer(a_window.m_backBuffer, memory.m_top,
-                                 sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
-        }
-        else
-            a_window.m_backBuffer.m_pixels = memory.m_top.m_pixels;
-        drawSparkleCalls(a_window, a_record);
-        return;
-    }
-    drawBackdrop(a_window, a_record);
-    a_window.CanvasWindow::onDraw(a_record.m_offset, 0, a_window.width(), a_window.height());
-    drawSelectedTile(a_window, a_window.m_selectedItem);
-    drawKeyboardMarks(a_window, a_record.m_offset, a_record.m_keys);
-    if (!topBelowSparkles)
-    {
-        drawSparkleCalls(a_window, a_record);
-        drawTopItems(a_window, scoreLine);
-        return;
-    }
-    drawTopItems(a_window, scoreLine);
-    if (sameTop(memory.m_last, a_record))
-    {
-        memory.m_top = a_window.m_backBuffer;
-        memory.m_topFor = a_record;
-    }
-    drawSparkleCalls(a_window, a_record);
-}
-
 
 // One frame of the play screen: the sounds that start in it, the event pass and the end of
 // a cascade step, the slide-in, the keyboard's marks and the idle sparkle.
@@ -401,8 +265,13 @@ void playStep(MyWindow& a_window, FrameRecord& a_record)
 
 void playDraw(MyWindow& a_window, const FrameRecord& a_record, int, int, int, int)
 {
-    drawPlayScreen(a_window, a_record);
+    drawPlayFrame(a_record, playPictures(a_window), a_window.m_frames, a_window.m_backBuffer);
 }
 }  // namespace
+
+PlayPictures playPictures(const MyWindow& a_window)
+{
+    return {a_window.m_gridImage, a_window.m_spriteSheet, a_window.m_buttonSheet, a_window.m_dialogSheet};
+}
 
 const ScreenOps c_playScreen = {boardKey, boardPointer, playStep, playDraw};

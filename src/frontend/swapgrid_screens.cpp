@@ -15,10 +15,10 @@ void markFrameChanged(MyWindow& a_window, const FrameRecord& a_record)
     const FrameRecord& last = a_window.m_frames.m_last;
     if (a_record.m_titlePhase < 0 && sameButSparkle(last, a_record))
     {
-        if (last.m_sparkleShown)
-            a_window.markChanged(sparkleBounds(last.m_sparkle, a_window.m_spriteSheet));
-        if (a_record.m_sparkleShown)
-            a_window.markChanged(sparkleBounds(a_record.m_sparkle, a_window.m_spriteSheet));
+        if (last.m_sparkles.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(last.m_sparkles.m_sparkle, a_window.m_spriteSheet));
+        if (a_record.m_sparkles.m_sparkleShown)
+            a_window.markChanged(sparkleBounds(a_record.m_sparkles.m_sparkle, a_window.m_spriteSheet));
         return;
     }
     a_window.markChanged({0, 0, a_window.width(), a_window.height()});
@@ -53,13 +53,12 @@ const ScreenOps& screenOps(Screen a_screen)
 void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
 {
     a_record.m_valid = true;
-    a_record.m_buffer = a_window.m_backBuffer.m_pixels.data();
-    a_record.m_width = a_window.m_backBuffer.m_width;
-    a_record.m_height = a_window.m_backBuffer.m_height;
-    a_record.m_font = markImage(a_window.m_spriteSheet.m_image);
-    a_record.m_fontSprites = a_window.m_spriteSheet.m_sprites;
-    a_record.m_button = markImage(a_window.m_buttonSheet.m_image);
-    a_record.m_buttonSprites = a_window.m_buttonSheet.m_sprites;
+    FrameBase& base = a_record.m_base;
+    base.m_buffer = a_window.m_backBuffer.m_pixels.data();
+    base.m_width = a_window.m_backBuffer.m_width;
+    base.m_height = a_window.m_backBuffer.m_height;
+    base.m_font = markSheet(a_window.m_spriteSheet);
+    base.m_button = markSheet(a_window.m_buttonSheet);
 }
 
 void MyWindow::onDraw(int x1, int y1, int x2, int y2)

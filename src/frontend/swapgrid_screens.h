@@ -47,5 +47,8 @@ void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons);
 void boardKey(MyWindow& a_window, int a_key, int a_modifiers);
 bool isArrowKey(int a_key);
 
+// The pictures of the window that the play screen draws with.
+PlayPictures playPictures(const MyWindow& a_window);
+
 // What every screen's record holds: the buffer, its size, and the text and button pictures.
 void recordCommon(const MyWindow& a_window, FrameRecord& a_record);
