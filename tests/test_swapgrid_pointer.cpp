@@ -402,8 +402,8 @@ TEST(Tap, PicksTheTileAsTheKeysDo)
     EXPECT_EQ(itemAt(w, 20), cell(2, 3));
     // Drawn by the keyboard's marks: the cursor on the cell and the tile picked up.
     frame(w);
-    EXPECT_TRUE(w.m_frames.m_last.m_keys.cursorShown);
-    EXPECT_EQ(w.m_frames.m_last.m_keys.pickedItem, 20);
+    EXPECT_TRUE(w.m_frames.m_last.m_board.m_keys.cursorShown);
+    EXPECT_EQ(w.m_frames.m_last.m_board.m_keys.pickedItem, 20);
     // The keys carry on with it: Escape puts it down.
     w.onKeyEvent(KeyEscape, 0);
     EXPECT_FALSE(w.m_keys.m_picked);
