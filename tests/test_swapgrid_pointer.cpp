@@ -435,10 +435,11 @@ TEST(Tap, NeighbourTapSwapsAsTheDragDoes)
         loadBoard(w, c_board);
         ASSERT_EQ(tap(w, c.column, c.row), "");
         srand(7);
+        // The neighbour's press is a press as for any drag; its release without a drag swaps.
         std::string tapOut = mouse(w, cellX(c.otherColumn), cellY(c.otherRow), 1);
-        // The rest of that press is spent: moving and releasing change nothing more.
-        tapOut += mouse(w, cellX(c.otherColumn) + 20, cellY(c.otherRow), 1);
-        tapOut += mouse(w, cellX(c.otherColumn) + 20, cellY(c.otherRow), 0);
+        EXPECT_EQ(w.m_selectedItem, c.otherRow * w.m_game.width() + c.otherColumn);
+        EXPECT_TRUE(w.m_game.m_events.empty());
+        tapOut += mouse(w, cellX(c.otherColumn), cellY(c.otherRow), 0);
 
         EXPECT_EQ(tapOut, dragOut);
         EXPECT_EQ(eventsOf(w), eventsOf(dragged.m_window));
@@ -451,6 +452,36 @@ TEST(Tap, NeighbourTapSwapsAsTheDragDoes)
             frame(dragged.m_window);
         }
         EXPECT_EQ(positionsOf(w), positionsOf(dragged.m_window));
+    }
+}
+
+// With a tile picked, a press that goes on to drag is the drag it would be without the pick:
+// the same selection at the press, the same output and events at the release.
+TEST(Tap, DragAfterATapIsTheDragAlone)
+{
+    const int dys[] = {30, -30};
+    for (int dy : dys)
+    {
+        SCOPED_TRACE(dy);
+        PlayingWindow plain, picked;
+        loadBoard(plain.m_window, c_board);
+        loadBoard(picked.m_window, c_board);
+        ASSERT_EQ(tap(picked.m_window, 2, 3), "");
+        std::string outs[2];
+        MyWindow* windows[2] = {&plain.m_window, &picked.m_window};
+        for (int i = 0; i < 2; ++i)
+        {
+            MyWindow& w = *windows[i];
+            srand(7);
+            outs[i] = mouse(w, cellX(3), cellY(3), 1);
+            EXPECT_EQ(w.m_selectedItem, 3 * w.m_game.width() + 3);
+            outs[i] += mouse(w, cellX(3), cellY(3) + dy, 1);
+            outs[i] += mouse(w, cellX(3), cellY(3) + dy, 0);
+        }
+        EXPECT_EQ(outs[1], outs[0]);
+        EXPECT_EQ(eventsOf(picked.m_window), eventsOf(plain.m_window));
+        EXPECT_EQ(positionsOf(picked.m_window), positionsOf(plain.m_window));
+        EXPECT_FALSE(picked.m_window.m_keys.m_picked);
     }
 }
 
@@ -510,7 +541,9 @@ TEST(Tap, DragsAndOtherPressesPickNothing)
         const std::string out = mouse(w, x + c.dx, y + c.dy, 0);
         EXPECT_EQ(w.m_keys.m_picked, c.picks) << c.name;
         if (!c.picks)
+        {
             EXPECT_FALSE(w.m_keys.m_cursorShown) << c.name;
+        }
         if (std::string(c.name) == "dragged back")
             EXPECT_FALSE(w.m_game.m_events.empty()) << "a drag back to its start still swaps";
         else

@@ -39,18 +39,17 @@ struct KeyboardPlay
 };
 
 // Tap to pick, on the play screen: a press and release on one tile that never strays from
-// the press picks the tile up as the keys do (the keyboard's pick and cursor); the next
-// press on a neighbour asks for that swap, a press anywhere else drops it. What the current
-// press may still do (m_held while a button is): whether its release may pick (it began on
-// a tile of the play screen and has not strayed), which tile it dropped (a tap on the
-// picked tile puts it down only), and whether it was spent on a swap (its drag and release
-// then do nothing more).
+// the press picks the tile up as the keys do (the keyboard's pick and cursor). Every press
+// is a press as for a drag; only when its release comes without a drag does it act as a
+// tap: on a neighbour of the picked tile it asks for that swap, on the picked tile it puts
+// it down, on any other tile it picks that one. What the current press may still do
+// (m_held while a button is): the tile picked up when it came, and whether its release may
+// act as a tap (it has not strayed, and it is not the press that left the title).
 struct TapPick
 {
     bool m_held = false;
-    bool m_pickable = false;
-    int m_dropped = -1;
-    bool m_spent = false;
+    int m_picked = -1;
+    bool m_canTap = true;
 };
 
 // A legal swap marked on request: its two cells, for m_framesLeft more frames.

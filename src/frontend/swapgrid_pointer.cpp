@@ -55,7 +55,7 @@ void drag(MyWindow& a_window, int a_x, int a_y)
     const int bh = a_window.m_game.height();
     const int selected = a_window.m_selectedItem;
     if (std::abs(a_x - a_window.m_pressX) > c_tapSlop || std::abs(a_y - a_window.m_pressY) > c_tapSlop)
-        a_window.m_tap.m_pickable = false;
+        a_window.m_tap.m_canTap = false;
     int dx = std::clamp(a_x - a_window.m_pressX, -c_maxDrag, c_maxDrag);
     int dy = std::clamp(a_y - a_window.m_pressY, -c_maxDrag, c_maxDrag);
     if (bw > 0)
@@ -104,23 +104,6 @@ void drag(MyWindow& a_window, int a_x, int a_y)
         moveItem(a_window, target, a_window.m_targetStartX, a_window.m_targetStartY - dy);
 }
 
-void release(MyWindow& a_window)
-{
-    // The two tiles go back to where the drag found them; the swap asked for then shows them
-    // exchanged at once, or springs them back.
-    if (a_window.m_selectedItem != -1)
-        moveItem(a_window, a_window.m_selectedItem, a_window.m_selectedStartX, a_window.m_selectedStartY);
-    if (a_window.m_targetItem != -1)
-        moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
-    if (a_window.m_selectedItem != -1 && a_window.m_targetItem != -1)
-        requestSwap(a_window, a_window.m_selectedItem, a_window.m_targetItem);
-    else if (a_window.m_selectedItem != -1 && a_window.m_tap.m_pickable &&
-             a_window.m_selectedItem != a_window.m_tap.m_dropped)
-        pickUp(a_window, a_window.m_selectedItem);
-    a_window.m_selectedItem = -1;
-    a_window.m_targetItem = -1;
-}
-
 // The tile picked up by a tap, or by the keys: the cell under the shown cursor, or -1.
 int pickedTile(const MyWindow& a_window)
 {
@@ -138,22 +121,34 @@ bool areNeighbours(int a_item, int a_other, int a_boardWidth)
     return columns + rows == 1;
 }
 
-// The first event with a button held after none was: spent on swapping the picked tile
-// with the neighbour pressed, or else the pick is dropped (the caller has hidden it) and
-// the press goes on as any press.
-void tapPress(MyWindow& a_window, int a_picked, int a_x, int a_y)
+// A tap (a press and release that neither dragged nor wandered) on a_tapped, with a_picked
+// the tile picked up before it or -1: a neighbour swaps with it through the drag's own
+// request, the picked tile itself is put down, any other tile is picked up instead.
+void tapReleased(MyWindow& a_window, int a_picked, int a_tapped)
 {
-    TapPick& tap = a_window.m_tap;
-    const int hit = tileAt(a_window, a_x, a_y);
-    if (a_picked >= 0 && hit >= 0 && areNeighbours(a_picked, hit, a_window.m_game.width()))
-    {
-        tap.m_spent = true;
-        requestSwap(a_window, a_picked, hit);
-        return;
-    }
-    tap.m_pickable = hit >= 0;
-    tap.m_dropped = a_picked;
+    if (a_picked >= 0 && areNeighbours(a_picked, a_tapped, a_window.m_game.width()))
+        requestSwap(a_window, a_picked, a_tapped);
+    else if (a_tapped != a_picked)
+        pickUp(a_window, a_tapped);
 }
+void release(MyWindow& a_window)
+{
+    // The two tiles go back to where the drag found them; the swap asked for then shows them
+    // exchanged at once, or springs them back.
+    const int selected = a_window.m_selectedItem;
+    if (selected != -1)
+        moveItem(a_window, selected, a_window.m_selectedStartX, a_window.m_selectedStartY);
+    if (a_window.m_targetItem != -1)
+        moveItem(a_window, a_window.m_targetItem, a_window.m_targetStartX, a_window.m_targetStartY);
+    const TapPick& tap = a_window.m_tap;
+    if (selected != -1 && a_window.m_targetItem != -1)
+        requestSwap(a_window, selected, a_window.m_targetItem);
+    else if (selected != -1 && tap.m_canTap)
+        tapReleased(a_window, tap.m_picked, selected);
+    a_window.m_selectedItem = -1;
+    a_window.m_targetItem = -1;
+}
+
 }  // namespace
 
 void pickUp(MyWindow& a_window, int a_item)
@@ -211,7 +206,7 @@ void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
     {
         tap = TapPick();
         tap.m_held = true;
-        tapPress(a_window, picked, a_x, a_y);
+        tap.m_picked = picked;
     }
 
     if (a_buttons == 0 && contains(newButtonPressRect(a_window.width(), a_window.height()), a_x, a_y))
@@ -223,8 +218,6 @@ void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
 
     if (a_buttons != 0)
     {
-        if (tap.m_spent)
-            return;
         if (a_window.m_selectedItem == -1)
             press(a_window, a_x, a_y);
         else

@@ -29,7 +29,7 @@ void titlePointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
         leaveTitle(a_window);
     boardPointer(a_window, a_x, a_y, a_buttons);
     // The press that leaves the title (for Play) picks up no tile.
-    a_window.m_tap.m_pickable = false;
+    a_window.m_tap.m_canTap = false;
 }
 
 // Only the phases that cover the whole buffer before drawing are recorded (the others are
