@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -195,5 +200,46 @@ TEST_F(PathsTest, RecordFolderIsMadePrivateOrRefusedWithItsReason)
         EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << c.what << ": " << reason;
     }
     EXPECT_TRUE(makeRecordFolder(FileLayout(), reason));
+}
+TEST_F(PathsTest, TheWriteProbeOfTheRecordFolderTouchesNothingPlantedThere)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to another file", [] { fs::create_symlink("../victim", "swapgrid/.swapgrid-write-test"); }},
+        {"a FIFO", [] { mkfifo("swapgrid/.swapgrid-write-test", 0600); }},
+        {"a folder", [] { fs::create_directory("swapgrid/.swapgrid-write-test"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        ASSERT_TRUE(writeFile("victim", "keep me\n"));
+        fs::create_directory("swapgrid");
+        c.plant();
+        FileLayout layout;
+        layout.m_recordRoot = dir.path() + "/swapgrid/";
+        // In a child that an alarm ends, should the probe wait on the FIFO.
+        fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            alarm(5);
+            std::string reason;
+            _exit(makeRecordFolder(layout, reason) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readFile("victim"), "keep me\n");
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator("swapgrid"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{".swapgrid-write-test"}) << "the probe is removed at once";
+    }
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "swapgrid_record.h"
 #include "window_fixture.h"
 
@@ -126,7 +127,7 @@ TEST(SaveRecord, StartUpKeepsAFileItCannotTakeAsItIsAside)
         {"an empty file", [&] { writeFile("save.txt", ""); }, {}, 0, saveBytes(0, ""), nullptr},
         {"no file", [] {}, {}, 0, saveBytes(0, ""), nullptr},
         {"a FIFO is neither read nor waited for", [] { mkfifo("save.txt", 0600); }, {}, 0, "",
-         "save.txt is not a regular file: the game goes on without the record\n"},
+         "error saving state\nswapgrid: save.txt cannot be written: not a regular file\n"},
     };
     for (const Case& c : cases)
     {
@@ -200,7 +201,10 @@ TEST(SaveRecord, NeverLowersTheRecordOnDisk)
             ASSERT_TRUE(writeFile("save.txt", c.onDisk));
         }
         SavedState state = c.inMemory;
-        EXPECT_TRUE(saveRecord(state));
+        bool busy = true;
+        std::string reason;
+        EXPECT_TRUE(saveRecord(state, 5, busy, reason)) << reason;
+        EXPECT_FALSE(busy);
         EXPECT_EQ(state.m_highestScore, c.after.m_highestScore);
         EXPECT_EQ(state.m_playerName, c.after.m_playerName);
         EXPECT_EQ(readFile("save.txt"), saveBytes(c.after.m_highestScore, c.after.m_playerName));
@@ -235,7 +239,9 @@ TEST(SaveRecord, TwoProcessesSavingAtOnce)
         while (std::chrono::steady_clock::now() < until)
         {
             SavedState state{a_rising ? ++saves : 0, a_rising ? "A" : "B"};
-            if (!saveRecord(state))
+            bool busy = false;
+            std::string reason;
+            if (!saveRecord(state, 2000, busy, reason))
                 _exit(1);
             // A game never saves back to back; without a pause one copy could starve the other.
             usleep(1000);
@@ -306,4 +312,323 @@ TEST(SaveRecord, RunningGameBeatingTheRecordIsSavedAtExit)
         EXPECT_EQ(readFile("save.txt"), c.after);
         EXPECT_EQ(w.m_savedState.m_highestScore, std::max(c.record, c.score));
     }
+}
+
+namespace
+{
+// The lines of a_printed that hold a_part.
+int linesWith(const std::string& a_printed, const std::string& a_part)
+{
+    int count = 0;
+    for (size_t at = a_printed.find(a_part); at != std::string::npos; at = a_printed.find(a_part, at + 1))
+        ++count;
+    return count;
+}
+
+uid_t ownerOf(const char* a_path)
+{
+    struct stat info;
+    return lstat(a_path, &info) == 0 ? info.st_uid : uid_t(-1);
+}
+}  // namespace
+
+TEST(SaveRecord, APlantedLinkIsWrittenThroughOnlyToThePlayersOwnFileOfItsKind)
+{
+    // The window starts as a player (not root) in a folder open to all, plays a game of 500,
+    // starts another, mutes and exits: three saves of the record, one of the settings. A
+    // file the game may not replace is left as it was, said once, and the record stays in
+    // memory.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> asRoot;    // planted before the player starts
+        std::function<void()> asPlayer;  // planted by the player
+        const char* target;              // the file the link leads to
+        std::string after;               // what it holds afterwards ("" : it does not exist)
+        const char* said;                // the one line that says why, or null
+    };
+    const std::string notes = "export PATH=$HOME/bin:$PATH\n";
+    const std::string rootSave = saveBytes(7, "Root");
+    const std::string rootSettings = "zoom = 3\n";
+    const Case cases[] = {
+        {"save.txt to the player's own file that is no save file", nullptr,
+         [&] {
+             writeFile("bashrc", notes);
+             symlink("bashrc", "save.txt");
+         },
+         "bashrc", notes, "swapgrid: save.txt cannot be written: a link to a file that is not a save file\n"},
+        {"save.txt to another user's save file open to all",
+         [&] {
+             writeFile("rootsave", rootSave);
+             chmod("rootsave", 0666);
+             symlink("rootsave", "save.txt");
+         },
+         nullptr, "rootsave", rootSave, "swapgrid: save.txt cannot be written: a link to a file of another user\n"},
+        {"save.txt to no file", nullptr, [] { symlink("made.txt", "save.txt"); }, "made.txt", "",
+         "swapgrid: save.txt cannot be written: a link to a missing file\n"},
+        {"save.txt to the player's own save file", nullptr,
+         [&] {
+             writeFile("real.txt", saveBytes(5, "Ann"));
+             symlink("real.txt", "save.txt");
+         },
+         "real.txt", saveBytes(500, "Ann"), nullptr},
+        {"save.txt to the player's own empty file", nullptr,
+         [&] {
+             writeFile("real.txt", "");
+             symlink("real.txt", "save.txt");
+         },
+         "real.txt", saveBytes(500, ""), nullptr},
+        {"settings.txt to the player's own file that is no settings file", nullptr,
+         [&] {
+             writeFile("bashrc", notes);
+             symlink("bashrc", "settings.txt");
+         },
+         "bashrc", notes, "swapgrid: settings.txt cannot be written: a link to a file that is not a settings file\n"},
+        {"settings.txt to another user's settings file open to all",
+         [&] {
+             writeFile("rootsettings", rootSettings);
+             chmod("rootsettings", 0666);
+             symlink("rootsettings", "settings.txt");
+         },
+         nullptr, "rootsettings", rootSettings,
+         "swapgrid: settings.txt cannot be written: a link to a file of another user\n"},
+        {"settings.txt to the player's own settings file", nullptr,
+         [&] {
+             writeFile("real.txt", "zoom = 2\n");
+             symlink("real.txt", "settings.txt");
+         },
+         "real.txt", settingsBytes(Settings{2, false, true}), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        chmod(".", 0777);
+        if (c.asRoot)
+            c.asRoot();
+        const uid_t ownerBefore = ownerOf(c.target);
+        std::string printed;
+        int status = runInChild(
+            [&] {
+                if (!dropRoot())
+                    return 3;
+                if (c.asPlayer)
+                    c.asPlayer();
+                MyWindow window;
+                window.setBoardDimensions(10, 10);
+                window.m_game.m_score = 500;
+                window.newGame();
+                toggleMute(window);
+                saveRecordAtExit(window);
+                return window.m_savedState.m_highestScore == 500 ? 0 : 4;
+            },
+            printed);
+        ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status) << "\n" << printed;
+        if (WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "cannot give up root to test permissions";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the record in memory\n" << printed;
+        EXPECT_TRUE(fs::is_symlink(std::string(c.what).rfind("save.txt", 0) == 0 ? "save.txt" : "settings.txt"));
+        if (c.after.empty())
+        {
+            EXPECT_FALSE(fs::exists(c.target));
+        }
+        else
+        {
+            EXPECT_EQ(readFile(c.target), c.after);
+        }
+        if (ownerBefore != uid_t(-1))
+        {
+            EXPECT_EQ(ownerOf(c.target), ownerBefore);
+        }
+        if (c.said)
+        {
+            EXPECT_EQ(linesWith(printed, c.said), 1) << printed;
+        }
+        else
+        {
+            EXPECT_EQ(printed.find("cannot be written"), std::string::npos) << printed;
+        }
+    }
+}
+
+TEST(SaveRecord, EverySaveKeepsAFileItCannotTakeAsItIsAside)
+{
+    // Started on a good save file; while the game runs, something else writes save.txt.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        unsigned long long keptSize;
+    };
+    const std::string notes = "highestScore = 40\nplayerName = Ann\nremember the milk\n";
+    const Case cases[] = {
+        {"notes written into it", [&] { writeFile("save.txt", notes); }, notes.size()},
+        {"a file far too large to read",
+         [] {
+             writeFile("save.txt", saveBytes(40, "Ann"));
+             truncate("save.txt", 300LL << 20);
+         },
+         300ULL << 20},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        c.write();
+        w.m_game.m_score = 30;
+        const std::string printed = captureStdout([&] { w.newGame(); });
+        EXPECT_NE(printed.find("save.txt could not be read as it is: kept as save.txt.unreadable\n"), std::string::npos)
+            << printed;
+        EXPECT_EQ(fs::file_size("save.txt.unreadable"), c.keptSize);
+        // What could be read of it still counts: a higher record in it is not lowered.
+        const int record = std::string(c.what).rfind("notes", 0) == 0 ? 40 : 30;
+        EXPECT_EQ(readFile("save.txt"), saveBytes(record, record == 40 ? "Ann" : ""));
+    }
+}
+
+TEST(SaveRecord, ASaveThatFailedIsMadeAtExitAndItsReasonSaidOnce)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    chmod(".", 0777);
+    // The player's own folder, which the player may make read-only.
+    if (geteuid() == 0 && chown(".", 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give the folder to another user";
+    std::string printed;
+    int status = runInChild(
+        [&] {
+            if (!dropRoot())
+                return 3;
+            MyWindow window;
+            window.setBoardDimensions(10, 10);
+            // The folder is read-only for a moment: the two saves of a record of 500 fail.
+            chmod(".", 0555);
+            window.m_game.m_score = 500;
+            window.newGame();
+            window.newGame();
+            chmod(".", 0777);
+            // The running game does not beat the record: the exit save is still owed.
+            window.m_game.m_score = 0;
+            saveRecordAtExit(window);
+            return 0;
+        },
+        printed);
+    ASSERT_TRUE(WIFEXITED(status)) << printed;
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "cannot give up root to test permissions";
+    EXPECT_EQ(readFile("save.txt"), saveBytes(500, ""));
+    EXPECT_EQ(linesWith(printed, "error saving state\n"), 2) << printed;
+    EXPECT_EQ(linesWith(printed, "error saving state\nswapgrid: save.txt cannot be written: Permission denied\n"), 1)
+        << printed;
+}
+
+TEST(SaveRecord, ALockHeldByAnotherCopyNeverHoldsUpTheGame)
+{
+    // Another copy holds both locks (stopped, say): the window starts, deals and plays on;
+    // its writes are owed to later frames, made once the lock is free or has been held for
+    // about two seconds.
+    struct Case
+    {
+        const char* what;
+        bool release;  // the other copy lets go; else two seconds pass
+    };
+    const Case cases[] = {{"the lock is let go", true}, {"the lock is held on", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        FileLock record;
+        FileLock settings;
+        ASSERT_TRUE(lockFile(record, "save.txt.lock", 0));
+        ASSERT_TRUE(lockFile(settings, "settings.txt.lock", 0));
+        resetFakePlatform();
+        MyWindow w;
+        captureStdout([&] { w.setBoardDimensions(10, 10); });
+        w.onResize(480, 650);
+        EXPECT_FALSE(fs::exists("save.txt"));
+        w.m_game.m_score = 300;
+        captureStdout([&] {
+            w.newGame();
+            toggleMute(w);
+            for (int frame = 0; frame < 3; ++frame)
+                w.onDraw(0, 0, 480, 650);
+        });
+        EXPECT_TRUE(w.m_playerFiles.m_record.m_waitingForLock);
+        EXPECT_TRUE(w.m_playerFiles.m_settings.m_waitingForLock);
+        EXPECT_FALSE(fs::exists("save.txt"));
+        EXPECT_FALSE(fs::exists("settings.txt"));
+        if (c.release)
+        {
+            unlockFile(record);
+            unlockFile(settings);
+        }
+        else
+        {
+            w.m_playerFiles.m_record.m_waitStartMs -= 2000;
+            w.m_playerFiles.m_settings.m_waitStartMs -= 2000;
+        }
+        const std::string printed = captureStdout([&] { w.onDraw(0, 0, 480, 650); });
+        EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+        EXPECT_FALSE(w.m_playerFiles.m_record.m_waitingForLock);
+        EXPECT_EQ(readFile("save.txt"), saveBytes(300, ""));
+        EXPECT_EQ(readFile("settings.txt"), settingsBytes(Settings{1, false, true}));
+        unlockFile(record);
+        unlockFile(settings);
+    }
+}
+
+TEST(SaveRecord, LeftoversOfInterruptedWritesAreRemovedUnderTheLock)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"save.txt.AbC123", saveBytes(12, "Ann"), true},
+        {"save.txt.q9Z8y7", "", true},
+        {"save.txt.backup", "my own copy, not a save file\n", false},
+        {"save.txt.Ab12", saveBytes(12, "Ann"), false},
+        {"save.txt.Ab12Cd.old", saveBytes(12, "Ann"), false},
+        {"settings.txt.Xy12Ab", settingsBytes(Settings{2, false, false}), true},
+        {"settings.txt.notes1", "zoom = 2\nthings to do\n", false},
+    };
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    for (const Case& c : cases)
+        ASSERT_TRUE(writeFile(c.name, c.bytes));
+    ASSERT_TRUE(writeFile("real.txt", saveBytes(1, "")));
+    fs::create_symlink("real.txt", "save.txt.Link12");
+    captureStdout([&] {
+        w.newGame();
+        toggleMute(w);
+    });
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_symlink("save.txt.Link12")) << "a link is never a leftover";
+}
+
+TEST(SaveRecord, SettingsChangedByTwoCopiesBothSurvive)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    resetFakePlatform();
+    MyWindow a;
+    MyWindow b;
+    captureStdout([&] {
+        a.setBoardDimensions(10, 10);
+        b.setBoardDimensions(10, 10);
+    });
+    a.create(480, 650);
+    b.create(480, 650);
+    captureStdout([&] {
+        toggleMute(a);
+        handleViewKey(b, '=', KeyControl);
+    });
+    EXPECT_EQ(readFile("settings.txt"), settingsBytes(Settings{2, false, true}));
+    // A's next change leaves B's zoom as it is.
+    captureStdout([&] { handleViewKey(a, KeyF11, 0); });
+    EXPECT_EQ(readFile("settings.txt"), settingsBytes(Settings{2, true, true}));
 }

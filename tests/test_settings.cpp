@@ -1,7 +1,9 @@
-// The settings file: what a save writes, that it loads back, and that a line the reader
-// cannot use is skipped with one message while the rest still loads.
+// The settings file: what it holds, that it loads back, that a line the reader cannot use
+// is skipped with a message (a few, then a count) while the rest still loads, that a file it
+// cannot use is said once and never waited for, and what a write of one copy keeps of another's.
 #include "settings.h"
 
+#include "paths.h"
 #include "testdir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
+TEST(Settings, TheFileOfSettingsLoadsBack)
 {
     struct Case
     {
@@ -36,9 +38,8 @@ TEST(Settings, SaveWritesEveryKeyAndLoadsBack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bytes);
-        ASSERT_TRUE(saveSettings(c.settings, "settings.txt"));
-        EXPECT_EQ(readFile("settings.txt"), c.bytes);
-        EXPECT_FALSE(fs::exists("settings.txt.tmp"));
+        EXPECT_EQ(settingsBytes(c.settings), c.bytes);
+        ASSERT_TRUE(writeFile("settings.txt", c.bytes));
         Settings loaded{2, !c.settings.m_fullScreen, !c.settings.m_mute};
         std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(loaded, "settings.txt")); });
         EXPECT_EQ(printed, "");
@@ -67,14 +68,146 @@ TEST(Settings, MissingFileChangesNothingAndSaysNothing)
 TEST(Settings, LayoutOfGoodLinesIsFree)
 {
     TempWorkDir dir;
-    ASSERT_TRUE(writeFile("settings.txt", "\n  zoom=2  \r\n\tfullScreen =\t1\n\nzoom = 3"));
+    ASSERT_TRUE(writeFile("settings.txt", "\n  zoom=2  \r\n\tfullScreen =\t1\n\nmute = 1"));
     Settings settings;
     std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(settings, "settings.txt")); });
     EXPECT_EQ(printed, "");
-    // A repeated key: the later line wins; the last line needs no newline.
-    EXPECT_EQ(settings.m_zoom, 3);
+    // The last line needs no newline.
+    EXPECT_EQ(settings.m_zoom, 2);
     EXPECT_TRUE(settings.m_fullScreen);
+    EXPECT_TRUE(settings.m_mute);
 }
+
+TEST(Settings, AKeySetAgainIsSaidAndTheLaterLineWins)
+{
+    TempWorkDir dir;
+    ASSERT_TRUE(writeFile("settings.txt", "zoom = 2\nmute = 1\nzoom = 3\nzoom = 4\n"));
+    Settings settings;
+    std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(settings, "settings.txt")); });
+    EXPECT_EQ(printed, "settings.txt:3: zoom set again: this line wins over line 1\n"
+                       "settings.txt:4: zoom set again: this line wins over line 3\n");
+    EXPECT_EQ(settings.m_zoom, 4);
+    EXPECT_TRUE(settings.m_mute);
+}
+
+TEST(Settings, ManySkippedLinesAreSaidAsOneCount)
+{
+    // A file of garbage says a few lines, not one per line of it.
+    struct Case
+    {
+        int badLines;
+        std::string tail;  // what is said after the first five
+    };
+    const Case cases[] = {
+        {5, ""},
+        {6, "settings.txt: 1 more lines ignored\n"},
+        {5000, "settings.txt: 4995 more lines ignored\n"},
+    };
+    TempWorkDir dir;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.badLines);
+        std::string bytes = "zoom = 2\n";
+        for (int i = 0; i < c.badLines; ++i)
+            bytes += "junk\n";
+        ASSERT_TRUE(writeFile("settings.txt", bytes + "mute = 1\n"));
+        Settings settings;
+        std::string printed = captureStdout([&] { EXPECT_TRUE(loadSettings(settings, "settings.txt")); });
+        std::string said;
+        for (int line = 2; line <= 6; ++line)
+            said += "settings.txt:" + std::to_string(line) + ": ignored, not a key = value line\n";
+        EXPECT_EQ(printed, said + c.tail);
+        EXPECT_EQ(settings.m_zoom, 2);
+        EXPECT_TRUE(settings.m_mute);
+    }
+}
+
+TEST(Settings, AFileThatCannotBeUsedIsSaidOnceAndNeverWaitedFor)
+{
+    struct Case
+    {
+        const char* what;
+        void (*plant)();
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [] { fs::create_directory("settings.txt"); },
+         "settings.txt: not a regular file: the settings start from their defaults\n"},
+        {"a FIFO", [] { mkfifo("settings.txt", 0600); },
+         "settings.txt: not a regular file: the settings start from their defaults\n"},
+        {"a large sparse file, never read whole",
+         [] {
+             writeFile("settings.txt", "zoom = 2\n");
+             truncate("settings.txt", 1LL << 30);
+         },
+         "settings.txt: larger than 65536 bytes: the settings start from their defaults\n"},
+        {"one byte too many",
+         [] { writeFile("settings.txt", "zoom = 2\n" + std::string(c_recordFileLimit - 8, ' ')); },
+         "settings.txt: larger than 65536 bytes: the settings start from their defaults\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        c.plant();
+        // In a child that an alarm ends, should anything wait on the FIFO.
+        fflush(stdout);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            alarm(5);
+            dup2(ends[1], 1);
+            Settings settings;
+            const bool loads = loadSettings(settings, "settings.txt");
+            fflush(stdout);
+            _exit((loads ? 1 : 0) | (settings.m_zoom != 1 ? 2 : 0));
+        }
+        close(ends[1]);
+        std::string printed;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+            printed.append(buffer, size_t(got));
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "nothing loaded";
+        EXPECT_EQ(printed, c.said);
+    }
+}
+
+TEST(Settings, AWriteChangesOnlyTheKeysThisCopyChanged)
+{
+    struct Case
+    {
+        const char* what;
+        Settings base;  // as this copy read the file
+        Settings now;   // as the player set them here since
+        std::string held;  // the file as another copy left it
+        std::string written;
+    };
+    const Case cases[] = {
+        {"another copy zoomed, this one muted", {1, false, false}, {1, false, true}, settingsBytes(Settings{3, false, false}),
+         settingsBytes(Settings{3, false, true})},
+        {"both changed the same key: this write wins", {1, false, false}, {2, false, false},
+         settingsBytes(Settings{3, false, false}), settingsBytes(Settings{2, false, false})},
+        {"no file: the defaults for the keys not changed", {3, true, false}, {3, true, true}, "",
+         settingsBytes(Settings{1, false, true})},
+        {"lines of the file that cannot be used give the defaults", {1, false, false}, {1, true, false},
+         "zoom = 9\nsize = 3\nmute = 1\n", settingsBytes(Settings{1, true, true})},
+        {"a key the file lacks", {1, false, false}, {1, false, true}, "zoom = 2\n",
+         settingsBytes(Settings{2, false, true})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(mergedSettingsBytes(c.now, c.base, c.held), c.written);
+    }
+}
+
 
 TEST(Settings, EachBadLineIsSkippedWithOneMessage)
 {
@@ -114,67 +247,5 @@ TEST(Settings, EachBadLineIsSkippedWithOneMessage)
         EXPECT_EQ(printed, std::string("settings.txt:2: ") + c.message + "\n");
         EXPECT_EQ(settings.m_zoom, 2);
         EXPECT_TRUE(settings.m_fullScreen);
-    }
-}
-
-TEST(Settings, FailedSaveChangesNothing)
-{
-    TempWorkDir dir;
-    fs::create_directory("settings.txt");
-    EXPECT_FALSE(saveSettings(Settings{3, true}, "settings.txt"));
-    EXPECT_TRUE(fs::is_directory("settings.txt"));
-    EXPECT_TRUE(fs::is_empty("settings.txt"));
-
-    EXPECT_FALSE(saveSettings(Settings{3, true}, "missing/settings.txt"));
-    EXPECT_FALSE(fs::exists("missing"));
-}
-
-TEST(Settings, PlantedAndSpecialFilesAreNeitherFollowedNorWaitedFor)
-{
-    const std::string saved = "zoom = 3\nfullScreen = 1\nmute = 0\nvolume = 5\nfullScreenFill = 0\nfreshDeal = 0\n"
-                              "tileKinds = 12\nscoreFeedback = 0\nkeepGame = 0\n";
-    struct Case
-    {
-        const char* name;
-        void (*plant)();
-        bool saves;
-        bool loads;
-        bool staysALink;  // settings.txt is a link to real.txt, and must stay one
-    };
-    const Case cases[] = {
-        {"a folder where the old temporary went", [] { fs::create_directory("settings.txt.tmp"); }, true, true,
-         false},
-        {"a link to another file where the old temporary went",
-         [] { fs::create_symlink("victim.txt", "settings.txt.tmp"); }, true, true, false},
-        {"settings.txt a link", [] { fs::create_symlink("real.txt", "settings.txt"); }, true, true, true},
-        {"a FIFO is neither read nor written", [] { mkfifo("settings.txt", 0600); }, false, false, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        TempWorkDir dir;
-        ASSERT_TRUE(writeFile("victim.txt", "victim\n"));
-        c.plant();
-        // In a child that an alarm ends, should anything wait on the FIFO.
-        fflush(stdout);
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            alarm(5);
-            Settings settings;
-            const bool saves = saveSettings(Settings{3, true, false}, "settings.txt");
-            const bool loads = loadSettings(settings, "settings.txt");
-            _exit((saves ? 1 : 0) | (loads ? 2 : 0) | (loads && settings.m_zoom != 3 ? 4 : 0));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), (c.saves ? 1 : 0) | (c.loads ? 2 : 0));
-        EXPECT_EQ(readFile("victim.txt"), "victim\n");
-        EXPECT_EQ(fs::is_symlink("settings.txt"), c.staysALink);
-        if (c.saves)
-        {
-            EXPECT_EQ(readFile(c.staysALink ? "real.txt" : "settings.txt"), saved);
-        }
     }
 }

@@ -326,7 +326,6 @@ TEST(SaveFiles, PlantedLinkedAndSpecialFiles)
         std::function<void()> plant;
         bool saved;
         std::function<void()> check;
-        bool createsTarget = false;
     };
     const std::string old = saveBytes(1250, "Rook");
     const std::string saved = saveBytes(9, "New");
@@ -364,13 +363,12 @@ TEST(SaveFiles, PlantedLinkedAndSpecialFiles)
              EXPECT_TRUE(fs::is_symlink("middle"));
              EXPECT_EQ(readFile("real.txt"), saved);
          }},
-        {"save.txt links to a missing file, which the save creates",
-         [&] { fs::create_symlink("real.txt", "save.txt"); }, true,
+        {"save.txt links to a missing file: nothing is made where it points",
+         [&] { fs::create_symlink("real.txt", "save.txt"); }, false,
          [&] {
              EXPECT_TRUE(fs::is_symlink("save.txt"));
-             EXPECT_EQ(readFile("real.txt"), saved);
-         },
-         true},
+             EXPECT_FALSE(fs::exists("real.txt"));
+         }},
         {"save.txt is a link loop", [&] { fs::create_symlink("save.txt", "save.txt"); }, false,
          [&] { EXPECT_TRUE(fs::is_symlink("save.txt")); }},
         {"save.txt is a FIFO", [&] { ASSERT_EQ(mkfifo("save.txt", 0600), 0); }, false,
@@ -417,12 +415,8 @@ TEST(SaveFiles, PlantedLinkedAndSpecialFiles)
         {
             EXPECT_EQ(readFile("save.txt"), saved);
         }
-        // No temporary file is left, and nothing appears beside the fixture but a link's target.
-        std::vector<std::string> expected = planted;
-        if (c.createsTarget)
-            expected.push_back("real.txt");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(strayFiles(), expected);
+        // No temporary file is left, and nothing appears beside the fixture.
+        EXPECT_EQ(strayFiles(), planted);
         c.check();
     }
 }

@@ -30,10 +30,10 @@ MyWindow::MyWindow()
     m_savedState.m_highestScore = 0;
     if (!loadState(m_savedState))
         printf("error loading state\n");
-    if (keepUnreadableSaveAside(m_savedState))
-        save();
+    save();
     createNewGame(m_game, 0, 0, 0);
     loadSettings(m_settings, settingsPath());
+    m_playerFiles.m_settingsBase = m_settings;
 
     loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
     loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
@@ -75,10 +75,7 @@ void MyWindow::newGame()
 
 void MyWindow::save()
 {
-    if (!saveRecord(m_savedState))
-        printf("error saving state\n");
-    else
-        recordSaved();
+    keepRecord(*this);
 }
 
 void MyWindow::populateCanvasItems()

@@ -16,6 +16,7 @@
 #include "settings.h"
 #include "state.h"
 #include "swapgrid_frame.h"
+#include "swapgrid_record.h"
 #include "widgets.h"
 #include "windowing.h"
 
@@ -118,6 +119,8 @@ public:
     FrameMemory m_frames;
     // The player's settings as loaded at construction and changed since.
     Settings m_settings;
+    // How the writes of the record and the settings stand (swapgrid_record.h).
+    PlayerFiles m_playerFiles;
 
 private:
     // The widget operations draw outside a frame too: the last frame is then no longer

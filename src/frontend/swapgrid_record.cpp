@@ -1,62 +1,200 @@
-// The record rule between copies of the game, the start-up check of the save file, and
-// the save when the program ends.
+// The record rule between copies of the game, the judgement of a player's file before a
+// write replaces it, writes owed to a later frame, and the save when the program ends.
 #include "swapgrid_record.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
 #include "files.h"
+#include "paths.h"
 #include "swapgrid.h"
 
 namespace
 {
-std::string lockPath()
+// How long a frame's write waits for the lock, and how long a write keeps finding it
+// taken before it is made without it.
+const int c_frameLockWaitMs = 5;
+const long long c_lockPatienceMs = 2000;
+// At exit there is no later frame, and a signal's sender waits about a second.
+const int c_exitLockWaitMs = 200;
+
+long long nowMs()
 {
-    return std::string(saveFileName) + ".lock";
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool emptyOrSaveFile(const std::string& a_bytes)
+{
+    return a_bytes.empty() || readsAsWritten(a_bytes);
+}
+
+bool emptyOrSettingsFile(const std::string& a_bytes)
+{
+    Settings settings;
+    return readSettingsText(settings, a_bytes, nullptr) == 0;
+}
+
+// Judges the file at a_path before a write replaces it: true when the write may go ahead,
+// with the file's bytes in a_held when it could be read. A file the game would not write
+// back as it is (a_asWritten) is kept aside first, one line saying so; through a link only
+// the player's own file that already is such a file (or is empty) is written.
+bool mayReplace(const char* a_path, bool (*a_asWritten)(const std::string&), const char* a_what, std::string& a_held,
+                std::string& a_reason)
+{
+    FileFacts facts;
+    if (!fileFacts(a_path, facts, a_reason))
+        return false;
+    if (facts.m_kind == FileKind::Other)
+    {
+        a_reason = "not a regular file";
+        return false;
+    }
+    if (facts.m_kind == FileKind::Missing)
+    {
+        if (facts.m_link)
+            a_reason = "a link to a missing file";
+        return !facts.m_link;
+    }
+    if (facts.m_link && !facts.m_ours)
+    {
+        a_reason = "a link to a file of another user";
+        return false;
+    }
+    std::string why;
+    const bool read = readRegularFile(a_path, c_recordFileLimit, a_held, why);
+    if (read && a_asWritten(a_held))
+        return true;
+    if (facts.m_link)
+    {
+        a_reason = std::string("a link to a file that is not a ") + a_what + (read ? "" : " (" + why + ")");
+        return false;
+    }
+    std::string aside;
+    if (!keepFileAside(a_path, ".unreadable", aside))
+    {
+        a_reason = "it could not be read as it is, nor kept aside";
+        return false;
+    }
+    printf("%s could not be read as it is: kept as %s\n", a_path, aside.c_str());
+    return true;
+}
+
+// A write made (or given up) at last: said as the caller's kind of file says it.
+void noteOutcome(OwedWrite& a_write, bool a_done, const std::string& a_reason, const char* a_failure,
+                 const std::string& a_path)
+{
+    a_write.m_owed = !a_done;
+    a_write.m_waitingForLock = false;
+    if (a_done)
+    {
+        a_write.m_said.clear();
+        recordSaved();
+        return;
+    }
+    if (a_failure)
+        printf("%s", a_failure);
+    if (a_reason != a_write.m_said)
+        printf("swapgrid: %s cannot be written: %s\n", a_path.c_str(), a_reason.c_str());
+    a_write.m_said = a_reason;
+}
+
+// Whether a write that found the lock taken is to wait for a later frame.
+bool waitForLock(OwedWrite& a_write)
+{
+    const long long now = nowMs();
+    if (!a_write.m_waitingForLock)
+    {
+        a_write.m_waitingForLock = true;
+        a_write.m_waitStartMs = now;
+    }
+    return now - a_write.m_waitStartMs < c_lockPatienceMs;
+}
+
+void saveWindowRecord(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
+{
+    OwedWrite& write = a_window.m_playerFiles.m_record;
+    // After long enough, the lock's holder is taken for stopped: the save goes ahead.
+    const bool patient = !write.m_waitingForLock || waitForLock(write);
+    bool busy = false;
+    std::string reason;
+    bool saved = saveRecord(a_window.m_savedState, patient ? a_lockWaitMs : -1, busy, reason);
+    if (busy)
+    {
+        if (a_mayWait && waitForLock(write))
+            return;
+        saved = saveRecord(a_window.m_savedState, -1, busy, reason);
+    }
+    noteOutcome(write, saved, reason, "error saving state\n", saveFileName);
+}
+
+bool writeWindowSettings(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
+{
+    PlayerFiles& files = a_window.m_playerFiles;
+    OwedWrite& write = files.m_settings;
+    const std::string path = settingsPath();
+    FileLock lock;
+    const bool patient = !write.m_waitingForLock || waitForLock(write);
+    if (!lockFile(lock, (path + ".lock").c_str(), a_lockWaitMs) && patient && a_mayWait && waitForLock(write))
+        return true;
+    std::string held;
+    std::string reason;
+    bool written = mayReplace(path.c_str(), emptyOrSettingsFile, "settings file", held, reason);
+    const Settings settings = a_window.m_settings;
+    written = written && replaceFile(path.c_str(), mergedSettingsBytes(settings, files.m_settingsBase, held), reason);
+    if (written)
+        files.m_settingsBase = settings;
+    if (lock.m_handle >= 0)
+        removeLeftoverTemporaries(path.c_str(), c_recordFileLimit, emptyOrSettingsFile);
+    unlockFile(lock);
+    noteOutcome(write, written, reason, nullptr, path);
+    return written;
 }
 }  // namespace
 
-bool saveRecord(SavedState& a_state)
+bool saveRecord(SavedState& a_state, int a_lockWaitMs, bool& a_lockBusy, std::string& a_reason)
 {
     FileLock lock;
-    lockFile(lock, lockPath().c_str());
-    SavedState onDisk{INT_MIN, ""};
-    if (loadState(onDisk) && onDisk.m_highestScore > a_state.m_highestScore)
-        a_state = onDisk;
-    const bool saved = saveState(a_state);
+    const bool locked = a_lockWaitMs >= 0 && lockFile(lock, (std::string(saveFileName) + ".lock").c_str(), a_lockWaitMs);
+    a_lockBusy = a_lockWaitMs >= 0 && !locked;
+    if (a_lockBusy)
+    {
+        a_reason = "another copy of the game holds its lock";
+        return false;
+    }
+    std::string held;
+    bool saved = mayReplace(saveFileName, emptyOrSaveFile, "save file", held, a_reason);
+    if (saved)
+    {
+        SavedState onDisk{INT_MIN, ""};
+        loadStateFromMemory(onDisk, held.data(), held.size());
+        if (onDisk.m_highestScore > a_state.m_highestScore)
+            a_state = onDisk;
+        saved = replaceFile(saveFileName, savedStateBytes(a_state), a_reason);
+    }
+    if (locked)
+        removeLeftoverTemporaries(saveFileName, c_recordFileLimit, emptyOrSaveFile);
     unlockFile(lock);
     return saved;
 }
 
-bool keepUnreadableSaveAside(const SavedState& a_state)
+void keepRecord(MyWindow& a_window)
 {
-    FileLock lock;
-    lockFile(lock, lockPath().c_str());
-    bool keep = false;
-    switch (fileKind(saveFileName))
-    {
-    case FileKind::Missing:
-        break;
-    case FileKind::Other:
-        printf("%s is not a regular file: the game goes on without the record\n", saveFileName);
-        break;
-    case FileKind::Regular:
-        std::string bytes;
-        keep = !readRegularFile(saveFileName, bytes) || (!bytes.empty() && bytes != savedStateBytes(a_state));
-        break;
-    }
-    bool kept = true;
-    if (keep)
-    {
-        std::string aside;
-        kept = keepFileAside(saveFileName, ".unreadable", aside);
-        if (kept)
-            printf("%s could not be read as it is: kept as %s\n", saveFileName, aside.c_str());
-        else
-            printf("%s could not be read as it is, nor kept aside: left as it is\n", saveFileName);
-    }
-    unlockFile(lock);
-    return kept;
+    saveWindowRecord(a_window, c_frameLockWaitMs, true);
+}
+
+bool keepSettings(MyWindow& a_window)
+{
+    return writeWindowSettings(a_window, c_frameLockWaitMs, true);
+}
+
+void makeOwedWrites(MyWindow& a_window)
+{
+    if (a_window.m_playerFiles.m_record.m_waitingForLock)
+        saveWindowRecord(a_window, 0, true);
+    if (a_window.m_playerFiles.m_settings.m_waitingForLock)
+        writeWindowSettings(a_window, 0, true);
 }
 
 bool raiseRecord(SavedState& a_state, int a_score)
@@ -69,6 +207,16 @@ bool raiseRecord(SavedState& a_state, int a_score)
 
 void saveRecordAtExit(MyWindow& a_window)
 {
-    if (raiseRecord(a_window.m_savedState, a_window.m_game.m_score))
-        a_window.save();
+    PlayerFiles& files = a_window.m_playerFiles;
+    const bool raised = raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+    SavedState onDisk{INT_MIN, ""};
+    std::string held;
+    std::string reason;
+    if (readRegularFile(saveFileName, c_recordFileLimit, held, reason))
+        loadStateFromMemory(onDisk, held.data(), held.size());
+    if (raised || files.m_record.m_owed || files.m_record.m_waitingForLock ||
+        a_window.m_savedState.m_highestScore > onDisk.m_highestScore)
+        saveWindowRecord(a_window, c_exitLockWaitMs, false);
+    if (files.m_settings.m_owed || files.m_settings.m_waitingForLock)
+        writeWindowSettings(a_window, c_exitLockWaitMs, false);
 }

@@ -1,33 +1,68 @@
-// The game's own save step around saveState, which writes exactly what it is given: the
-// record on disk is never lowered by another copy of the game, a save file the game cannot
-// take as it is is kept aside before the start-up save replaces it, and the running game's
-// record is kept when the program ends.
+// The game's own writes of the player's files around saveState and the settings file: the
+// record on disk is never lowered by another copy of the game, a file that is not the
+// game's is never replaced, a save file the game cannot take as it is is kept aside before
+// any save replaces it, a failed save is made again later, settings changed by two copies
+// at once both survive, and the running game's record is kept when the program ends.
 //
-// Copies of the game order their saves by an advisory lock on save.txt.lock beside the save
-// file; a copy that cannot take the lock within about two seconds saves all the same.
+// Copies of the game order their writes by advisory locks beside the files (save.txt.lock,
+// settings.txt.lock). A frame never waits for one more than a few milliseconds: a write that
+// finds the lock taken waits, owed, for a later frame, and one that has found it taken for
+// about two seconds (a copy stopped while it held it) is made without it.
 // Limits: a program that writes save.txt without the lock can still lower the record.
 #pragma once
 
+#include <string>
+
+#include "settings.h"
 #include "state.h"
 
 class MyWindow;
+
+// A write of one of the player's files that may have to be made later, and what was last
+// said about it (a reason is said once, until the file is written again).
+struct OwedWrite
+{
+    bool m_owed = false;          // an earlier write failed: the next chance writes again
+    bool m_waitingForLock = false;  // retried at every frame until it is made
+    long long m_waitStartMs = 0;  // when it first found the lock taken
+    std::string m_said;
+};
+
+// The window's record and settings files as its writes left them.
+struct PlayerFiles
+{
+    OwedWrite m_record;
+    OwedWrite m_settings;
+    // The settings as this copy last read or wrote them: the keys whose values differ from
+    // these are the ones the player changed here.
+    Settings m_settingsBase;
+};
 
 // The record rule, used at a new game, when no move is left and at exit: the record rises
 // to a_score when a_score beats it. True when it rose.
 bool raiseRecord(SavedState& a_state, int a_score);
 
-// Saves a_state under the lock, after re-reading the save file: a higher record found
-// there (saved by another copy of the game) is kept, with its name, in a_state and in the
-// file. False when the save failed.
-bool saveRecord(SavedState& a_state);
+// Saves a_state after re-reading the save file, holding the lock when it is taken within
+// a_lockWaitMs: a higher record found there (saved by another copy of the game) is kept,
+// with its name, in a_state and in the file; a file that is not what the game would write
+// back is kept aside first (one line names the copy), and one that is not the player's own
+// file or save file (through a link) is left alone. False, with a_reason, when it is not
+// saved; with a_lockBusy set when only the lock stopped it.
+bool saveRecord(SavedState& a_state, int a_lockWaitMs, bool& a_lockBusy, std::string& a_reason);
 
-// Before the start-up save. A save file that exists, is not empty and does not hold exactly
-// what saving a_state would write back (so the game did not read it as it is) is kept aside
-// as save.txt.unreadable (".1", ".2", ... added when that is taken), and one line says so;
-// so does one for a save file that is no regular file. False when such a file could not be
-// kept aside: the start-up save must then leave it alone.
-bool keepUnreadableSaveAside(const SavedState& a_state);
+// The window's save: writes the record now when it can, or owes it to a later frame when
+// another copy holds the lock; a failure prints "error saving state" and, once per reason,
+// a line with the reason and the path.
+void keepRecord(MyWindow& a_window);
+// The window's settings write after the player changed a_window.m_settings: only the keys
+// changed here are written over what the file holds now. False (said as for the record)
+// when it failed; a write owed for the lock is not a failure.
+bool keepSettings(MyWindow& a_window);
+// Called once per frame: makes the writes that wait for a lock when it is free (or has been
+// held too long).
+void makeOwedWrites(MyWindow& a_window);
 
 // The program's exit path once the event loop has ended (the window closed, SIGTERM or
-// SIGINT): raises the record when the running game beats it, and then saves.
+// SIGINT): raises the record when the running game beats it, and then saves whenever the
+// record in memory is higher than the one on disk or an earlier save was not made.
 void saveRecordAtExit(MyWindow& a_window);

@@ -3,7 +3,6 @@
 // given the game an output; without one the game plays silent.
 #include <cstdio>
 
-#include "paths.h"
 #include "swapgrid.h"
 
 namespace
@@ -51,8 +50,7 @@ void toggleMute(MyWindow& a_window)
     Mixer& mixer = a_window.m_audio.m_mixer;
     mixerSetMuted(mixer, !mixerMuted(mixer));
     a_window.m_settings.m_mute = mixerMuted(mixer);
-    if (!saveSettings(a_window.m_settings, settingsPath()))
-        printf("swapgrid: cannot keep the mute setting in %s\n", settingsPath().c_str());
+    keepSettings(a_window);
 }
 
 void playGameSound(MyWindow& a_window, GameSound a_sound)

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "paths.h"
 
 namespace
 {
@@ -16,8 +15,7 @@ void rememberView(MyWindow& a_window)
 {
     a_window.m_settings.m_zoom = a_window.m_geometry.m_zoom;
     a_window.m_settings.m_fullScreen = a_window.m_geometry.m_fullScreen;
-    if (!saveSettings(a_window.m_settings, settingsPath()))
-        printf("error saving settings\n");
+    keepSettings(a_window);
 }
 }  // namespace
 

@@ -1,9 +1,10 @@
 #include "paths.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "files.h"
 
 namespace fs = std::filesystem;
 
@@ -146,12 +147,10 @@ bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason)
     }
     // Permissions alone do not say whether this process may write there (its owner, a
     // read-only mount): making a file does.
-    const fs::path probe = folder / ".swapgrid-write-test";
-    bool writable = std::ofstream(probe).is_open();
-    fs::remove(probe, error);
-    if (!writable)
+    std::string why;
+    if (!folderTakesFiles(folder.string().c_str(), why))
     {
-        a_reason = folder.string() + ": cannot write there";
+        a_reason = folder.string() + ": cannot write there (" + why + ")";
         return false;
     }
     return true;

@@ -16,7 +16,11 @@
 // is read from /proc/self/exe where the system has it, else from the program's first argument.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+// The save and settings files hold a few short lines: one larger than this is not read.
+const size_t c_recordFileLimit = 64 * 1024;
 
 struct FileLayout
 {

@@ -1,9 +1,9 @@
 #include "settings.h"
 
 #include <cstdio>
-#include <sstream>
 
 #include "files.h"
+#include "paths.h"
 
 namespace
 {
@@ -70,54 +70,86 @@ const SettingsField* fieldNamed(const std::string& a_key)
     return nullptr;
 }
 
-// Applies one line; prints why and leaves a_settings alone when it cannot.
-void readLine(Settings& a_settings, const std::string& a_line, const std::string& a_path, int a_lineNumber)
+// Why a line cannot be used; empty when it sets a_field to a_value, or says nothing.
+std::string lineProblem(const std::string& a_line, const SettingsField*& a_field, int& a_value)
 {
     const std::string line = trimmed(a_line);
+    a_field = nullptr;
     if (line.empty())
-        return;
+        return std::string();
     const size_t equals = line.find('=');
     const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
     if (key.empty())
-    {
-        printf("%s:%i: ignored, not a key = value line\n", a_path.c_str(), a_lineNumber);
-        return;
-    }
+        return "ignored, not a key = value line";
     const SettingsField* field = fieldNamed(key);
     if (!field)
-    {
-        printf("%s:%i: ignored, unknown setting \"%s\"\n", a_path.c_str(), a_lineNumber, key.c_str());
-        return;
-    }
-    int value = 0;
-    if (!parseValue(trimmed(line.substr(equals + 1)), field->m_min, field->m_max, value))
-    {
-        printf("%s:%i: ignored, %s takes a whole number from %i to %i\n", a_path.c_str(), a_lineNumber,
-               field->m_key, field->m_min, field->m_max);
-        return;
-    }
-    if (field->m_number)
-        a_settings.*field->m_number = value;
-    else
-        a_settings.*field->m_flag = value != 0;
+        return "ignored, unknown setting \"" + key + "\"";
+    if (!parseValue(trimmed(line.substr(equals + 1)), field->m_min, field->m_max, a_value))
+        return "ignored, " + std::string(field->m_key) + " takes a whole number from " + std::to_string(field->m_min) +
+               " to " + std::to_string(field->m_max);
+    a_field = field;
+    return std::string();
 }
+
+// The lines that cannot be used are said one by one up to this many, then as one count.
+const int c_linesSaid = 5;
 }  // namespace
+
+int readSettingsText(Settings& a_settings, const std::string& a_bytes, const char* a_name)
+{
+    int skipped = 0;
+    // The line that last set each key, so a key set twice is said.
+    int setAt[sizeof(c_fields) / sizeof(c_fields[0])] = {};
+    size_t begin = 0;
+    for (int number = 1; begin < a_bytes.size(); ++number)
+    {
+        size_t end = a_bytes.find('\n', begin);
+        if (end == std::string::npos)
+            end = a_bytes.size();
+        const SettingsField* field = nullptr;
+        int value = 0;
+        std::string problem = lineProblem(a_bytes.substr(begin, end - begin), field, value);
+        begin = end + 1;
+        if (field)
+        {
+            int& earlier = setAt[field - c_fields];
+            if (earlier > 0)
+                problem = std::string(field->m_key) + " set again: this line wins over line " + std::to_string(earlier);
+            earlier = number;
+            if (field->m_number)
+                a_settings.*field->m_number = value;
+            else
+                a_settings.*field->m_flag = value != 0;
+        }
+        if (problem.empty())
+            continue;
+        ++skipped;
+        if (a_name && skipped <= c_linesSaid)
+            printf("%s:%i: %s\n", a_name, number, problem.c_str());
+    }
+    if (a_name && skipped > c_linesSaid)
+        printf("%s: %i more lines ignored\n", a_name, skipped - c_linesSaid);
+    return skipped;
+}
 
 bool loadSettings(Settings& a_settings, const std::string& a_path)
 {
-    // Read whole and only when it is a regular file: a FIFO or device in its place must
-    // never hold up the game's start.
-    std::string bytes;
-    if (!readRegularFile(a_path.c_str(), bytes))
+    // Read only when it is a regular file of a sensible size: a FIFO, a device or a huge
+    // file in its place must never hold up the game's start.
+    if (fileKind(a_path.c_str()) == FileKind::Missing)
         return false;
-    std::istringstream file(bytes);
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number)
-        readLine(a_settings, line, a_path, number);
+    std::string bytes;
+    std::string reason;
+    if (!readRegularFile(a_path.c_str(), c_recordFileLimit, bytes, reason))
+    {
+        printf("%s: %s: the settings start from their defaults\n", a_path.c_str(), reason.c_str());
+        return false;
+    }
+    readSettingsText(a_settings, bytes, a_path.c_str());
     return true;
 }
 
-bool saveSettings(const Settings& a_settings, const std::string& a_path)
+std::string settingsBytes(const Settings& a_settings)
 {
     std::string bytes;
     for (const SettingsField& field : c_fields)
@@ -125,5 +157,19 @@ bool saveSettings(const Settings& a_settings, const std::string& a_path)
         const int value = field.m_number ? a_settings.*field.m_number : int(a_settings.*field.m_flag);
         bytes += std::string(field.m_key) + " = " + std::to_string(value) + "\n";
     }
-    return replaceFile(a_path.c_str(), bytes);
+    return bytes;
+}
+
+std::string mergedSettingsBytes(const Settings& a_settings, const Settings& a_base, const std::string& a_held)
+{
+    Settings merged;
+    readSettingsText(merged, a_held, nullptr);
+    for (const SettingsField& field : c_fields)
+    {
+        if (field.m_number && a_settings.*field.m_number != a_base.*field.m_number)
+            merged.*field.m_number = a_settings.*field.m_number;
+        if (field.m_flag && a_settings.*field.m_flag != a_base.*field.m_flag)
+            merged.*field.m_flag = a_settings.*field.m_flag;
+    }
+    return settingsBytes(merged);
 }

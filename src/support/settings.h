@@ -5,12 +5,14 @@
 // player changes a setting, so a player who never does has none.
 //
 // Every value is a whole number; a flag is 0 or 1. A key is added by giving Settings a
-// member and the table in settings.cpp one line. Reading takes the file line by line: a
-// line that is not "key = value", names no known key or holds a value out of its range is
-// skipped with one message naming the file and line, and the rest still loads; only a
-// regular file is read. Writing replaces the file as the save file is replaced
-// (platform/files.h: a unique temporary synced and renamed over the target, a link kept).
-// Limits: the file is not locked; lines the reader skipped are not kept by the next save.
+// member and the table in settings.cpp one line; nothing else names the keys. Reading takes
+// the file line by line: a line that is not "key = value", names no known key or holds a
+// value out of its range is skipped, and so is the earlier line of a key set twice; the
+// first few skipped lines are said with the file and line, the rest as one count, and the
+// rest still loads. Only a regular file of at most c_recordFileLimit bytes (paths.h) is read.
+// Writing is the front end's (swapgrid_record.h): it re-reads the file under a lock and
+// writes mergedSettingsBytes over it.
+// Limits: lines the reader skipped are not kept by the next write.
 #pragma once
 
 #include <string>
@@ -35,9 +37,15 @@ struct Settings
     bool m_keepGame = false;  // the running game kept at exit and offered at the next start
 };
 
-
-// Reads the lines it understands into a_settings; false (and nothing changed, nothing
-// printed) when the file cannot be opened, as on a first run.
+// Reads the settings file into a_settings. False, with nothing changed, when there is no
+// file (nothing said, as on a first run) or it cannot be read (said in one line).
 bool loadSettings(Settings& a_settings, const std::string& a_path);
-// Writes every setting; false, with the previous file as it was, when it could not be written.
-bool saveSettings(const Settings& a_settings, const std::string& a_path);
+// Applies the lines of settings text it can use to a_settings and returns how many it
+// could not; with a_name (the file's name for the messages) they are said, else not.
+int readSettingsText(Settings& a_settings, const std::string& a_bytes, const char* a_name);
+// The file that holds exactly a_settings, every key in the table's order.
+std::string settingsBytes(const Settings& a_settings);
+// The file after a write of this copy: the values a_held (the file's bytes now) gives, with
+// those keys whose value in a_settings differs from a_base (as this copy last read or wrote
+// them) taken from a_settings.
+std::string mergedSettingsBytes(const Settings& a_settings, const Settings& a_base, const std::string& a_held);

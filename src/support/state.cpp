@@ -1,6 +1,5 @@
 #include "state.h"
 
-#include <iterator>
 #include <sstream>
 
 #include "paths.h"
@@ -81,7 +80,18 @@ bool loadState(SavedState& a_state)
     SaveFile file(std::ios::in);
     if (!file.m_buffer.is_open())
         return false;
-    const std::string bytes{std::istreambuf_iterator<char>(&file.m_buffer), std::istreambuf_iterator<char>()};
+    // One byte past the limit tells a file that is too large without reading it all.
+    std::string bytes(c_recordFileLimit + 1, '\0');
+    bytes.resize(size_t(file.m_buffer.sgetn(&bytes[0], std::streamsize(bytes.size()))));
+    if (bytes.size() > c_recordFileLimit)
+        return false;
     loadStateFromMemory(a_state, bytes.data(), bytes.size());
     return true;
+}
+
+bool readsAsWritten(const std::string& a_bytes)
+{
+    SavedState state{0, std::string()};
+    loadStateFromMemory(state, a_bytes.data(), a_bytes.size());
+    return a_bytes == savedStateBytes(state);
 }

@@ -8,10 +8,11 @@
 // beside save.txt (beside its target when save.txt is a symbolic link, which stays one),
 // synced to the disk and renamed over it only once complete, so a failed or interrupted save
 // leaves the previous file whole, and two processes saving at once never mix their files.
-// Only a regular file is read or replaced: a FIFO or device of that name is never opened.
+// Only a regular file is read or replaced: a FIFO or device of that name is never opened,
+// and a file larger than c_recordFileLimit (paths.h) is not read.
 // Limits: saving writes exactly the state it is given; keeping the higher record of two
-// processes is the caller's (it holds the lock). A process killed mid-save leaves its
-// temporary file (save.txt.XXXXXX) behind.
+// processes, and judging a file before it is replaced, is the caller's (it holds the lock).
+// A process killed mid-save leaves its temporary file (save.txt.XXXXXX) behind.
 #pragma once
 
 #include <fstream>
@@ -47,8 +48,11 @@ std::string savedStateBytes(const SavedState& a_state);
 // Writes the whole file; false, with save.txt as it was, when it could not be written.
 bool saveState(const SavedState& a_state);
 // Reads the fields the file holds into a_state; true whenever the file could be opened,
-// whatever it contains; false, with nothing read, for a save file that is no regular file.
-// A field whose key is missing keeps its value.
+// whatever it contains; false, with nothing read, for a save file that is no regular file
+// or is larger than c_recordFileLimit. A field whose key is missing keeps its value.
 bool loadState(SavedState& a_state);
+// Whether a_bytes are exactly what saving the state read from them writes back: a save
+// file the game takes as it is, so replacing it loses nothing.
+bool readsAsWritten(const std::string& a_bytes);
 // Reads the fields that a_size bytes of save file text hold into a_state, as loadState does.
 void loadStateFromMemory(SavedState& a_state, const char* a_data, size_t a_size);

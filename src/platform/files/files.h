@@ -1,13 +1,17 @@
 // Files on the host's file system where the standard library is not enough: telling a
-// regular file from a FIFO or device without blocking on it, replacing a file in one step
-// with its data on the disk, keeping a copy of a file aside, and an advisory lock between
-// processes. One binding, posix_files.cpp (Linux, macOS and the page's emulated file system).
+// regular file from a FIFO or device without blocking on it, reading a small file with a
+// bound, replacing a file in one step with its data on the disk, keeping a copy of a file
+// aside, making sure a folder takes new files, removing the leftovers of interrupted
+// replacements, an advisory lock between processes, and the user's home folder as the
+// system's user database names it. One binding, posix_files.cpp (Linux, macOS and the
+// page's emulated file system).
 //
 // Limits: the lock is advisory, so it orders only processes that take it; a symbolic link
-// is followed to its final target by every operation here except the lock file, which is
-// never followed.
+// is followed to its final target by every operation here except the lock file and the
+// folder probe, which never follow one. A_reason texts are a few words for a message line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class FileKind
@@ -20,21 +24,53 @@ enum class FileKind
 // What a_path names, following symbolic links; never blocks.
 FileKind fileKind(const char* a_path);
 
-// Reads a regular file whole into a_bytes; false for anything else or when it cannot be
-// read, with a_bytes untouched.
-bool readRegularFile(const char* a_path, std::string& a_bytes);
+// What a replacement of a_path would replace: whether a_path is a symbolic link, what its
+// final target is, whether that belongs to this process's user, and its size.
+struct FileFacts
+{
+    bool m_link = false;
+    FileKind m_kind = FileKind::Missing;
+    bool m_ours = false;
+    unsigned long long m_size = 0;
+};
+// False, with a_reason, when the chain of links cannot be followed.
+bool fileFacts(const char* a_path, FileFacts& a_facts, std::string& a_reason);
+
+// Reads a regular file of at most a_limit bytes whole into a_bytes. False, with a_bytes
+// untouched and a_reason set, for anything else: missing, no regular file, larger than
+// a_limit ("larger than N bytes"), or not readable.
+bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, std::string& a_reason);
 
 // Replaces the file a_path names (for a symbolic link, the link's final target, so the link
-// stays a link) with a_bytes. They go to a new file of a unique name created exclusively in
-// the target's folder, synced to the disk, renamed over the target, and the folder is synced.
-// False, with the target as it was, when the target exists and is not a writable regular
-// file, or any step fails. A new file gets the usual permissions, a replaced one keeps its own.
-bool replaceFile(const char* a_path, const std::string& a_bytes);
+// stays a link) with a_bytes. They go to a new file of a unique name (a_path's target +
+// ".XXXXXX") created exclusively in the target's folder, synced to the disk, renamed over
+// the target, and the folder is synced. False, with the target as it was and a_reason set,
+// when the target is not a regular file that may be written, a link leads to no file or to
+// another user's file, or any step fails. A new file gets the usual permissions, a replaced
+// one keeps its own.
+bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason);
+inline bool replaceFile(const char* a_path, const std::string& a_bytes)
+{
+    std::string reason;
+    return replaceFile(a_path, a_bytes, reason);
+}
+
+// Removes what interrupted replacements of a_path left (a_path's target + ".XXXXXX"): only
+// regular files of this process's user with one link, no larger than a_limit, whose bytes
+// a_ours accepts. For a caller that holds the lock under which every replacement is made.
+void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours)(const std::string& a_bytes));
 
 // Keeps the file a_path names aside as a_path + a_suffix, or with ".1", ".2", ... added
 // when that name is taken: an earlier file is never replaced. A hard link where the folder
 // allows, a copy otherwise. The name used goes to a_kept; false when nothing was kept.
 bool keepFileAside(const char* a_path, const char* a_suffix, std::string& a_kept);
+
+// Whether new files can be made in the folder a_folder: a file of a unique name is created
+// exclusively there (never through a link, never opening a FIFO) and removed at once.
+bool folderTakesFiles(const char* a_folder, std::string& a_reason);
+
+// The home folder the system's user database gives this process's user; empty when none.
+std::string userHomeFolder();
 
 // An advisory lock held on a lock file of its own.
 struct FileLock
@@ -43,7 +79,8 @@ struct FileLock
 };
 
 // Takes the exclusive lock on a_path, creating the file when missing. Waits for another
-// holder for about two seconds at most; false when the lock was not taken.
-bool lockFile(FileLock& a_lock, const char* a_path);
+// holder for about a_waitMilliseconds at most (0: one try); false when the lock was not
+// taken.
+bool lockFile(FileLock& a_lock, const char* a_path, int a_waitMilliseconds);
 // Releases a lock taken by lockFile; nothing for one that was not taken.
 void unlockFile(FileLock& a_lock);

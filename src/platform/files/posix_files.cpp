@@ -3,19 +3,25 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace
 {
 // Symbolic links followed before giving up, as the system itself does.
 const int c_maxLinks = 40;
-// The lock is tried this many times, this far apart.
-const int c_lockAttempts = 2000;
+// The lock is tried this far apart while a caller waits for it.
 const useconds_t c_lockRetryMicroseconds = 1000;
+// The unique part mkstemp puts at the end of a temporary's name.
+const char* const c_uniqueSuffix = ".XXXXXX";
 const int c_maxAsideNumber = 1000;
 
 std::string folderOf(const std::string& a_path)
@@ -64,7 +70,8 @@ bool writeAll(int a_fd, const std::string& a_bytes)
     return true;
 }
 
-bool readAll(int a_fd, std::string& a_bytes)
+// Reads at most a_limit bytes; false when there are more, or on a read error.
+bool readAtMost(int a_fd, size_t a_limit, std::string& a_bytes, std::string& a_reason)
 {
     std::string bytes;
     char buffer[65536];
@@ -74,9 +81,18 @@ bool readAll(int a_fd, std::string& a_bytes)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
+        {
+            a_reason = strerror(errno);
             return false;
+        }
         if (got == 0)
             break;
+        // A file that grows while it is read is judged by what it held.
+        if (bytes.size() + size_t(got) > a_limit)
+        {
+            a_reason = "larger than " + std::to_string(a_limit) + " bytes";
+            return false;
+        }
         bytes.append(buffer, size_t(got));
     }
     a_bytes.swap(bytes);
@@ -85,14 +101,18 @@ bool readAll(int a_fd, std::string& a_bytes)
 
 // Opens a_path without blocking (a FIFO would wait for a writer) and keeps it open only
 // when it is a regular file; one that O_CREAT creates gets the usual permissions.
-int openRegular(const char* a_path, int a_flags)
+int openRegular(const char* a_path, int a_flags, std::string& a_reason)
 {
     int fd = open(a_path, a_flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
+    {
+        a_reason = strerror(errno);
         return -1;
+    }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
+        a_reason = "not a regular file";
         close(fd);
         return -1;
     }
@@ -116,23 +136,62 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// Copies in pieces, so a large file costs no more memory than a small one.
 bool copyExclusively(const std::string& a_from, const std::string& a_to, bool& a_nameTaken)
 {
     a_nameTaken = false;
-    std::string bytes;
-    if (!readRegularFile(a_from.c_str(), bytes))
+    std::string reason;
+    int from = openRegular(a_from.c_str(), O_RDONLY, reason);
+    if (from < 0)
         return false;
     int fd = open(a_to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         a_nameTaken = errno == EEXIST;
+        close(from);
         return false;
     }
-    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = true;
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t got = read(from, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        if (!writeAll(fd, std::string(buffer, size_t(got))))
+        {
+            ok = false;
+            break;
+        }
+    }
+    close(from);
+    ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok)
         unlink(a_to.c_str());
     return ok;
+}
+
+std::string nameOf(const std::string& a_path)
+{
+    size_t slash = a_path.rfind('/');
+    return slash == std::string::npos ? a_path : a_path.substr(slash + 1);
+}
+
+// The characters mkstemp fills its template with.
+bool isUniqueSuffix(const char* a_text)
+{
+    if (strlen(a_text) != strlen(c_uniqueSuffix) - 1)
+        return false;
+    for (const char* at = a_text; *at; ++at)
+        if (!((*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z') || (*at >= '0' && *at <= '9')))
+            return false;
+    return true;
 }
 }  // namespace
 
@@ -144,28 +203,67 @@ FileKind fileKind(const char* a_path)
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
-bool readRegularFile(const char* a_path, std::string& a_bytes)
+bool fileFacts(const char* a_path, FileFacts& a_facts, std::string& a_reason)
 {
-    int fd = openRegular(a_path, O_RDONLY);
+    FileFacts facts;
+    struct stat info;
+    facts.m_link = lstat(a_path, &info) == 0 && S_ISLNK(info.st_mode);
+    std::string target;
+    if (!resolveLinks(a_path, target))
+    {
+        a_reason = "a chain of links that cannot be followed";
+        return false;
+    }
+    if (stat(target.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT)
+        {
+            a_reason = strerror(errno);
+            return false;
+        }
+    }
+    else
+    {
+        facts.m_kind = S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+        facts.m_ours = info.st_uid == geteuid();
+        facts.m_size = (unsigned long long)info.st_size;
+    }
+    a_facts = facts;
+    return true;
+}
+
+bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, std::string& a_reason)
+{
+    int fd = openRegular(a_path, O_RDONLY, a_reason);
     if (fd < 0)
         return false;
-    bool ok = readAll(fd, a_bytes);
+    bool ok = readAtMost(fd, a_limit, a_bytes, a_reason);
     close(fd);
     return ok;
 }
 
-bool replaceFile(const char* a_path, const std::string& a_bytes)
+bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason)
 {
     std::string target;
     if (!resolveLinks(a_path, target))
+    {
+        a_reason = "a chain of links that cannot be followed";
         return false;
+    }
     mode_t mode = newFileMode();
     struct stat info;
     if (stat(target.c_str(), &info) == 0)
     {
-        // The rename would replace even a file that may not be written, so that is
-        // refused here, as an open for writing would refuse it.
-        int probe = openRegular(target.c_str(), O_WRONLY | O_APPEND);
+        // A link may lead into a folder open to all, where the rename would replace another
+        // user's file: through a link only the player's own file is written.
+        if (target != a_path && info.st_uid != geteuid())
+        {
+            a_reason = "a link to a file of another user";
+            return false;
+        }
+        // The rename would replace even a file that may not be written, so that is refused
+        // here, as an open for writing would refuse it.
+        int probe = openRegular(target.c_str(), O_WRONLY | O_APPEND, a_reason);
         if (probe < 0)
             return false;
         close(probe);
@@ -173,23 +271,74 @@ bool replaceFile(const char* a_path, const std::string& a_bytes)
     }
     else if (errno != ENOENT)
     {
+        a_reason = strerror(errno);
+        return false;
+    }
+    else if (target != a_path)
+    {
+        // A link to nowhere would make a file wherever it points.
+        a_reason = "a link to a missing file";
         return false;
     }
     // A unique name, created exclusively: two savers never share it, and nothing planted
     // under a fixed name can redirect the write.
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = target + c_uniqueSuffix;
     int fd = mkstemp(&temporary[0]);
     if (fd < 0)
+    {
+        a_reason = strerror(errno);
         return false;
+    }
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, a_bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), target.c_str()) != 0)
+    if (!ok)
+        a_reason = strerror(errno);
+    if (close(fd) != 0 && ok)
+    {
+        a_reason = strerror(errno);
+        ok = false;
+    }
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        a_reason = strerror(errno);
+        ok = false;
+    }
+    if (!ok)
     {
         unlink(temporary.c_str());
         return false;
     }
     syncFolder(folderOf(target));
     return true;
+}
+
+void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours)(const std::string& a_bytes))
+{
+    std::string target;
+    if (!resolveLinks(a_path, target))
+        return;
+    const std::string folder = folderOf(target);
+    const std::string prefix = nameOf(target) + ".";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(dir))
+    {
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0 || !isUniqueSuffix(entry->d_name + prefix.size()))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+            info.st_nlink != 1 || (unsigned long long)info.st_size > a_limit)
+            continue;
+        std::string bytes;
+        std::string reason;
+        if (readRegularFile(path.c_str(), a_limit, bytes, reason) && a_ours(bytes))
+            leftovers.push_back(path);
+    }
+    closedir(dir);
+    for (const std::string& path : leftovers)
+        unlink(path.c_str());
 }
 
 bool keepFileAside(const char* a_path, const char* a_suffix, std::string& a_kept)
@@ -222,13 +371,34 @@ bool keepFileAside(const char* a_path, const char* a_suffix, std::string& a_kept
     return false;
 }
 
-bool lockFile(FileLock& a_lock, const char* a_path)
+bool folderTakesFiles(const char* a_folder, std::string& a_reason)
+{
+    std::string probe = std::string(a_folder) + "/.swapgrid-write-test" + c_uniqueSuffix;
+    int fd = mkstemp(&probe[0]);
+    if (fd < 0)
+    {
+        a_reason = strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+std::string userHomeFolder()
+{
+    const passwd* entry = getpwuid(geteuid());
+    return entry && entry->pw_dir ? std::string(entry->pw_dir) : std::string();
+}
+
+bool lockFile(FileLock& a_lock, const char* a_path, int a_waitMilliseconds)
 {
     // Never through a link: a planted one would create or lock a file elsewhere.
-    int fd = openRegular(a_path, O_RDWR | O_CREAT | O_NOFOLLOW);
+    std::string reason;
+    int fd = openRegular(a_path, O_RDWR | O_CREAT | O_NOFOLLOW, reason);
     if (fd < 0)
         return false;
-    for (int attempt = 0; attempt < c_lockAttempts; ++attempt)
+    for (int attempt = 0; attempt <= a_waitMilliseconds; ++attempt)
     {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         {
@@ -237,7 +407,8 @@ bool lockFile(FileLock& a_lock, const char* a_path)
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
-        usleep(c_lockRetryMicroseconds);
+        if (attempt < a_waitMilliseconds)
+            usleep(c_lockRetryMicroseconds);
     }
     close(fd);
     return false;
