@@ -77,7 +77,7 @@ void blendArguments(benchmark::internal::Benchmark* a_bench)
 {
     a_bench->ArgNames({"sprite", "path"});
     for (int size : {0, int(kSprite)})
-        for (int path : {0, 1, 2})
+        for (int path : {0, 1, 2, 3})
             a_bench->Args({size, path});
 }
 
@@ -129,9 +129,16 @@ const UpScaleCase kUpScaleCases[] = {
     {"tile grown 32x32 to 41x41", 5, 32, 32, 41, 41},
 };
 
+// Argument 0: the case; argument 1: the blend path the blended cases run on.
 void BM_UpScale(benchmark::State& a_state)
 {
     const UpScaleCase& c = kUpScaleCases[a_state.range(0)];
+    const auto path = details::BlendPath(a_state.range(1));
+    if (!details::setBlendPath(path))
+    {
+        a_state.SkipWithError("this processor lacks the blend path");
+        return;
+    }
     const Image& src = source(0);
     Image dst = backBufferStart();
     for (auto _ : a_state)
@@ -143,10 +150,24 @@ void BM_UpScale(benchmark::State& a_state)
         benchmark::DoNotOptimize(dst.m_pixels.data());
         benchmark::ClobberMemory();
     }
+    details::setBlendPath(details::bestBlendPath());
     countPixels(a_state, int64_t(c.w) * c.h);
     a_state.SetLabel(c.what);
 }
-BENCHMARK(BM_UpScale)->DenseRange(0, int(std::size(kUpScaleCases)) - 1);
+
+void upScaleArguments(benchmark::internal::Benchmark* a_bench)
+{
+    a_bench->ArgNames({"case", "path"});
+    for (int c = 0; c < int(std::size(kUpScaleCases)); ++c)
+    {
+        if (kUpScaleCases[c].mode == 0)
+            a_bench->Args({c, int(details::bestBlendPath())});  // copies take no blend path
+        else
+            for (int path : {0, 1, 2, 3})
+                a_bench->Args({c, path});
+    }
+}
+BENCHMARK(BM_UpScale)->Apply(upScaleArguments);
 
 void BM_MemcpyBackBuffer(benchmark::State& a_state)
 {

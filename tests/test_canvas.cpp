@@ -142,8 +142,8 @@ protected:
     template <typename F>
     void forEachPath(F a_body)
     {
-        for (details::BlendPath path :
-             {details::BlendPath::Portable, details::BlendPath::Sse2, details::BlendPath::Avx2})
+        for (details::BlendPath path : {details::BlendPath::Portable, details::BlendPath::Sse2,
+                                        details::BlendPath::Avx2, details::BlendPath::Avx512})
         {
             if (!details::setBlendPath(path))
                 continue;

@@ -100,6 +100,16 @@ Box changedBox(const Image& a_image, uint32_t a_fill)
 }
 
 const uint32_t kBackground = 0x00000000;
+
+// The scaled blends sample and blend their rows on each of these that the processor has.
+const details::BlendPath kBlendPaths[] = {details::BlendPath::Portable, details::BlendPath::Sse2,
+                                          details::BlendPath::Avx2, details::BlendPath::Avx512};
+
+// Puts the best blend path back when a test that switched paths ends, however it ends.
+struct BestBlendPathAfter
+{
+    ~BestBlendPathAfter() { details::setBlendPath(details::bestBlendPath()); }
+};
 }  // namespace
 
 TEST(DrawUpScaleImage, NearestNeighbourMappingAndClipping)
@@ -157,38 +167,46 @@ TEST(DrawUpScaleImage, NearestNeighbourMappingAndClipping)
 
 TEST(DrawUpScaleImage, MatchesReferenceOverRandomGeometry)
 {
-    std::mt19937 rng(2024);
-    for (int round = 0; round < 3000; ++round)
+    const BestBlendPathAfter restore;
+    for (details::BlendPath path : kBlendPaths)
     {
-        const Image src = makeRandomImage(rng, rng() % 21, rng() % 21);
-        const Image start = makeRandomImage(rng, rng() % 50, rng() % 50);
-        const int x = int(rng() % 140) - 70, y = int(rng() % 140) - 70;
-        const int w = int(rng() % 62) - 2, h = int(rng() % 62) - 2;
-        const int sx = int(rng() % 26) - 1, sy = int(rng() % 26) - 1;
-        const int sw = int(rng() % 26) - 1, sh = int(rng() % 26) - 1;
-        const uint8_t alpha = uint8_t(rng());
-        for (int mode : {0, 5})
+        if (!details::setBlendPath(path))
+            continue;
+        SCOPED_TRACE("blend path " + std::to_string(int(path)));
+        std::mt19937 rng(2024);
+        for (int round = 0; round < 3000; ++round)
         {
-            Image dst = start, expected = start;
-            const std::string expectedOutput =
-                captureStdout([&] { refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh); });
-            const std::string output = captureStdout([&] {
-                if (mode == 0)
-                    drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
-                else
-                    drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
-            });
-            ASSERT_EQ(output, expectedOutput);
-            ASSERT_EQ(dst.m_pixels, expected.m_pixels)
-                << "mode " << mode << " src " << src.m_width << "x" << src.m_height << " rect " << sx << "," << sy
-                << " " << sw << "x" << sh << " onto " << dst.m_width << "x" << dst.m_height << " at " << x << ","
-                << y << " " << w << "x" << h;
+            const Image src = makeRandomImage(rng, rng() % 21, rng() % 21);
+            const Image start = makeRandomImage(rng, rng() % 50, rng() % 50);
+            const int x = int(rng() % 140) - 70, y = int(rng() % 140) - 70;
+            const int w = int(rng() % 62) - 2, h = int(rng() % 62) - 2;
+            const int sx = int(rng() % 26) - 1, sy = int(rng() % 26) - 1;
+            const int sw = int(rng() % 26) - 1, sh = int(rng() % 26) - 1;
+            const uint8_t alpha = uint8_t(rng());
+            for (int mode : {0, 5})
+            {
+                Image dst = start, expected = start;
+                const std::string expectedOutput =
+                    captureStdout([&] { refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh); });
+                const std::string output = captureStdout([&] {
+                    if (mode == 0)
+                        drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                    else
+                        drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                });
+                ASSERT_EQ(output, expectedOutput);
+                ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                    << "mode " << mode << " src " << src.m_width << "x" << src.m_height << " rect " << sx << ","
+                    << sy << " " << sw << "x" << sh << " onto " << dst.m_width << "x" << dst.m_height << " at " << x
+                    << "," << y << " " << w << "x" << h;
+            }
         }
     }
 }
 
 TEST(DrawUpScaleImage, MatchesReferenceAcrossStretchFactors)
 {
+    const BestBlendPathAfter restore;
     // Each class draws its sizes and positions at random from these inclusive ranges; the
     // destination is filled with random words, so any pixel written wrongly or outside the
     // drawn rectangle shows.
@@ -218,30 +236,38 @@ TEST(DrawUpScaleImage, MatchesReferenceAcrossStretchFactors)
         {"clipped at every edge", {8, 30}, {8, 30}, {0, 30}, {0, 30}, {1, 30}, {1, 30}, {16, 48}, {16, 48},
          {-100, 60}, {-100, 60}, {1, 150}, {1, 150}, false},
     };
-    std::mt19937 rng(77);
-    const auto pick = [&rng](Range a_range) { return a_range.lo + int(rng() % uint32_t(a_range.hi - a_range.lo + 1)); };
-    for (const Geometry& g : classes)
-        for (int round = 0; round < 400; ++round)
-        {
-            const Image src = makeRandomImage(rng, uint32_t(pick(g.srcW)), uint32_t(pick(g.srcH)));
-            const Image start = makeRandomImage(rng, uint32_t(pick(g.dstW)), uint32_t(pick(g.dstH)));
-            const int sx = pick(g.sx), sy = pick(g.sy), sw = pick(g.sw), sh = pick(g.sh);
-            const int x = pick(g.x), y = pick(g.y), w = g.unscaledWidth ? sw : pick(g.w), h = pick(g.h);
-            const uint8_t alpha = uint8_t(rng());
-            for (int mode : {0, 5})
+    for (details::BlendPath path : kBlendPaths)
+    {
+        if (!details::setBlendPath(path))
+            continue;
+        SCOPED_TRACE("blend path " + std::to_string(int(path)));
+        std::mt19937 rng(77);
+        const auto pick = [&rng](Range a_range) {
+            return a_range.lo + int(rng() % uint32_t(a_range.hi - a_range.lo + 1));
+        };
+        for (const Geometry& g : classes)
+            for (int round = 0; round < 400; ++round)
             {
-                Image dst = start, expected = start;
-                refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh);
-                if (mode == 0)
-                    drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
-                else
-                    drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
-                ASSERT_EQ(dst.m_pixels, expected.m_pixels)
-                    << g.what << ", mode " << mode << ": src " << src.m_width << "x" << src.m_height << " rect "
-                    << sx << "," << sy << " " << sw << "x" << sh << " onto " << dst.m_width << "x" << dst.m_height
-                    << " at " << x << "," << y << " " << w << "x" << h;
+                const Image src = makeRandomImage(rng, uint32_t(pick(g.srcW)), uint32_t(pick(g.srcH)));
+                const Image start = makeRandomImage(rng, uint32_t(pick(g.dstW)), uint32_t(pick(g.dstH)));
+                const int sx = pick(g.sx), sy = pick(g.sy), sw = pick(g.sw), sh = pick(g.sh);
+                const int x = pick(g.x), y = pick(g.y), w = g.unscaledWidth ? sw : pick(g.w), h = pick(g.h);
+                const uint8_t alpha = uint8_t(rng());
+                for (int mode : {0, 5})
+                {
+                    Image dst = start, expected = start;
+                    refUpScale(mode, expected, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                    if (mode == 0)
+                        drawUpScaleImage<0>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                    else
+                        drawUpScaleImage<5>(dst, x, y, w, h, src, alpha, sx, sy, sw, sh);
+                    ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                        << g.what << ", mode " << mode << ": src " << src.m_width << "x" << src.m_height
+                        << " rect " << sx << "," << sy << " " << sw << "x" << sh << " onto " << dst.m_width << "x"
+                        << dst.m_height << " at " << x << "," << y << " " << w << "x" << h;
+                }
             }
-        }
+    }
 }
 
 TEST(DrawUpScaleImage, BadInputsAreReportedAfterTheZeroSizeTest)

@@ -1,5 +1,6 @@
-// Pixel words, the row blend loops (portable, SSE2 and AVX2, all bit-identical), the
-// clipped unscaled blit with its four named forms, and the backdrop gradient.
+// Pixel words, the row blend loops (portable, SSE2, AVX2 and AVX-512, all bit-identical)
+// with the scaled blend's rows, the clipped unscaled blit with its four named forms, and the
+// backdrop gradient.
 #include "canvas.h"
 
 #include <algorithm>
@@ -172,6 +173,150 @@ SWAPGRID_AVX2 void drawLineAvx2(uint32_t* a_dst, const uint32_t* a_src, uint64_t
     _mm256_zeroupper();
     drawLineSse2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
 }
+
+// Sixteen pixels at a time, the AVX2 arithmetic in registers twice as wide; a row's last
+// pixels are one masked load and store, which touch nothing outside the row.
+#define SWAPGRID_AVX512 __attribute__((target("avx512f,avx512bw")))
+// GCC 12's own AVX-512 headers start some results from a deliberately undefined register,
+// which its flow analysis then reports as possibly uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Red and blue, then green and alpha, each in the high byte of a 16-bit lane (byte << 8),
+// so that the high half of the 16 x 16 product is (c * w) >> 8 with no shift or unpacking.
+// a_weights holds each pixel's weight in both 16-bit lanes of its word.
+SWAPGRID_AVX512 inline __m512i weightedBlendAvx512(__m512i a_dst, __m512i a_src, __m512i a_weights)
+{
+    const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(256), a_weights);
+    const __m512i greenAlpha = _mm512_set1_epi32(int(0xFF00FF00u));
+    const __m512i redBlue =
+        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(a_dst, 8), inverse),
+                         _mm512_mulhi_epu16(_mm512_slli_epi16(a_src, 8), a_weights));
+    const __m512i green = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_and_si512(a_dst, greenAlpha), inverse),
+                                           _mm512_mulhi_epu16(_mm512_and_si512(a_src, greenAlpha), a_weights));
+    // red | blue, green moved up a byte, opaque alpha over whatever the sum left there.
+    return _mm512_ternarylogic_epi32(redBlue, _mm512_slli_epi16(green, 8), _mm512_set1_epi32(int(0xFF000000u)),
+                                     0xFE);
+}
+
+template <int mode>
+SWAPGRID_AVX512 inline __m512i blend16Avx512(__m512i a_dst, __m512i a_src, __m512i a_thresholdBelow,
+                                             __m512i a_alpha16)
+{
+    if constexpr (mode == 1 || mode == 3)
+    {
+        const __mmask16 pass = _mm512_cmpgt_epi32_mask(_mm512_srli_epi32(a_src, 24), a_thresholdBelow);
+        if constexpr (mode == 1)
+            return _mm512_mask_blend_epi32(pass, a_dst, a_src);
+        else
+            return _mm512_mask_blend_epi32(pass, a_dst, weightedBlendAvx512(a_dst, a_src, a_alpha16));
+    }
+    else if constexpr (mode == 4)
+    {
+        // The source alpha byte into the low byte of both 16-bit lanes.
+        const __m512i spread = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1));
+        return weightedBlendAvx512(a_dst, a_src, _mm512_shuffle_epi8(a_src, spread));
+    }
+    else
+    {
+        // (sa * A) >> 8 is the high byte of the 16-bit product, spread like the alpha above.
+        const __m512i spread = _mm512_broadcast_i32x4(
+            _mm_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1));
+        const __m512i product = _mm512_mullo_epi16(_mm512_srli_epi32(a_src, 24), a_alpha16);
+        return weightedBlendAvx512(a_dst, a_src, _mm512_shuffle_epi8(product, spread));
+    }
+}
+
+inline __mmask16 firstLanes(uint64_t a_count)
+{
+    return a_count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << a_count) - 1);
+}
+
+template <int mode>
+SWAPGRID_AVX512 void drawLineAvx512(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold,
+                                    uint8_t a_alpha)
+{
+    const __m512i thresholdBelow = _mm512_set1_epi32(a_threshold - 1);
+    const __m512i alpha16 = _mm512_set1_epi16(a_alpha);
+    for (; a_count >= 16; a_count -= 16, a_dst += 16, a_src += 16)
+    {
+        const __m512i d = _mm512_loadu_si512(a_dst);
+        const __m512i s = _mm512_loadu_si512(a_src);
+        _mm512_storeu_si512(a_dst, blend16Avx512<mode>(d, s, thresholdBelow, alpha16));
+    }
+    if (a_count > 0)
+    {
+        const __mmask16 lanes = firstLanes(a_count);
+        const __m512i d = _mm512_maskz_loadu_epi32(lanes, a_dst);
+        const __m512i s = _mm512_maskz_loadu_epi32(lanes, a_src);
+        _mm512_mask_storeu_epi32(a_dst, lanes, blend16Avx512<mode>(d, s, thresholdBelow, alpha16));
+    }
+    // As after AVX2: the SSE code that may follow must find the upper halves clean.
+    _mm256_zeroupper();
+}
+
+// How a scaled row's group of sixteen (or, last, fewer) destination pixels finds its source
+// pixels. The columns never decrease, so they lie in a window from the group's first
+// column: within sixteen pixels (a stretch) or thirty-two (a shrink to half or more) the
+// window is loaded and its pixels permuted into place; a steeper shrink gathers them.
+// Masked lanes read nothing.
+struct SampledGroup
+{
+    __m512i offsets;  // each lane's column minus the window's first
+    uint32_t window;  // the window's first column
+    uint32_t span;    // columns from the window's first to the group's last
+    __mmask16 lanes;  // the group's pixels
+    __mmask16 windowLanes;  // the window's pixels in its last sixteen
+};
+
+SWAPGRID_AVX512 inline __m512i sampleAvx512(const uint32_t* a_src, const SampledGroup& a_group)
+{
+    const uint32_t* window = a_src + a_group.window;
+    if (a_group.span <= 16)
+        return _mm512_permutexvar_epi32(a_group.offsets, _mm512_maskz_loadu_epi32(a_group.windowLanes, window));
+    if (a_group.span <= 32)
+        return _mm512_permutex2var_epi32(_mm512_loadu_si512(window), a_group.offsets,
+                                         _mm512_maskz_loadu_epi32(a_group.windowLanes, window + 16));
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), a_group.lanes, a_group.offsets, window, 4);
+}
+
+template <int mode>
+SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                          size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
+                                          details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    SampledGroup groups[details::c_scaledRowWords / 16];
+    const uint64_t groupCount = (a_count + 15) / 16;
+    for (uint64_t g = 0; g < groupCount; ++g)
+    {
+        const uint64_t first = 16 * g;
+        const uint64_t size = a_count - first < 16 ? a_count - first : 16;
+        const uint32_t window = a_columns[first];
+        groups[g].lanes = firstLanes(size);
+        groups[g].offsets = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(groups[g].lanes, a_columns + first),
+                                             _mm512_set1_epi32(int(window)));
+        groups[g].window = window;
+        groups[g].span = a_columns[first + size - 1] - window + 1;
+        groups[g].windowLanes = firstLanes(groups[g].span <= 16 ? groups[g].span : groups[g].span - 16);
+    }
+    const __m512i thresholdBelow = _mm512_set1_epi32(31);
+    const __m512i alpha16 = _mm512_set1_epi16(a_alpha);
+    for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance(), a_dst += a_dstStride)
+    {
+        const uint32_t* src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
+        for (uint64_t g = 0; g < groupCount; ++g)
+        {
+            const SampledGroup& group = groups[g];
+            const __m512i s = sampleAvx512(src, group);
+            uint32_t* dst = a_dst + 16 * g;
+            const __m512i d = _mm512_maskz_loadu_epi32(group.lanes, dst);
+            _mm512_mask_storeu_epi32(dst, group.lanes, blend16Avx512<mode>(d, s, thresholdBelow, alpha16));
+        }
+    }
+    _mm256_zeroupper();
+}
+#pragma GCC diagnostic pop
 #endif
 }  // namespace
 
@@ -181,6 +326,8 @@ BlendPath bestBlendPath()
 {
 #ifdef SWAPGRID_CANVAS_X86
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        return BlendPath::Avx512;
     return __builtin_cpu_supports("avx2") ? BlendPath::Avx2 : BlendPath::Sse2;
 #else
     return BlendPath::Portable;
@@ -217,6 +364,8 @@ void drawLine(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_th
             return;
     }
 #ifdef SWAPGRID_CANVAS_X86
+    if (s_blendPath == details::BlendPath::Avx512)
+        return drawLineAvx512<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
     if (s_blendPath == details::BlendPath::Avx2)
         return drawLineAvx2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
     if (s_blendPath == details::BlendPath::Sse2)
@@ -224,6 +373,38 @@ void drawLine(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_th
 #endif
     drawLinePortable<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
 }
+
+namespace details
+{
+template <int mode>
+void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
+                    const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows, int64_t a_rowCount,
+                    uint8_t a_alpha)
+{
+#ifdef SWAPGRID_CANVAS_X86
+    if (s_blendPath == BlendPath::Avx512)
+        return drawScaledRowsAvx512<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_columns, a_count, a_rows,
+                                          a_rowCount, a_alpha);
+#endif
+    // The other paths sample a row into a strip and blend that; a row that shows the same
+    // source row as the one above blends the strip again.
+    uint32_t strip[c_scaledRowWords];
+    uint32_t sampledRow = 0;
+    for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance(), a_dst += a_dstStride)
+    {
+        if (i == 0 || a_rows.quotient != sampledRow)
+        {
+            const uint32_t* src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
+            for (uint64_t j = 0; j < a_count; ++j)
+                strip[j] = src[a_columns[j]];
+            sampledRow = a_rows.quotient;
+        }
+        drawLine<mode>(a_dst, strip, a_count, 32, a_alpha);
+    }
+}
+template void drawScaledRows<5>(uint32_t*, size_t, const uint32_t*, size_t, const uint32_t*, uint64_t, NearestWalk,
+                                int64_t, uint8_t);
+}  // namespace details
 
 template <int mode>
 void drawImageGeneric(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha, uint32_t a_srcX,

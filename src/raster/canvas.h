@@ -2,8 +2,8 @@
 // byte), the compile-time blend modes, clipped and nearest-neighbour scaled blits, sprites
 // and sprite sheets loaded from PNG files, and a canvas of placed sprites with hit tests.
 // Per-pixel work is integer only; the blend mode is a template argument, never a branch.
-// Row blends run on SSE2 or AVX2 where the processor has them (chosen at run time) and on
-// portable code elsewhere; every path gives the same bits.
+// Row blends, scaled ones included, run on SSE2, AVX2 or AVX-512 where the processor has
+// them (chosen at run time) and on portable code elsewhere; every path gives the same bits.
 // Known limits: source and destination pixels of one blit must not overlap; images are
 // trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side
 // or 4096 x 4096 pixels in all are refused.
@@ -45,10 +45,40 @@ enum class BlendPath
     Portable,
     Sse2,
     Avx2,
+    Avx512,  // AVX-512 with its byte and word instructions
 };
 bool setBlendPath(BlendPath a_path);  // false, and nothing changes, when the processor lacks it
 BlendPath blendPath();
 BlendPath bestBlendPath();
+
+// q = floor(k * from / to) for k = first, first + 1, ..., stepped with a remainder instead
+// of a division. Every value stays below 2^32: remainders below 2 * to, quotients near from.
+struct NearestWalk
+{
+    uint32_t quotient;
+    uint32_t remainder;
+    uint32_t stepQuotient;
+    uint32_t stepRemainder;
+    uint32_t divisor;
+
+    void advance()
+    {
+        remainder += stepRemainder;
+        const bool carry = remainder >= divisor;
+        quotient += stepQuotient + carry;
+        remainder -= carry ? divisor : 0;
+    }
+};
+
+// The rows of a scaled blend: a_rowCount rows of a_count pixels from a_dst on, a_dstStride
+// words apart; row i shows the source row a_rows' quotient has reached (counted in rows of
+// a_srcStride words from a_srcColumn), its pixel j the source column a_columns[j]. At most
+// c_scaledRowWords pixels a row; the columns never decrease. Threshold 32; instance for mode 5.
+const uint64_t c_scaledRowWords = 256;
+template <int mode>
+void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
+                    const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows, int64_t a_rowCount,
+                    uint8_t a_alpha);
 }  // namespace details
 
 // Blend modes: 0 copy, 1 mask, 3 mask with constant alpha, 4 alpha, 5 alpha with constant alpha.

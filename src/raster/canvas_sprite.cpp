@@ -35,24 +35,7 @@ int pinnedInt(double a_value)
     return int(a_value);
 }
 
-// q = floor(k * from / to) for k = first, first + 1, ..., stepped with a remainder instead
-// of a division. Every value stays below 2^32: remainders below 2 * to, quotients near from.
-struct NearestWalk
-{
-    uint32_t quotient;
-    uint32_t remainder;
-    uint32_t stepQuotient;
-    uint32_t stepRemainder;
-    uint32_t divisor;
-
-    void advance()
-    {
-        remainder += stepRemainder;
-        const bool carry = remainder >= divisor;
-        quotient += stepQuotient + carry;
-        remainder -= carry ? divisor : 0;
-    }
-};
+using details::NearestWalk;
 
 NearestWalk nearestWalk(int64_t a_first, int64_t a_from, int64_t a_to)
 {
@@ -121,13 +104,51 @@ void stretchRow(uint32_t* a_dst, const uint32_t* a_src, size_t a_count, const Ru
     }
 }
 
-template <int mode>
-void blendRow(uint32_t* a_dst, const uint32_t* a_src, size_t a_count, NearestWalk a_walk, uint8_t a_alpha)
+// A shrunk row copied (mode 0): one source pixel per destination pixel, nearest first.
+void sampleRow(uint32_t* a_dst, const uint32_t* a_src, size_t a_count, NearestWalk a_walk)
 {
-    for (uint32_t* end = a_dst + a_count; a_dst != end; ++a_dst)
+    for (uint32_t* end = a_dst + a_count; a_dst != end; ++a_dst, a_walk.advance())
+        *a_dst = a_src[a_walk.quotient];
+}
+
+// Copies (mode 0) a_rowCount scaled rows: destination row i shows the source row a_rows'
+// quotient has reached (rows of a_srcStride words from a_srcColumn), sampled at a_columns.
+// A row that shows the same source row as the one above is a copy of that row; a stretched
+// row is written as runs of equal words.
+void copyScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
+                    size_t a_count, NearestWalk a_columns, NearestWalk a_rows, int64_t a_rowCount,
+                    const RunWalk& a_runs, int64_t a_sw, int64_t a_w)
+{
+    uint32_t previousRow = 0;
+    for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance(), a_dst += a_dstStride)
     {
-        blendPixels<mode>(a_dst, a_src + a_walk.quotient, 32, a_alpha);
-        a_walk.advance();
+        const uint32_t* src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
+        if (i > 0 && a_rows.quotient == previousRow)
+            std::memcpy(a_dst, a_dst - a_dstStride, a_count * sizeof(uint32_t));
+        else if (a_sw == a_w)
+            std::memcpy(a_dst, src + a_columns.quotient, a_count * sizeof(uint32_t));
+        else if (a_sw < a_w)
+            stretchRow(a_dst, src + a_columns.quotient, a_count, a_runs);
+        else
+            sampleRow(a_dst, src, a_count, a_columns);
+        previousRow = a_rows.quotient;
+    }
+}
+
+// Blends (mode 5) the rows copyScaledRows would copy, a strip of columns at a time, whose
+// source columns are listed once for all its rows.
+template <int mode>
+void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
+                     size_t a_count, NearestWalk a_columns, NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    uint32_t columnOf[details::c_scaledRowWords];
+    for (size_t first = 0; first < a_count; first += details::c_scaledRowWords)
+    {
+        const size_t count = std::min(size_t(details::c_scaledRowWords), a_count - first);
+        for (size_t j = 0; j < count; ++j, a_columns.advance())
+            columnOf[j] = a_columns.quotient;
+        details::drawScaledRows<mode>(a_dst + first, a_dstStride, a_srcColumn, a_srcStride, columnOf, count, a_rows,
+                                      a_rowCount, a_alpha);
     }
 }
 }  // namespace
@@ -156,30 +177,15 @@ void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Im
     // Every row maps its columns alike, and clipping cuts every row at the same columns.
     const size_t count = size_t(endCol - firstCol);
     const NearestWalk columns = nearestWalk(firstCol, sw, w);
-    const RunWalk runs = mode == 0 && sw < w ? runWalk(firstCol, sw, w) : RunWalk{};
-    NearestWalk rows = nearestWalk(firstRow, sh, h);
+    const NearestWalk rows = nearestWalk(firstRow, sh, h);
     const uint32_t* srcColumn = a_src.m_pixels.data() + size_t(sx);
     uint32_t* dst = a_dst.m_pixels.data() + size_t(y + firstRow) * a_dst.m_width + size_t(x + firstCol);
-    uint32_t previousRow = 0;
-    for (int64_t i = firstRow; i < endRow; ++i, rows.advance(), dst += a_dst.m_width)
-    {
-        const uint32_t* src = srcColumn + size_t(sy + rows.quotient) * a_src.m_width;
-        if constexpr (mode == 0)
-        {
-            // A row that samples the same source row as the one above is a copy of it.
-            if (i > firstRow && rows.quotient == previousRow)
-                std::memcpy(dst, dst - a_dst.m_width, count * sizeof(uint32_t));
-            else if (sw == w)
-                std::memcpy(dst, src + columns.quotient, count * sizeof(uint32_t));
-            else if (sw < w)
-                stretchRow(dst, src + columns.quotient, count, runs);
-            else
-                blendRow<0>(dst, src, count, columns, a_alpha);
-            previousRow = rows.quotient;
-        }
-        else
-            blendRow<mode>(dst, src, count, columns, a_alpha);
-    }
+    if constexpr (mode == 5)
+        blendScaledRows<mode>(dst, a_dst.m_width, srcColumn + size_t(sy) * a_src.m_width, a_src.m_width, count,
+                              columns, rows, endRow - firstRow, a_alpha);
+    else
+        copyScaledRows(dst, a_dst.m_width, srcColumn + size_t(sy) * a_src.m_width, a_src.m_width, count, columns,
+                       rows, endRow - firstRow, sw < w ? runWalk(firstCol, sw, w) : RunWalk{}, sw, w);
 }
 
 template void drawUpScaleImage<0>(Image&, int, int, int, int, const Image&, uint8_t, int, int, int, int);
