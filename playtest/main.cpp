@@ -19,6 +19,7 @@
 #include "ruledb.h"
 #include "runner.h"
 #include "sha256.h"
+#include "sweep.h"
 #include "version.h"
 
 namespace
@@ -158,6 +159,40 @@ int merge(const Options& a_options)
     return writeOutputs(a_options, merged);
 }
 
+int sweep(const std::vector<std::string>& a_args)
+{
+    Sweep sweep;
+    std::vector<std::string> rest;
+    Options options;
+    std::string error;
+    if (!parseSweepGrid(a_args, sweep.m_grid, rest, error) || !parseOptions(rest, options, error))
+        return refuse(error);
+    if (options.m_merge || options.m_replay || !options.m_against.empty() || options.m_settings.m_shards > 1)
+        return refuse("sweep plays one database whole: no merge, --replay, --against or --shard");
+    sweep.m_settings = options.m_settings;
+    if (!loadRuleSet(options.m_db.empty() ? databasePath() : options.m_db, sweep.m_ruleSet, error))
+        return refuse(error);
+    if (!outputPlace(options.m_csv, "--csv", error) || !outputPlace(options.m_json, "--json", error) ||
+        !outputPlace(options.m_html, "--html", error))
+        return refuse(error);
+    if (!runSweep(sweep, options.m_jobs > 0 ? options.m_jobs : usableCores(), error))
+    {
+        fprintf(stderr, "playtest: %s\n", error.c_str());
+        return 1;
+    }
+    fputs(formatSweepText(sweep).c_str(), stdout);
+    fflush(stdout);
+    const std::pair<const std::string*, std::string (*)(const Sweep&)> outputs[] = {
+        {&options.m_csv, formatSweepCsv}, {&options.m_json, formatSweepJson}, {&options.m_html, formatSweepHtml}};
+    for (const auto& output : outputs)
+        if (!output.first->empty() && !writeFileAtomically(*output.first, output.second(sweep), error))
+        {
+            fprintf(stderr, "playtest: %s\n", error.c_str());
+            return 1;
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int a_argc, char** a_argv)
@@ -170,8 +205,8 @@ int main(int a_argc, char** a_argv)
     {
         printf("usage: playtest [--db FILE] [--size WxH] [--games N] [--persona LIST] [--seed S] [--jobs N] "
                "[--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE] [--html FILE] "
-               "[--against OTHER.db] [--replay PERSONA:GAME] | playtest merge A.json B.json ... [--json OUT] "
-               "[--csv OUT] [--html OUT]\n");
+               "[--tiles N] [--against OTHER.db] [--replay PERSONA:GAME] | playtest merge A.json B.json ... "
+               "[--json OUT] [--csv OUT] [--html OUT] | playtest sweep --size WxH..WxH --tiles A..B [run options]\n");
         return 0;
     }
     if (a_argc == 2 && strcmp(a_argv[1], "--version") == 0)
@@ -179,6 +214,8 @@ int main(int a_argc, char** a_argv)
         printf("playtest %s\n", SWAPGRID_VERSION);
         return 0;
     }
+    if (a_argc >= 2 && strcmp(a_argv[1], "sweep") == 0)
+        return sweep(std::vector<std::string>(a_argv + 2, a_argv + a_argc));
     Options options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(a_argv + 1, a_argv + a_argc), options, error))

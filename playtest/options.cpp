@@ -54,12 +54,13 @@ bool parsePersonas(const std::string& a_text, std::vector<std::string>& a_person
         size_t comma = a_text.find(',', start);
         std::string name = a_text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         PersonaKind kind;
-        if (!findPersona(name, kind))
+        int budget = 0;
+        if (!parsePersona(name, kind, budget))
         {
             std::string known;
             for (const std::string& n : personaNames())
                 known += (known.empty() ? "" : ", ") + n;
-            a_error = "unknown persona '" + name + "' (known: " + known + ", or all)";
+            a_error = "unknown persona '" + name + "' (known: " + known + ", search:N for N rollouts, or all)";
             return false;
         }
         for (const std::string& seen : a_personas)
@@ -106,7 +107,7 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
         bool mergeOption = arg == "--json" || arg == "--csv" || arg == "--html";
         bool runOption = arg == "--db" || arg == "--size" || arg == "--games" || arg == "--persona" ||
                          arg == "--seed" || arg == "--jobs" || arg == "--max-moves" || arg == "--budget" ||
-                         arg == "--shard" || arg == "--against" || arg == "--replay";
+                         arg == "--shard" || arg == "--against" || arg == "--replay" || arg == "--tiles";
         if (!mergeOption && !(runOption && !options.m_merge))
         {
             a_error = "unknown option '" + arg + "'" + (options.m_merge && runOption ? " for merge" : "");
@@ -150,6 +151,14 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
                  (a_error = "bad --max-moves '" + value + "' (a count from 1)", false);
         else if (arg == "--budget")
             ok = parseCount(value, 1, s.m_budget) || (a_error = "bad --budget '" + value + "' (a count from 1)", false);
+        else if (arg == "--tiles")
+        {
+            long long tiles = 0;
+            ok = parseInt(value, c_minTileTypes, c_maxTileTypes, tiles);
+            s.m_tileTypes = int(tiles);
+            if (!ok)
+                a_error = "bad --tiles '" + value + "' (3 to 64 tile types)";
+        }
         else if (arg == "--seed")
         {
             char* end = nullptr;
@@ -180,7 +189,8 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
         std::vector<std::string>& personas = options.m_settings.m_personas;
         std::string name = colon == std::string::npos ? replay : replay.substr(0, colon);
         PersonaKind kind;
-        if (colon == std::string::npos || !findPersona(name, kind) ||
+        int budget = 0;
+        if (colon == std::string::npos || !parsePersona(name, kind, budget) ||
             !parseInt(replay.substr(colon + 1), 0, INT_MAX - 1, game))
         {
             a_error = "bad --replay '" + replay + "' (PERSONA:GAME, the game counted from 0)";

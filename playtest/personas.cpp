@@ -145,6 +145,29 @@ bool findPersona(const std::string& a_name, PersonaKind& a_kind)
     return false;
 }
 
+bool parsePersona(const std::string& a_spec, PersonaKind& a_kind, int& a_budget)
+{
+    size_t colon = a_spec.find(':');
+    if (!findPersona(a_spec.substr(0, colon), a_kind))
+        return false;
+    if (colon == std::string::npos)
+        return true;
+    std::string digits = a_spec.substr(colon + 1);
+    if (a_kind != PersonaKind::Search || digits.empty() || digits.size() > 7 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int budget = atoi(digits.c_str());
+    if (budget < 1 || budget > c_maxBudget)
+        return false;
+    a_budget = budget;
+    return true;
+}
+
+std::string personaBaseName(const std::string& a_spec)
+{
+    return a_spec.substr(0, a_spec.find(':'));
+}
+
 void initPlayer(Player& a_player, PersonaKind a_kind, int a_budget, const GameDB& a_gameDB)
 {
     a_player.m_kind = a_kind;

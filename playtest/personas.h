@@ -36,6 +36,15 @@ const int c_rolloutMoves = 8;
 // Every persona's name, in the order "all" stands for.
 const std::vector<std::string>& personaNames();
 bool findPersona(const std::string& a_name, PersonaKind& a_kind);
+// A persona as a run names it: NAME, or NAME:N for search with N rollouts per move (one rung
+// of a skill ladder such as search:16,search:64,search:256). a_budget is left as it is
+// without a parameter. False for an unknown name, a parameter of another persona, or N
+// outside 1 ... c_maxBudget.
+const int c_maxBudget = 1000000;
+bool parsePersona(const std::string& a_spec, PersonaKind& a_kind, int& a_budget);
+// The name without its parameter: the persona's own random sequence is seeded from it, so
+// search:64 plays the games search plays with --budget 64.
+std::string personaBaseName(const std::string& a_spec);
 
 // A swap of two neighbours; the rules' legalSwaps lists those that make a run of three.
 using Swap = BoardSwap;

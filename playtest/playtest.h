@@ -16,6 +16,10 @@
 
 // Cascade depths (pattern steps after one swap) are counted up to this, deeper ones with it.
 const int c_depthBuckets = 12;
+// Tile types a run may deal: three make a board without a run possible, and the rules'
+// bit masks hold up to 64.
+const int c_minTileTypes = 3;
+const int c_maxTileTypes = 64;
 
 struct RuleSet
 {
@@ -34,6 +38,7 @@ struct Settings
     uint64_t m_seed = 1;
     int m_maxMoves = 500;
     int m_budget = 64;
+    int m_tileTypes = c_numTileTypes;  // the rules deal any number; the game itself plays 12
     int m_shard = 1;  // 1 ... m_shards
     int m_shards = 1;
 };

@@ -540,6 +540,8 @@ std::string formatSummary(const Results& a_results)
         out += format("%s%s (sha256 %s), %s board, %i games per persona, seed %llu, cap %i moves", r ? "\n" : "",
                       ruleSet.m_path.c_str(), shortDigest(ruleSet.m_sha256).c_str(), sizeText(s).c_str(), s.m_games,
                       (unsigned long long)s.m_seed, s.m_maxMoves);
+        if (s.m_tileTypes != c_numTileTypes)
+            out += format(", %i tile types", s.m_tileTypes);
         if (s.m_shards > 1)
             out += format(", shard %i/%i", s.m_shard, s.m_shards);
         out += "\n";
@@ -550,6 +552,16 @@ std::string formatSummary(const Results& a_results)
             out += format("skill gap (greedy-score mean / random mean): %s\n", number(gap, 2).c_str());
         else
             out += "skill gap (greedy-score mean / random mean): n/a (needs both personas)\n";
+        std::vector<LadderRung> ladder = skillLadder(figures.m_summaries[r], s.m_budget);
+        if (!ladder.empty())
+        {
+            out += "skill ladder (search by rollouts per move: score mean [95% CI], moves mean)\n";
+            for (const LadderRung& rung : ladder)
+                out += format("  %7i  %s [%s .. %s]  %s\n", rung.m_budget, number(rung.m_summary->m_score.m_mean, 1).c_str(),
+                              number(rung.m_summary->m_score.m_low, 1).c_str(),
+                              number(rung.m_summary->m_score.m_high, 1).c_str(),
+                              number(rung.m_summary->m_moves.m_mean, 1).c_str());
+        }
     }
     if (!figures.m_comparisons.empty())
         out += "\ncomparison: " + directionText(a_results) + " (edit " + a_results.m_ruleSets[0].m_path +
@@ -601,7 +613,7 @@ std::string formatJson(const Results& a_results)
     out += "\"size\": \"" + sizeText(s) + "\", \"width\": " + std::to_string(s.m_width) +
            ", \"height\": " + std::to_string(s.m_height) + ", \"seed\": " + std::to_string(s.m_seed) +
            ", \"games\": " + std::to_string(s.m_games) + ", \"max_moves\": " + std::to_string(s.m_maxMoves) +
-           ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(c_numTileTypes) +
+           ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(s.m_tileTypes) +
            ", \"shard\": \"" + format("%i/%i", s.m_shard, s.m_shards) + "\", \"personas\": [";
     for (size_t p = 0; p < s.m_personas.size(); ++p)
         out += (p ? ", " : "") + jsonQuote(s.m_personas[p]);
@@ -629,6 +641,19 @@ std::string formatJson(const Results& a_results)
                jsonQuote(a_results.m_ruleSets[r].m_path) + ", \"skill_gap\": ";
         double gap;
         out += skillGap(figures.m_summaries[r], gap) ? number(gap) : "null";
+        std::vector<LadderRung> ladder = skillLadder(figures.m_summaries[r], s.m_budget);
+        out += ", \"ladder\": ";
+        if (ladder.empty())
+            out += "null";
+        else
+        {
+            out += "[";
+            for (size_t k = 0; k < ladder.size(); ++k)
+                out += std::string(k ? ", " : "") + "{\"persona\": " + jsonQuote(ladder[k].m_summary->m_persona) +
+                       ", \"budget\": " + std::to_string(ladder[k].m_budget) +
+                       ", \"score\": " + intervalJson(ladder[k].m_summary->m_score) + "}";
+            out += "]";
+        }
         out += ", \"personas\": {\n";
         for (size_t p = 0; p < figures.m_summaries[r].size(); ++p)
             out += "      " + jsonQuote(figures.m_summaries[r][p].m_persona) + ": " +
@@ -698,8 +723,9 @@ std::string formatHtml(const Results& a_results)
         ".legend i{display:inline-block;width:12px;height:12px;margin-right:4px;vertical-align:middle}"
         "</style></head><body>\n";
     out += "<h1>playtest report</h1>\n";
-    out += format("<p>%s board, %i games per persona, seed %llu, cap %i moves, search budget %i.</p>\n",
-                  sizeText(s).c_str(), s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves, s.m_budget);
+    out += format("<p>%s board, %i tile types, %i games per persona, seed %llu, cap %i moves, search budget %i.</p>\n",
+                  sizeText(s).c_str(), s.m_tileTypes, s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves,
+                  s.m_budget);
     if (!figures.m_comparisons.empty())
         out += "<h2>Comparison: " + escapeHtml(a_results.m_ruleSets[0].m_path) + " &minus; " +
                escapeHtml(a_results.m_ruleSets[1].m_path) + " (edit &minus; base)</h2>\n" +
@@ -723,6 +749,18 @@ std::string formatHtml(const Results& a_results)
         out += skillGap(summaries, gap) ? "<p>Skill gap (greedy-score mean / random mean): <b>" + number(gap, 2) +
                                               "</b></p>\n"
                                         : std::string("<p>Skill gap: n/a (needs greedy-score and random)</p>\n");
+        std::vector<LadderRung> ladder = skillLadder(summaries, s.m_budget);
+        if (!ladder.empty())
+        {
+            out += "<h3>Skill ladder</h3><table><tr><th>search persona</th><th>rollouts per move</th>"
+                   "<th>score mean [95% CI]</th><th>moves mean</th></tr>";
+            for (const LadderRung& rung : ladder)
+                out += "<tr><td>" + escapeHtml(rung.m_summary->m_persona) + "</td><td>" +
+                       std::to_string(rung.m_budget) + "</td><td>" + number(rung.m_summary->m_score.m_mean, 1) + " [" +
+                       number(rung.m_summary->m_score.m_low, 1) + ", " + number(rung.m_summary->m_score.m_high, 1) +
+                       "]</td><td>" + number(rung.m_summary->m_moves.m_mean, 1) + "</td></tr>";
+            out += "</table>\n";
+        }
         out += "<h3>Score per game</h3><div class=\"grid\">";
         for (size_t p = 0; p < summaries.size(); ++p)
             out += "<figure>" + histogramSvg(scores[p], colour(p), summaries[p].m_persona + " scores") +
@@ -767,6 +805,7 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
               readField(*settings, "width", s.m_width) && readField(*settings, "height", s.m_height) &&
               readField(*settings, "seed", s.m_seed) && readField(*settings, "games", s.m_games) &&
               readField(*settings, "max_moves", s.m_maxMoves) && readField(*settings, "budget", s.m_budget) &&
+              readField(*settings, "tile_types", s.m_tileTypes) &&
               readString(*settings, "shard", shard) &&
               sscanf(shard.c_str(), "%d/%d", &s.m_shard, &s.m_shards) == 2;
     const JsonValue* personas = ok ? settings->find("personas") : nullptr;
@@ -849,6 +888,8 @@ bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference)
         a_difference = "move caps differ";
     else if (a.m_budget != b.m_budget)
         a_difference = "search budgets differ";
+    else if (a.m_tileTypes != b.m_tileTypes)
+        a_difference = "tile type counts differ";
     else if (a.m_shards != b.m_shards)
         a_difference = "shard counts differ";
     else if (a_a.m_ruleSets.size() != a_b.m_ruleSets.size())

@@ -170,9 +170,9 @@ void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, con
         for (size_t p = 0; p < a_session.m_personas; ++p)
         {
             PersonaKind kind = PersonaKind::Random;
-            findPersona(a_settings.m_personas[p], kind);
-            initPlayer(a_session.m_players[r * a_session.m_personas + p], kind, a_settings.m_budget,
-                       a_ruleSets[r].m_gameDB);
+            int budget = a_settings.m_budget;
+            parsePersona(a_settings.m_personas[p], kind, budget);
+            initPlayer(a_session.m_players[r * a_session.m_personas + p], kind, budget, a_ruleSets[r].m_gameDB);
         }
     }
 }
@@ -205,10 +205,10 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     // A replay shows the rules' own lines; otherwise nobody reads them.
     game.m_simulated = !a_verbose;
     srand(a_record.m_seed);
-    player.m_random.seed(personaSeed(a_record.m_seed, persona));
+    player.m_random.seed(personaSeed(a_record.m_seed, personaBaseName(persona)));
     if (a_verbose)
         printf("game %i of %s, seed %u\n", a_game, persona.c_str(), a_record.m_seed);
-    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, c_numTileTypes))
+    if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, a_settings.m_tileTypes))
         return;  // no board could be dealt: a game without a move
 
     std::vector<Swap> legal;

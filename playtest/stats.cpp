@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "personas.h"
+
 namespace
 {
 
@@ -157,6 +159,23 @@ bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap)
         return false;
     a_gap = greedy->m_score.m_mean / random->m_score.m_mean;
     return true;
+}
+
+std::vector<LadderRung> skillLadder(const std::vector<PersonaSummary>& a_summaries, int a_budget)
+{
+    std::vector<LadderRung> rungs;
+    for (const PersonaSummary& summary : a_summaries)
+    {
+        PersonaKind kind = PersonaKind::Random;
+        int budget = a_budget;
+        if (parsePersona(summary.m_persona, kind, budget) && kind == PersonaKind::Search)
+            rungs.push_back({&summary, budget});
+    }
+    if (rungs.size() < 2)
+        return {};
+    std::stable_sort(rungs.begin(), rungs.end(),
+                     [](const LadderRung& a, const LadderRung& b) { return a.m_budget < b.m_budget; });
+    return rungs;
 }
 
 bool excludesZero(const Interval& a_interval)

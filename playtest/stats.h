@@ -61,6 +61,15 @@ std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, 
 // greedy-score mean / random mean; false when either is missing or the random mean is 0.
 bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap);
 
+// One rung of the skill ladder: a search persona and its rollouts per move.
+struct LadderRung
+{
+    const PersonaSummary* m_summary = nullptr;
+    int m_budget = 0;
+};
+// The search personas of a run by budget (ties in run order), when there are two or more.
+std::vector<LadderRung> skillLadder(const std::vector<PersonaSummary>& a_summaries, int a_budget);
+
 // One shape in a comparison of an edited database with its base, paired game by game.
 struct PatternChange
 {

@@ -257,6 +257,15 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
     EXPECT_EQ(o.m_replayGame, 12);
     EXPECT_EQ(o.m_settings.m_personas, std::vector<std::string>{"search"});
 
+    ASSERT_TRUE(parseOptions({"--persona", "search:16,search,search:256", "--tiles", "6"}, o, error)) << error;
+    EXPECT_EQ(o.m_settings.m_tileTypes, 6);
+    PersonaKind kind = PersonaKind::Random;
+    int budget = 64;
+    EXPECT_TRUE(parsePersona("search:256", kind, budget));
+    EXPECT_EQ(kind, PersonaKind::Search);
+    EXPECT_EQ(budget, 256);
+    EXPECT_EQ(personaBaseName("search:256"), "search");
+
     ASSERT_TRUE(parseOptions({"merge", "a.json", "b.json", "--html", "r.html"}, o, error));
     EXPECT_TRUE(o.m_merge);
     EXPECT_EQ(o.m_inputs.size(), 2u);
@@ -274,7 +283,9 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
         {{"--shard", "1"}, "bad --shard"},       {{"--replay", "nobody:1"}, "bad --replay"},
         {{"--max-moves"}, "needs a value"},      {{"stray"}, "unexpected argument"},
         {{"merge"}, "merge needs"},              {{"merge", "a.json", "--games", "3"}, "for merge"},
-        {{"--verbose", "1"}, "unknown option"},
+        {{"--verbose", "1"}, "unknown option"},   {{"--persona", "random:3"}, "unknown persona"},
+        {{"--persona", "search:"}, "unknown persona"}, {{"--persona", "search:1000001"}, "unknown persona"},
+        {{"--persona", "search:8,search:8"}, "twice"}, {{"--tiles", "65"}, "bad --tiles"},
     };
     for (const Case& c : cases)
     {

@@ -117,6 +117,40 @@ for r in rows:
     assert int(r["depth_0"]) + sum(int(r["depth_%d" % d]) for d in range(1, 12)) + int(r["depth_12_plus"]) == int(r["moves"])
 PY
 
+# A skill ladder: search:N is search with N rollouts (the same games as --budget N), and the
+# rungs are reported in budget order.
+"$playtest" --db "$db" --games 3 --persona search:4,random,search:2 --max-moves 8 --jobs 2 --csv ladder.csv \
+    --json ladder.json >ladder.txt || fail "ladder exited $?"
+grep -q '^skill ladder' ladder.txt || fail "a ladder run prints no ladder"
+"$playtest" --db "$db" --games 3 --persona search --budget 4 --max-moves 8 --jobs 2 --csv budget4.csv >/dev/null
+diff <(grep '^search:4,' ladder.csv | cut -d, -f2-) <(grep '^search,' budget4.csv | cut -d, -f2-) >/dev/null ||
+    fail "search:4 plays other games than search --budget 4"
+python3 -c '
+import json
+ladder = json.load(open("ladder.json"))["summary"][0]["ladder"]
+assert [r["budget"] for r in ladder] == [2, 4] and ladder[0]["persona"] == "search:2", ladder
+' || fail "the ladder is not in budget order"
+
+# A sweep: every point of the grid is the run of that size and tile count.
+"$playtest" sweep --db "$db" --size 4x4..5x4 --tiles 4..5 --persona random --games 5 --max-moves 30 --jobs 2 \
+    --json sweep.json --csv sweep.csv --html sweep.html >sweep.txt || fail "sweep exited $?"
+"$playtest" --db "$db" --size 5x4 --tiles 4 --persona random --games 5 --max-moves 30 --jobs 2 --json point.json >/dev/null ||
+    fail "a run with --tiles exited $?"
+python3 - <<'PY' || fail "a sweep's point differs from its own run"
+import csv, json
+sweep = json.load(open("sweep.json"))
+points = [(p["width"], p["height"], p["tiles"]) for p in sweep["points"]]
+assert points == [(4, 4, 4), (4, 4, 5), (5, 4, 4), (5, 4, 5)], points
+run = json.load(open("point.json"))
+assert run["settings"]["tile_types"] == 4
+mine = [p for p in sweep["points"] if (p["width"], p["height"], p["tiles"]) == (5, 4, 4)][0]["personas"]["random"]
+theirs = run["summary"][0]["personas"]["random"]
+assert mine["moves"] == theirs["moves"] and mine["score"] == theirs["score"], (mine, theirs)
+assert len(list(csv.reader(open("sweep.csv")))) == 5
+html = open("sweep.html").read()
+assert html.count("<table") == 3 and "<script" not in html
+PY
+
 # A replay prints its moves and the rules' own board printing; the run's rows agree with it.
 "$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 >replay.txt || fail "replay exited $?"
 grep -q '^move 1: swap ' replay.txt || fail "replay shows no move"
@@ -163,6 +197,12 @@ games zero|--db "$db" --games 0
 unknown option|--db "$db" --fast
 missing value|--db "$db" --games
 bad replay|--db "$db" --replay random
+persona parameter of a persona without one|--db "$db" --persona random:3
+search budget zero|--db "$db" --persona search:0
+tile types too few|--db "$db" --tiles 2
+sweep with a backward size range|sweep --db "$db" --size 8x8..4x4
+sweep with too few tile types|sweep --db "$db" --tiles 2..5
+sweep against a second database|sweep --db "$db" --against "$db"
 merge of different seeds|merge s1.json otherseed.json
 merge of a shard twice|merge s1.json s1.json
 merge with a shard missing|merge s1.json
