@@ -6,9 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-
-int compilePatterns(FILE* a_input, FILE* a_output);
-int checkPatternSheet(std::istream& a_input, const char* a_sheet, FILE* a_output);
+#include "patternsheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
 {
@@ -22,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_data, size_t a_size)
     compilePatterns(input, s_sink);
     fclose(input);
     std::istringstream sheet(std::string(reinterpret_cast<const char*>(a_data), a_size));
-    checkPatternSheet(sheet, "patterns.txt", s_sink);
+    checkPatternSheet(sheet, "patterns.txt", s_sink, false);
     return 0;
 }

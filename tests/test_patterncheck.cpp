@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gameDB.h"
 #include "testdir.h"
 
 namespace fs = std::filesystem;
@@ -21,11 +22,12 @@ struct ToolRun
     std::string errors;
 };
 
-ToolRun checkSheet(const std::string& a_sheet)
+ToolRun checkSheet(const std::string& a_sheet, const char* a_options = "")
 {
     fs::create_directories("tools");
     EXPECT_TRUE(writeFile("tools/patterns.txt", a_sheet));
-    int status = commandStatus("'" + binaryPath("patterncheck") + "' tools/patterns.txt 2> err.txt");
+    int status =
+        commandStatus("'" + binaryPath("patterncheck") + "' " + a_options + " tools/patterns.txt 2> err.txt");
     return {status, readFile("err.txt")};
 }
 
@@ -54,8 +56,23 @@ TEST(PatternCheck, NamesEveryDrawingPatterntoolWouldMisread)
     };
     const std::string at = "tools/patterns.txt:";
     const Case cases[] = {
-        {"a sound sheet", "XXX..\n---\n.X...\nXXX..\n.X...\n--- plus\n", ""},
-        {"an empty sheet", "", ""},
+        {"a sound sheet", ".X...\nXXX..\n.X...\n--- plus\nXXX..\n---\n", ""},
+        {"a sound sheet with CRLF line ends", "XXX..\r\n---\r\n", ""},
+        {"an empty sheet", "", at + "1: no pattern: a sheet holds drawings each closed by a \"---\" line\n"},
+        {"a sheet of blank lines", "\n\n", at + "1: no pattern: a sheet holds drawings each closed by a \"---\" line\n"},
+        {"a NUL byte before a drawing line", std::string("\0XXX\n---\n", 9),
+         at + "1: control byte 0x00 in column 1: a sheet is plain text\n"},
+        {"a bell in a name", "XXX\n--- a\x07" "b\n", at + "2: control byte 0x07 in column 6: a sheet is plain text\n"},
+        {"a carriage return inside a line", "XX\rX\n---\n", at + "1: control byte 0x0d in column 3: a sheet is plain text\n"},
+        {"two dashes blamed on their own line", "XXX\n-- two dashes\n---\n",
+         at + "2: \"--\" is not \"---\": patterntool reads the line as a drawing line\n"},
+        {"an indented single dash", "XXX\n  - one\n---\n",
+         at + "2: \"-\" is not \"---\": patterntool reads the line as a drawing line\n"},
+        {"letters that are not X are named", "OOO..\n---\n",
+         at + "1: \"O\" in column 1 marks no tile: a tile is \"X\", no tile \".\"\n" + at +
+             "1: \"O\" in column 2 marks no tile: a tile is \"X\", no tile \".\"\n" + at +
+             "1: \"O\" in column 3 marks no tile: a tile is \"X\", no tile \".\"\n" + at +
+             "1: pattern of 0 tiles: a match takes at least three\n"},
         {"blank lines after the last drawing", "XXX\n---\n\n\n", ""},
         {"a drawing line of 255 characters", "XXX" + std::string(252, '.') + "\n---\n",
          at + "1: line of 255 characters: patterntool reads only 253 as one line\n"},
@@ -71,7 +88,7 @@ TEST(PatternCheck, NamesEveryDrawingPatterntoolWouldMisread)
         {"a lower-case x", "XXx..\nX....\n---\n",
          at + "1: lower-case \"x\" in column 3 marks no tile: a tile is \"X\"\n"},
         {"a drawing wider than five", "XX...X\nX....\n---\n",
-         at + "1: mark beyond the fifth column: a drawing is at most five wide\n"},
+         at + "1: \"X\" in column 6: a drawing is at most five wide\n"},
         {"a pattern of one tile", "X\n---\n", at + "1: pattern of 1 tiles: a match takes at least three\n"},
         {"a pattern of two tiles", "XX\n---\n", at + "1: pattern of 2 tiles: a match takes at least three\n"},
         {"two \"---\" lines in a row", "XXX\n---\n---\n", at + "3: pattern of 0 tiles: a match takes at least three\n"},
@@ -92,10 +109,69 @@ TEST(PatternCheck, NamesEveryDrawingPatterntoolWouldMisread)
     }
 }
 
+TEST(PatternCheck, MoreThanTheLimitOfPatternsIsRefusedAtTheFirstBeyond)
+{
+    std::string sheet;
+    for (int i = 0; i <= c_maxPatterns; ++i)
+        sheet += std::string(i % 2 ? "X\nX\nX\n" : "XXX\n") + "---\n";
+    TempWorkDir dir;
+    ToolRun run = checkSheet(sheet, "");
+    EXPECT_EQ(run.status, 1);
+    // The warnings about the repeated shapes aside, the one error.
+    EXPECT_NE(run.errors.find("tools/patterns.txt:3002: pattern 1001: a sheet holds at most 1000 patterns\n"),
+              std::string::npos);
+    EXPECT_EQ(checkSheet(sheet.substr(0, sheet.size() - 8)).status, 0);
+}
+
+// Patterns that pass the check but that the game never fires (or only by chance) are
+// warned about, the status unchanged unless --strict.
+TEST(PatternCheck, WarnsAboutPatternsThatCanNeverFire)
+{
+    struct Case
+    {
+        const char* what;
+        std::string sheet;
+        std::string warnings;  // empty: none
+    };
+    const std::string at = "tools/patterns.txt:";
+    const Case cases[] = {
+        {"larger shapes first", "XXXX.\n--- four\nXXX..\n--- three\nX....\nX....\nX....\n--- down\n", ""},
+        {"an empty first column", ".XXX.\n---\n",
+         at + "1: warning: empty first column: the game also asks the box's top-left cell, which is no tile of the "
+              "pattern, to match, so it fires only by chance; move the drawing left\n"},
+        {"an empty first row", ".....\nXXX..\n---\n",
+         at + "1: warning: empty first row: the pattern never matches tiles in the board's top row; move the "
+              "drawing up\n"},
+        {"a duplicate", "XXX..\n--- three\nXXX..\n--- again\n",
+         at + "3: warning: duplicate of pattern 0 \"three\" (line 1), which the game tries first: this one never "
+              "fires\n"},
+        {"the same shape drawn lower", "XXX..\n---\n.....\nXXX..\n---\n",
+         at + "3: warning: empty first row: the pattern never matches tiles in the board's top row; move the "
+              "drawing up\n" +
+             at + "3: warning: the same shape as pattern 0 (line 1): wherever this one lies that one does, and the "
+                  "game tries it first; this one never fires\n"},
+        {"a larger shape after a smaller one in it", "XXX..\n--- three\n.X...\nXXX..\n.X...\n--- plus\n",
+         at + "3: warning: shadowed by pattern 0 \"three\" (line 1): wherever this one lies that one does, and the "
+              "game tries it first; this one never fires\n"},
+        {"a smaller shape only by chance first", ".XXX.\n---\nXXXX.\n---\n",
+         at + "1: warning: empty first column: the game also asks the box's top-left cell, which is no tile of the "
+              "pattern, to match, so it fires only by chance; move the drawing left\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        ToolRun run = checkSheet(c.sheet);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, c.warnings);
+        EXPECT_EQ(checkSheet(c.sheet, "--strict").status, c.warnings.empty() ? 0 : 1);
+    }
+}
+
 TEST(PatternCheck, TheShippedSheetIsSound)
 {
     TempWorkDir dir;
-    ToolRun run = checkSheet(readFile(sourcePath("tools/patterns.txt")));
+    ToolRun run = checkSheet(readFile(sourcePath("tools/patterns.txt")), "--strict");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
 }

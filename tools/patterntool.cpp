@@ -5,7 +5,8 @@
 // definitions, then "id, tiles, score, position, length" per pattern, where position and
 // length pack each box column's first marked row and mark count into one byte, the
 // leftmost column most significant. --version and --help answer with one line each.
-// Standard library only; errors end with status -1.
+// Other arguments are ignored, which it says on standard error. Standard library only;
+// errors end with status -1.
 //
 // Limits: lines are read in pieces of at most 254 characters (the rest of a longer line is
 // a further line); a column's marks are counted wherever they are, although the game reads
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "patternsheet.h"
 #include "version.h"
@@ -77,8 +79,6 @@ bool printPattern(const PatternGrid& a_grid, int a_number, FILE* a_output)
 
 }  // namespace
 
-// The whole run on an open input: the listing and any error go to a_output; returns the
-// exit status (0, or -1 on an error).
 int compilePatterns(FILE* a_input, FILE* a_output)
 {
     PatternGrid grid;
@@ -131,6 +131,15 @@ int main(int argc, char** argv)
         }
     }
     const char* path = "tools/patterns.txt";
+    // Said on standard error, so the listing and the status stay as they always were.
+    if (argc > 1)
+    {
+        std::string given;
+        for (int i = 1; i < argc; ++i)
+            given += std::string(i > 1 ? " " : "") + argv[i];
+        fprintf(stderr, "patterntool: ignoring %s: patterntool takes no arguments and always reads %s\n",
+                given.c_str(), path);
+    }
     FILE* input = fopen(path, "r");
     if (!input)
     {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gameDB.h"
+#include "patternsheet.h"
 
 struct sqlite3;
 
@@ -40,10 +41,6 @@ struct SheetLooks
     std::string m_sha256;  // lower-case hexadecimal digest of its bytes
     std::vector<PatternLook> m_looks;  // in sheet order, ids counted from 0 as patterntool does
 };
-
-// The most bytes a sheet may hold: c_maxPatterns drawings of five full lines each and their
-// "---" lines fit well within it.
-const size_t c_maxSheetBytes = 4 << 20;
 
 // Reads the whole sheet at a_path: a regular file (judged without blocking, so a FIFO never
 // holds the reader up) of at most c_maxSheetBytes; false with "<path>: <reason>" in a_error.
