@@ -71,13 +71,15 @@ for program in "$game" "$tools/patterntool" "$tools/playtest"; do
     [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$program $option printed: $out"
   done
 done
-(cd / && "$game" --help) | head -1 | grep -q "^usage: swapgrid " || fail "swapgrid --help"
+# Whole outputs, not pipes into grep -q: a program still writing when grep has stopped
+# reading dies of SIGPIPE, which pipefail reports as a failure.
+[[ "$(cd / && "$game" --help)" == "usage: swapgrid "* ]] || fail "swapgrid --help"
 grep -q "^StartupWMClass=swapgrid$" "$share/applications/$app.desktop" || fail "the desktop entry lacks StartupWMClass"
 [ "$(cd / && "$game" --version)" = "swapgrid $version" ] || fail "swapgrid --version"
 [ "$(cd / && "$tools/patterntool" --version)" = "patterntool $version" ] || fail "patterntool --version"
 [ "$(cd / && "$tools/playtest" --version)" = "playtest $version" ] || fail "playtest --version"
 # The installed simulator plays the installed rule database by default.
-(cd / && "$tools/playtest" --games 2 --persona random --jobs 1) | head -1 | grep -q "^$share/swapgrid/gameDB.db " ||
+[[ "$(cd / && "$tools/playtest" --games 2 --persona random --jobs 1)" == "$share/swapgrid/gameDB.db "* ]] ||
   fail "playtest does not play the installed database"
 
 # Starts the game in folder $1 with the environment that follows, waits until it has dealt
