@@ -7,6 +7,7 @@
 #include "swapgrid.h"
 
 #include "board.h"
+#include "clock.h"
 #include "swapgrid_screens.h"
 
 #include <algorithm>
@@ -14,10 +15,10 @@
 
 namespace
 {
-// About a second: the frame timer's 50 ticks and the display cycle's 60 draws.
-const int c_hintFrames = 110;
+// About a second.
+const int c_hintFrames = framesFor(1000);
 // The hint blinks: shown for this many frames, hidden for as many.
-const int c_hintBlinkFrames = 22;
+const int c_hintBlinkFrames = framesFor(200);
 
 // The cursor kept on the board, which may have shrunk since it was placed.
 void clampCursor(MyWindow& a_window)

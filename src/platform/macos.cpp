@@ -16,6 +16,7 @@
 // responder and is made the window's first responder); setFrameSize: and
 // drawRect: replace NSView's own without calling it; the timer's presentation draws into
 // whatever graphics context is current when it fires.
+#include "clock.h"
 #include "platform.h"
 #include "windowing.h"
 
@@ -44,7 +45,7 @@ namespace {
 // Titled | closable | miniaturizable | resizable | full-size content view.
 const NSWindowStyleMask c_windowStyle = (1ul << 0) | (1ul << 1) | (1ul << 2) | (1ul << 3) | (1ul << 15);
 const NSBackingStoreType c_backingStoreBuffered = 2;
-const NSTimeInterval c_frameInterval = 0.02;
+const NSTimeInterval c_frameInterval = 1.0 / c_timerTicksPerSecond;
 // NSEventModifierFlags bits.
 const NSUInteger c_shiftKeyFlag = 1ul << 17;
 const NSUInteger c_controlKeyFlag = 1ul << 18;

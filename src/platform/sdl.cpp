@@ -18,6 +18,8 @@
 // pointer positions are scaled to drawable pixels and mapped back by the framework.
 // Limits: the grids are our own clocks, not the display's vertical blank.
 #include "platform.h"
+
+#include "clock.h"
 #include "sdl_present.h"
 #include "windowing.h"
 
@@ -98,8 +100,8 @@ SdlPlatform& sdlPlatform()
 }
 
 const char* const kViewKey = "swapgrid.view";
-const Uint64 kDisplayRate = 60;
-const Uint64 kTickRate = 50;  // the 0.02 s frame timer
+const Uint64 kDisplayRate = c_displayDrawsPerSecond;
+const Uint64 kTickRate = c_timerTicksPerSecond;
 
 SdlView* viewOf(Window& a_window)
 {

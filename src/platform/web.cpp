@@ -10,6 +10,7 @@
 // browser and never returns (the program's stack stays as it is, main's objects live on);
 // nothing runs while the page is hidden (the browser stops animation frames).
 #include "platform.h"
+#include "clock.h"
 #include "web_page.h"
 #include "windowing.h"
 
@@ -77,8 +78,8 @@ void webFrameCounts(long long& a_ticks, long long& a_draws)
 namespace
 {
 
-const double kTimerPeriodMs = 20.0;
-const double kDisplayPeriodMs = 1000.0 / 60.0;
+const double kTimerPeriodMs = 1000.0 / c_timerTicksPerSecond;
+const double kDisplayPeriodMs = 1000.0 / c_displayDrawsPerSecond;
 // After a longer gap (a busy or hidden page) the missed ticks are dropped, not caught up.
 const long long kMostTicksPerFrame = 3;
 
