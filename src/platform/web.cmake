@@ -16,13 +16,20 @@ set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
   SUFFIX .js
   LINK_DEPENDS "${swapgrid_page_js};${SWAPGRID_GAMEDB};${swapgrid_data}")
+# The game's code is compiled for speed (-O3, the build type's); the whole module is then
+# optimised for size at the link (the last -O wins), which leaves the frame time as it was
+# (measured with tests/web/run_page_test.sh --measure). The smaller allocator is enough for
+# a game that allocates little after start-up.
 target_link_options(swapgrid PRIVATE
+  -Oz
+  -sMALLOC=emmalloc
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"
+  "SHELL:--exclude-file */data/icons"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
   "SHELL:--preload-file ${SWAPGRID_GAMEDB}@/build/gameDB.db")
 add_custom_command(TARGET swapgrid POST_BUILD

@@ -4,13 +4,16 @@
 // starts the sound; a legal swap chosen from the board the page reports scores; New deals
 // another board; a finger's swap scores on a larger page of two device pixels per CSS
 // pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
-// deals a new board; a game's score is the record after a reload or a close mid-game. With --measure it instead reports the script time per animation
-// frame while idle on the board, and with --screenshot FILE saves the page showing it.
+// deals a new board; a game's score is the record after a reload or a close mid-game.
+// The site is served by scripts/web_serve.py (named by SWAPGRID_WEB_SERVE), as
+// scripts/web.sh --serve serves it. With --measure it instead reports a first visit over a
+// throttled link and processor, and the script time per animation frame idle on the board
+// and during cascades; with --screenshot FILE it saves the page showing the board.
 //   node page_test.mjs SITE_DIR [--measure] [--screenshot FILE]
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { spawn } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 const site = process.argv[2];
@@ -46,22 +49,18 @@ function findChromium() {
   return null;
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-
+// The site served as scripts/web.sh --serve serves it (its precompressed files among them).
 function serve(dir) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name));
-    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
+  const server = spawn('python3', [process.env.SWAPGRID_WEB_SERVE, dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (found) resolve({ url: found[0], close: () => server.kill() });
+    });
+    server.on('exit', (status) => reject(new Failure('the site server ended with status ' + status)));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 async function waitFor(what, probe, seconds) {
@@ -242,7 +241,7 @@ async function run() {
   const chromium = findChromium();
   check(chromium, 'chromium is not on PATH');
   const server = await serve(path.resolve(site));
-  const url = 'http://127.0.0.1:' + server.address().port + '/';
+  const url = server.url;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'swapgrid-web-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -256,7 +255,8 @@ async function run() {
     await reachBoard(session, url);
 
     if (measure) {
-      await measureIdle(page);
+      const play = await measurePlay(page);
+      console.log(JSON.stringify(Object.assign(await measureLoad(browser, url), play)));
       return;
     }
     if (screenshot) {
@@ -387,32 +387,100 @@ async function keptAtEnd(browser, url) {
   }
 }
 
-// Script time per animation frame idle on the board over 5 s, two ways: the game's frame
-// callbacks timed from inside the page (Performance API), and all the page's script time
-// as Chromium counts it (its ScriptDuration metric, which also holds the sound callbacks).
-async function measureIdle(page) {
-  const before = await page.metrics();
-  const result = await page.evaluate(() => new Promise((resolve) => {
+// The game's frame callbacks timed from inside the page (Performance API): script time
+// per animation frame from now on, read and restarted by frameTimes(page).
+async function timeFrames(page) {
+  await page.evaluate(() => {
     const original = window.requestAnimationFrame;
-    let frames = 0;
-    let busy = 0;
+    window.swapgridTimes = { frames: 0, busy: 0 };
     window.requestAnimationFrame = (callback) => original((time) => {
       const start = performance.now();
       callback(time);
-      busy += performance.now() - start;
-      frames += 1;
+      window.swapgridTimes.busy += performance.now() - start;
+      window.swapgridTimes.frames += 1;
     });
-    setTimeout(() => {
-      window.requestAnimationFrame = original;
-      resolve({ frames, busy });
-    }, 5000);
-  }));
+  });
+}
+
+async function frameTimes(page) {
+  return page.evaluate(() => {
+    const times = window.swapgridTimes;
+    window.swapgridTimes = { frames: 0, busy: 0 };
+    return times;
+  });
+}
+
+// Script time per animation frame idle on the board over 5 s, two ways: the game's frame
+// callbacks, and all the page's script time as Chromium counts it (its ScriptDuration
+// metric, which also holds the sound callbacks); then per frame of cascades, over swaps
+// played until 400 cascade frames are timed.
+async function measurePlay(page) {
+  await timeFrames(page);
+  await frameTimes(page);
+  const before = await page.metrics();
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  const idle = await frameTimes(page);
   const after = await page.metrics();
-  console.log(JSON.stringify({
-    frames: result.frames,
-    frameCallbackMs: +(result.busy / result.frames).toFixed(3),
-    allScriptMsPerFrame: +((after.ScriptDuration - before.ScriptDuration) * 1000 / result.frames).toFixed(3),
-  }));
+  let cascade = { frames: 0, busy: 0, swaps: 0 };
+  while (cascade.frames < 400) {
+    const board = await state(page);
+    const swap = legalSwap(board);
+    if (!swap) {
+      await click(page, NEW.x, NEW.y);
+      await waitFor('a new board', async () => (await state(page)).score === 0, 10);
+      continue;
+    }
+    await drag(page, swap[0], swap[1]);
+    await frameTimes(page);
+    await waitFor('the cascade to end', async () => !(await state(page)).busy, 20);
+    const times = await frameTimes(page);
+    cascade = { frames: cascade.frames + times.frames, busy: cascade.busy + times.busy, swaps: cascade.swaps + 1 };
+  }
+  return {
+    idleFrames: idle.frames,
+    idleFrameCallbackMs: +(idle.busy / idle.frames).toFixed(3),
+    idleAllScriptMsPerFrame: +((after.ScriptDuration - before.ScriptDuration) * 1000 / idle.frames).toFixed(3),
+    cascadeFrames: cascade.frames,
+    cascadeSwaps: cascade.swaps,
+    cascadeFrameCallbackMs: +(cascade.busy / cascade.frames).toFixed(3),
+  };
+}
+
+// A first visit through a 10 Mbit/s link with a 150 ms round trip on a processor 4 times
+// slower, with nothing cached: bytes over the wire, when the game first showed a frame on
+// the canvas (ms after the navigation began), and the longest task until then.
+async function measureLoad(browser, url) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 150,
+                                                          downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    let bytes = 0;
+    cdp.on('Network.loadingFinished', (event) => { bytes += event.encodedDataLength; });
+    await page.evaluateOnNewDocument(() => {
+      window.swapgridLoad = { firstFrame: 0, longestTask: 0 };
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries())
+          window.swapgridLoad.longestTask = Math.max(window.swapgridLoad.longestTask, entry.duration);
+      }).observe({ type: 'longtask', buffered: true });
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        if (!window.swapgridLoad.firstFrame) window.swapgridLoad.firstFrame = performance.now();
+        return put.apply(this, args);
+      };
+    });
+    await page.goto(url);
+    const load = await waitFor('the first frame', () => page.evaluate(() =>
+      window.swapgridLoad.firstFrame ? window.swapgridLoad : null), 60);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    return { bytes, firstFrameMs: Math.round(load.firstFrame), longestTaskMs: Math.round(load.longestTask) };
+  } finally {
+    await context.close();
+  }
 }
 
 run().then(() => process.exit(0), (error) => {

@@ -27,4 +27,4 @@ if ! cmp -s "$here/package-lock.json" "$driver/package-lock.json" || [ ! -d "$dr
   cp "$here/package-lock.json" "$driver/"
   (cd "$driver" && npm ci --no-audit --no-fund >/dev/null)
 fi
-exec node "$driver/page_test.mjs" "$site" "$@"
+SWAPGRID_WEB_SERVE=$here/../../scripts/web_serve.py exec node "$driver/page_test.mjs" "$site" "$@"
