@@ -91,7 +91,8 @@ TEST(KeysTitle, SpaceOrEnterStartsTheGameOnceThePlayButtonShows)
             press(w, key);
             ASSERT_GE(w.m_introFrame, 0) << "left the title before the Play button showed";
         }
-        for (int other : {int(KeyLeft), int('h'), int(KeyEscape)})
+        // (Escape and O open the options there, as on the board.)
+        for (int other : {int(KeyLeft), int('h'), int('x')})
             press(w, other);
         EXPECT_FALSE(w.m_keys.m_cursorShown) << "the board is not shown yet";
 

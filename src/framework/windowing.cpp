@@ -64,6 +64,8 @@ void layOut(Window& a_window, int a_width, int a_height)
     if (!geometry.m_fullScreen)
     {
         geometry.m_scale = windowedScale(geometry);
+        geometry.m_shownWidth = a_window.getWidth() * geometry.m_scale;
+        geometry.m_shownHeight = a_window.getHeight() * geometry.m_scale;
         geometry.m_originX = 0;
         geometry.m_originY = 0;
         return;
@@ -71,8 +73,24 @@ void layOut(Window& a_window, int a_width, int a_height)
     const int width = std::max(1, a_window.getWidth());
     const int height = std::max(1, a_window.getHeight());
     geometry.m_scale = std::max(1, std::min(a_width / width, a_height / height));
-    geometry.m_originX = (a_width - width * geometry.m_scale) / 2;
-    geometry.m_originY = (a_height - height * geometry.m_scale) / 2;
+    geometry.m_shownWidth = width * geometry.m_scale;
+    geometry.m_shownHeight = height * geometry.m_scale;
+    // Filling, the buffer's shape is kept: as wide as the drawable, or as high.
+    if (geometry.m_fill && a_width > 0 && a_height > 0)
+    {
+        if ((long long)a_width * height <= (long long)a_height * width)
+        {
+            geometry.m_shownWidth = a_width;
+            geometry.m_shownHeight = int((long long)height * a_width / width);
+        }
+        else
+        {
+            geometry.m_shownHeight = a_height;
+            geometry.m_shownWidth = int((long long)width * a_height / height);
+        }
+    }
+    geometry.m_originX = (a_width - geometry.m_shownWidth) / 2;
+    geometry.m_originY = (a_height - geometry.m_shownHeight) / 2;
 }
 
 }  // namespace
@@ -133,6 +151,12 @@ int Window::setZoom(int a_zoom)
     layOut(*this, getWidth() * scale, getHeight() * scale);
     platformSetWindowSize(*this, getWidth() * zoom, getHeight() * zoom);
     return zoom;
+}
+
+void Window::setFullScreenFill(bool a_on)
+{
+    m_geometry.m_fill = a_on;
+    layOut(*this, m_geometry.m_drawableWidth, m_geometry.m_drawableHeight);
 }
 
 void Window::setFullScreen(bool a_on)
@@ -302,8 +326,16 @@ void dispatchWindowOnMouseEventFromTop(Window* a_window, double a_px, double a_p
     if (!a_window)
         return;
     const ViewGeometry& geometry = a_window->m_geometry;
-    const int x = floorDivide((long long)truncToInt(a_px) - geometry.m_originX, geometry.m_scale);
-    const int y = floorDivide((long long)truncToInt(a_py) - geometry.m_originY, geometry.m_scale);
+    const long long px = (long long)truncToInt(a_px) - geometry.m_originX;
+    const long long py = (long long)truncToInt(a_py) - geometry.m_originY;
+    int x = floorDivide(px, geometry.m_scale);
+    int y = floorDivide(py, geometry.m_scale);
+    // Filling the screen the scale is no whole number: through the shown size instead.
+    if (geometry.m_fullScreen && geometry.m_fill && geometry.m_shownWidth > 0 && geometry.m_shownHeight > 0)
+    {
+        x = floorDivide(px * a_window->getWidth(), geometry.m_shownWidth);
+        y = floorDivide(py * a_window->getHeight(), geometry.m_shownHeight);
+    }
     a_window->onMouseEvent(x, y, static_cast<int>(a_buttons));
 }
 

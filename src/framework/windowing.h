@@ -74,11 +74,16 @@ void recordSaved();
 // (m_originX, m_originY), the rest in m_surround (0xRRGGBB). Windowed, the scale is the
 // player's zoom times the screen's density and the buffer follows the window's size
 // divided by it; in full screen the buffer keeps its windowed size, shown at the largest
-// scale that fits, centred. With zoom 1 at density 1 and no full screen everything is 1:1.
+// whole scale that fits, centred, or with m_fill at the largest size that fits, whatever
+// the scale: m_shownWidth x m_shownHeight drawable pixels from the origin (the buffer's size
+// times m_scale but when filling). With zoom 1 at density 1 and no full screen everything is
+// 1:1.
 struct ViewGeometry
 {
     int m_zoom = 1;
     bool m_fullScreen = false;
+    bool m_fill = false;
+    int m_shownWidth = 0, m_shownHeight = 0;
     int m_density = 1;  // drawable pixels per window unit, as the binding reports it
     int m_scale = 1;
     int m_originX = 0, m_originY = 0;
@@ -115,6 +120,8 @@ public:
     // Desktop full screen on or off; leaving it gives the window back the buffer's size
     // at the zoom then chosen. Nothing changes where the platform has no full screen.
     void setFullScreen(bool a_on);
+    // Full screen at the largest size that fits (on) or the largest whole scale (off).
+    void setFullScreenFill(bool a_on);
 
     // The area to draw as two corners: (x1, y1) and (x1 + width, y1 + height).
     virtual void onDraw(int a_x1, int a_y1, int a_x2, int a_y2) = 0;

@@ -34,6 +34,7 @@ MyWindow::MyWindow()
     createNewGame(m_game, 0, 0, 0);
     loadSettings(m_settings, settingsPath());
     m_playerFiles.m_settingsBase = m_settings;
+    applyStartOptions(*this);
 
     loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
     loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
@@ -75,6 +76,15 @@ void MyWindow::newGame()
 
 void MyWindow::save()
 {
+    // Games of fewer tile kinds keep their records apart: save.txt stays the twelve's.
+    if (m_recordKinds != c_numTileTypes)
+    {
+        if (!saveTileKindsRecord(m_recordKinds, m_savedState))
+            printf("error saving state\n");
+        else
+            recordSaved();
+        return;
+    }
     keepRecord(*this);
 }
 

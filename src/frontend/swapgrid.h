@@ -53,6 +53,19 @@ struct TapPick
     bool m_canTap = true;
 };
 
+// The options screen over the title or the board, which waits under it: shown or not, the
+// row the keys are on, the row a press began on (released on the same row, it counts), and
+// the frame it was opened over, dimmed, with how many times it was opened (so each opening's
+// picture is told apart).
+struct OptionsScreen
+{
+    bool m_shown = false;
+    int m_focus = 0;
+    int m_pressed = -1;
+    Image m_under;
+    int m_openings = 0;
+};
+
 // A legal swap marked on request: its two cells, for m_framesLeft more frames.
 struct Hint
 {
@@ -112,6 +125,7 @@ public:
     GameAudio m_audio;
     KeyboardPlay m_keys;
     TapPick m_tap;
+    OptionsScreen m_options;
     Hint m_hint;
     // The last frame drawn and the play screen's ready layers: a frame that cannot differ
     // from the last one is not drawn, and the window reports to flush what its frames
@@ -139,6 +153,18 @@ public:
     MyWindow m_window;
     CommandLine m_commandLine;
 };
+
+// The options (swapgrid_options.cpp). Opens the options screen over the screen shown now.
+void openOptions(MyWindow& a_window);
+// At construction, once the settings are read: the clock's seed for a fresh deal, and the
+// tile kinds asked for, with their own record.
+void applyStartOptions(MyWindow& a_window);
+// The record of games of a_kinds tile kinds other than the game's own twelve, kept in
+// records.txt beside the save file (whose format stays the twelve's alone): 0 when none.
+int tileKindsRecord(int a_kinds);
+// Raises a_kinds' record to a_state's when that is higher; a higher one on disk is taken
+// into a_state instead. False when it could not be written.
+bool saveTileKindsRecord(int a_kinds, SavedState& a_state);
 
 // Bounds-checked lookup: null for an index outside the canvas.
 CanvasItem* canvasItem(Canvas& a_canvas, int a_index);

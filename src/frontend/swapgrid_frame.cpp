@@ -24,7 +24,8 @@ const uint32_t c_cursorLight = 0xfff0f8ffu;
 // What every frame draws on and with, in the same kind of frame.
 bool sameBase(const FrameRecord& a, const FrameRecord& b)
 {
-    return a.m_valid && b.m_valid && a.m_titlePhase == b.m_titlePhase && a.m_base == b.m_base;
+    return a.m_valid && b.m_valid && a.m_titlePhase == b.m_titlePhase && a.m_overlay == b.m_overlay &&
+           a.m_base == b.m_base;
 }
 
 // A one-pixel rectangle outline, clipped to the image.
@@ -65,8 +66,7 @@ void drawKeyboardMarks(Image& a_buffer, const FrameRecord& a_record, const Sprit
         if (marks.pickedItem >= 0)
             drawSelectedTile(a_buffer, board.m_tiles, a_font, marks.pickedItem);
         const int x = cellX(marks.column), y = cellY(marks.row);
-        drawOutline(a_buffer, x - 2, y - 2, c_cursorSize + 4, c_cursorSize + 4, c_cursorDark);
-        drawOutline(a_buffer, x - 1, y - 1, c_cursorSize + 2, c_cursorSize + 2, c_cursorLight);
+        drawCursorFrame(a_buffer, x, y, c_cursorSize, c_cursorSize);
     }
     if (marks.hintShown)
     {
@@ -278,7 +278,7 @@ bool sameTop(const FrameRecord& a, const FrameRecord& b)
 
 bool sameButSparkle(const FrameRecord& a, const FrameRecord& b)
 {
-    if (a.m_titlePhase >= 0 || b.m_titlePhase >= 0)
+    if (a.m_titlePhase >= 0 || b.m_titlePhase >= 0 || a.m_overlay != 0 || b.m_overlay != 0)
         return sameBase(a, b);
     return sameTop(a, b) && a.m_sparkles.m_flights == b.m_sparkles.m_flights;
 }
@@ -286,6 +286,12 @@ bool sameButSparkle(const FrameRecord& a, const FrameRecord& b)
 bool sameFrame(const FrameRecord& a, const FrameRecord& b)
 {
     return sameButSparkle(a, b) && (a.m_titlePhase >= 0 || a.m_sparkles == b.m_sparkles);
+}
+
+void drawCursorFrame(Image& a_buffer, int a_x, int a_y, int a_w, int a_h)
+{
+    drawOutline(a_buffer, a_x - 2, a_y - 2, a_w + 4, a_h + 4, c_cursorDark);
+    drawOutline(a_buffer, a_x - 1, a_y - 1, a_w + 2, a_h + 2, c_cursorLight);
 }
 
 void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet& a_font, int a_item)

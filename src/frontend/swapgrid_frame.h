@@ -170,6 +170,9 @@ struct FrameRecord
     // before drawing, are recorded: they hold from c_playButtonFrame on), or -1 on the play
     // screen.
     int m_titlePhase = -1;
+    // What a screen shown over the others (the options) shows, as one number; 0 for none.
+    // Such a frame is compared by it and its base alone.
+    uint64_t m_overlay = 0;
     FrameBase m_base;
     // The play screen from here on.
     BackdropLayer m_backdrop;
@@ -219,6 +222,9 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
 // The tile of canvas item a_item again, with the selection mark over it, above every other
 // tile: how a tile held by the pointer or picked by the keys shows.
 void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet& a_font, int a_item);
+// The keyboard cursor's frame (a dark and a light one-pixel outline, which show on any
+// colour) around the rectangle.
+void drawCursorFrame(Image& a_buffer, int a_x, int a_y, int a_w, int a_h);
 
 // Every pixel drawing the text can touch.
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font);

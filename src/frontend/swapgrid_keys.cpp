@@ -90,8 +90,10 @@ void boardKey(MyWindow& a_window, int a_key, int)
     KeyboardPlay& keys = a_window.m_keys;
     if (a_key == 'h')
         showHint(a_window);
-    else if (a_key == KeyEscape)
+    else if (a_key == KeyEscape && keys.m_picked)
         keys.m_picked = false;
+    else if (a_key == KeyEscape || a_key == 'o')
+        openOptions(a_window);
     else if (a_key == ' ' || a_key == KeyEnter)
         keys.m_picked = !keys.m_picked && keys.m_cursorShown;
     else if (isArrowKey(a_key))

@@ -208,6 +208,15 @@ bool raiseRecord(SavedState& a_state, int a_score)
 void saveRecordAtExit(MyWindow& a_window)
 {
     PlayerFiles& files = a_window.m_playerFiles;
+    // Games of fewer tile kinds keep their record apart, through the window's own save.
+    if (a_window.m_recordKinds != c_numTileTypes)
+    {
+        if (raiseRecord(a_window.m_savedState, a_window.m_game.m_score))
+            a_window.save();
+        if (files.m_settings.m_owed || files.m_settings.m_waitingForLock)
+            writeWindowSettings(a_window, c_exitLockWaitMs, false);
+        return;
+    }
     const bool raised = raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
     SavedState onDisk{INT_MIN, ""};
     std::string held;

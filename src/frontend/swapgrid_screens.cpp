@@ -35,6 +35,8 @@ void rememberFrame(MyWindow& a_window)
 
 Screen shownScreen(const MyWindow& a_window)
 {
+    if (a_window.m_options.m_shown)
+        return Screen::Options;
     return a_window.m_introFrame >= 0 ? Screen::Title : Screen::Play;
 }
 
@@ -44,6 +46,8 @@ const ScreenOps& screenOps(Screen a_screen)
     {
     case Screen::Title:
         return c_titleScreen;
+    case Screen::Options:
+        return c_optionsScreen;
     case Screen::Play:
         break;
     }
@@ -88,6 +92,12 @@ void MyWindow::onKeyEvent(int key, int modifiers)
         return;
     if ((modifiers & KeyRepeat) && !isArrowKey(key))
         return;
+    // The game under the options waits: N and M are not its keys there.
+    if (shownScreen(*this) == Screen::Options)
+    {
+        c_optionsScreen.key(*this, key, modifiers);
+        return;
+    }
     if (key == 'n')
     {
         newGame();

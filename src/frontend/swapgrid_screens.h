@@ -1,6 +1,7 @@
-// The game window's screens: the title sequence and the play screen. Which one shows is
-// decided in shownScreen alone, from the window's own members (the title while
-// m_introFrame >= 0, then the play screen for good); each screen answers a key, the pointer
+// The game window's screens: the title sequence, the play screen and the options over
+// either. Which one shows is decided in shownScreen alone, from the window's own members
+// (the options while m_options.m_shown, else the title while m_introFrame >= 0, then the
+// play screen for good); each screen answers a key, the pointer
 // and a frame in its own way. A frame is a step, which advances the screen by one frame and
 // fills the record of what it shows (swapgrid_frame.h), then, unless the record equals the
 // last frame's, the drawing of that record. MyWindow's event operations pick the screen and
@@ -17,6 +18,7 @@ enum class Screen
 {
     Title,
     Play,
+    Options,
 };
 
 struct ScreenOps
@@ -37,6 +39,7 @@ const ScreenOps& screenOps(Screen a_screen);
 // The screens (swapgrid_title.cpp, swapgrid_play.cpp).
 extern const ScreenOps c_titleScreen;
 extern const ScreenOps c_playScreen;
+extern const ScreenOps c_optionsScreen;  // swapgrid_options.cpp
 
 // The board under every screen answers the pointer the same way: the New button, and a
 // press, a drag or a release on its tiles, or a tap (swapgrid_pointer.cpp); any pointer

@@ -21,6 +21,8 @@ void titleKey(MyWindow& a_window, int a_key, int)
 {
     if ((a_key == ' ' || a_key == KeyEnter) && a_window.m_introFrame >= c_playShownFrame)
         leaveTitle(a_window);
+    else if (a_key == KeyEscape || a_key == 'o')
+        openOptions(a_window);
 }
 
 void titlePointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)

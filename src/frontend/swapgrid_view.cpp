@@ -25,6 +25,7 @@ void startView(MyWindow& a_window, int a_commandLineZoom)
     const int zoom = a_commandLineZoom > 1 ? a_commandLineZoom : a_window.m_settings.m_zoom;
     if (zoom > 1)
         a_window.setZoom(zoom);
+    a_window.setFullScreenFill(a_window.m_settings.m_fullScreenFill);
     if (a_window.m_settings.m_fullScreen)
         a_window.setFullScreen(true);
 }

@@ -49,6 +49,11 @@ struct Presentation
     int m_originX = 0;
     int m_originY = 0;
     uint32_t m_surround = 0x000000;
+    // Filling a full screen: the buffer shown at m_shownWidth x m_shownHeight, at no whole
+    // scale (m_scale is then not used for the pixels).
+    bool m_fill = false;
+    int m_shownWidth = 0;
+    int m_shownHeight = 0;
 };
 
 // The SDL objects behind one Window, and its share of the event loop's state: what the
@@ -314,8 +319,13 @@ void presentThroughRenderer(SdlView& a_view, const Image& a_buffer)
         SDL_UpdateTexture(a_view.m_texture, &rect, a_buffer.m_pixels.data() + size_t(area.y) * size_t(width) + size_t(area.x),
                           width * 4);
     const Presentation& presentation = a_view.m_presentation;
-    const SDL_Rect target = {presentation.m_originX, presentation.m_originY, width * presentation.m_scale,
-                             height * presentation.m_scale};
+    SDL_Rect target = {presentation.m_originX, presentation.m_originY, width * presentation.m_scale,
+                       height * presentation.m_scale};
+    if (presentation.m_fill)
+        target = {presentation.m_originX, presentation.m_originY, presentation.m_shownWidth,
+                  presentation.m_shownHeight};
+    SDL_SetTextureScaleMode(a_view.m_texture, !presentation.m_fill || target.w >= 2 * width ? SDL_ScaleModeNearest
+                                                                                           : SDL_ScaleModeLinear);
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(a_view.m_renderer, &outputWidth, &outputHeight);
@@ -327,6 +337,25 @@ void presentThroughRenderer(SdlView& a_view, const Image& a_buffer)
     }
     SDL_RenderCopy(a_view.m_renderer, a_view.m_texture, nullptr, &target);
     SDL_RenderPresent(a_view.m_renderer);
+}
+
+// Filling: the whole buffer stretched onto the shown rectangle, crisp (nearest pixel) at
+// twice its size or more, smooth below, through a copy in the surface's own format.
+void stretchInto(SDL_Surface& a_surface, const Image& a_buffer, const Presentation& a_presentation)
+{
+    const int width = int(a_buffer.m_width), height = int(a_buffer.m_height);
+    SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, a_surface.format->format);
+    if (!copy)
+        return;
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ABGR8888, a_buffer.m_pixels.data(), width * 4,
+                      a_surface.format->format, copy->pixels, copy->pitch);
+    SDL_Rect target = {a_presentation.m_originX, a_presentation.m_originY, a_presentation.m_shownWidth,
+                       a_presentation.m_shownHeight};
+    if (a_presentation.m_shownWidth >= 2 * width || a_surface.format->BytesPerPixel != 4)
+        SDL_SoftStretch(copy, nullptr, &a_surface, &target);
+    else
+        SDL_SoftStretchLinear(copy, nullptr, &a_surface, &target);
+    SDL_FreeSurface(copy);
 }
 
 void presentToSurface(SdlView& a_view, const Image& a_buffer)
@@ -346,6 +375,17 @@ void presentToSurface(SdlView& a_view, const Image& a_buffer)
         return;
     const Presentation& presentation = a_view.m_presentation;
     const PixelRect whole = {0, 0, int(a_buffer.m_width), int(a_buffer.m_height)};
+    if (presentation.m_fill)
+    {
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, Uint8(presentation.m_surround >> 16),
+                                Uint8(presentation.m_surround >> 8), Uint8(presentation.m_surround)));
+        stretchInto(*surface, a_buffer, presentation);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(a_view.m_window);
+        return;
+    }
     if (a_view.m_pendingWhole)
     {
         fillSurround(*surface, presentation, a_buffer);
@@ -837,10 +877,15 @@ void platformPresent(Window& a_window)
     // The framework lays the buffer out (zoom, density, full screen); a new layout shows whole.
     const ViewGeometry& geometry = a_window.m_geometry;
     Presentation& presentation = view->m_presentation;
+    const bool fill = geometry.m_fullScreen && geometry.m_fill;
     if (presentation.m_scale != geometry.m_scale || presentation.m_originX != geometry.m_originX ||
-        presentation.m_originY != geometry.m_originY || presentation.m_surround != geometry.m_surround)
+        presentation.m_originY != geometry.m_originY || presentation.m_surround != geometry.m_surround ||
+        presentation.m_fill != fill || presentation.m_shownWidth != geometry.m_shownWidth ||
+        presentation.m_shownHeight != geometry.m_shownHeight)
     {
-        presentation = Presentation{geometry.m_scale, geometry.m_originX, geometry.m_originY, geometry.m_surround};
+        presentation = Presentation{geometry.m_scale,    geometry.m_originX,     geometry.m_originY,
+                                    geometry.m_surround, fill,                   geometry.m_shownWidth,
+                                    geometry.m_shownHeight};
         view->m_pendingWhole = true;
     }
     view->m_pending = unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole);

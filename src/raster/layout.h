@@ -108,3 +108,34 @@ const int c_labelRise = 11;
 
 // A nine-slice sheet: nine sprites, row-major over a 3 x 3 grid (corners 0, 2, 6, 8).
 const int c_nineSlicePieces = 9;
+
+// The options screen: a dialog in the middle of the window, its title, one row per option
+// (the option's name on the left, its value on a button on the right, which a press or
+// Space/Enter steps on), and the Close button under the rows.
+const int c_optionsDialogWidth = 440, c_optionsDialogHeight = 520;
+const int c_optionsRowHeight = 54;
+const int c_optionsValueWidth = 140;
+const int c_optionsMargin = 24;
+inline Rect optionsDialogRect(int a_width, int a_height)
+{
+    return {(a_width - c_optionsDialogWidth) / 2, (a_height - c_optionsDialogHeight) / 2, c_optionsDialogWidth,
+            c_optionsDialogHeight};
+}
+inline Rect optionsValueRect(int a_width, int a_height, int a_row)
+{
+    const Rect dialog = optionsDialogRect(a_width, a_height);
+    return {dialog.x + dialog.w - c_optionsMargin - c_optionsValueWidth, dialog.y + 60 + a_row * c_optionsRowHeight,
+            c_optionsValueWidth, c_buttonHeight};
+}
+inline Rect optionsCloseRect(int a_width, int a_height)
+{
+    const Rect dialog = optionsDialogRect(a_width, a_height);
+    return {(a_width - c_buttonWidth) / 2, dialog.y + dialog.h - c_optionsMargin - c_buttonHeight, c_buttonWidth,
+            c_buttonHeight};
+}
+// The mark in the top-right corner while the sound is off.
+const int c_mutedMarkSize = 20;
+inline Rect mutedMarkRect(int a_width)
+{
+    return {a_width - c_mutedMarkSize - 8, 8, c_mutedMarkSize, c_mutedMarkSize};
+}
