@@ -126,6 +126,9 @@ public:
     KeyboardPlay m_keys;
     TapPick m_tap;
     OptionsScreen m_options;
+    // The tile kinds whose record m_savedState holds: save.txt's twelve unless the player
+    // chose fewer, whose records live apart.
+    int m_recordKinds = c_numTileTypes;
     Hint m_hint;
     // The last frame drawn and the play screen's ready layers: a frame that cannot differ
     // from the last one is not drawn, and the window reports to flush what its frames

@@ -115,6 +115,7 @@ void applyTileKinds(MyWindow& a_window)
     a_window.save();
     a_window.m_game.m_score = 0;  // its record is kept: the new game must not count it again
     a_window.m_numTileTypes = kinds;
+    a_window.m_recordKinds = kinds;
     if (kinds == c_numTileTypes)
     {
         SavedState onDisk = a_window.m_savedState;
@@ -134,6 +135,7 @@ void closeOptions(MyWindow& a_window)
     a_window.m_options.m_shown = false;
     a_window.m_options.m_pressed = -1;
     a_window.m_options.m_under = Image();
+    a_window.m_tap = TapPick();
     applyTileKinds(a_window);
 }
 
@@ -272,7 +274,7 @@ void openOptions(MyWindow& a_window)
     options.m_shown = true;
     options.m_focus = 0;
     // A press held on from the screen below counts for nothing here.
-    options.m_pressed = -2;
+    options.m_pressed = a_window.m_tap.m_held ? -2 : -1;
     options.m_openings += 1;
     options.m_under = a_window.m_backBuffer;
     dim(options.m_under);
@@ -289,6 +291,7 @@ void applyStartOptions(MyWindow& a_window)
     if (tileKindsOffered(settings.m_tileKinds) && settings.m_tileKinds != c_numTileTypes)
     {
         a_window.m_numTileTypes = settings.m_tileKinds;
+        a_window.m_recordKinds = settings.m_tileKinds;
         a_window.m_savedState.m_highestScore = tileKindsRecord(settings.m_tileKinds);
     }
 }
