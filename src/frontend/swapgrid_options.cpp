@@ -36,6 +36,7 @@ const char* const c_rowNames[CloseRow] = {"Fresh deal", "Tile kinds", "Score fee
 // moves where the twelve's last about 10, with 7 a few hundred.
 const int c_offeredTileKinds[] = {c_numTileTypes, 9, 8, 7};
 const char c_recordsFile[] = "records.txt";
+const size_t c_recordsFileLimit = 4096;  // a dozen short lines: anything larger is not ours
 
 // A dimmed copy of the frame under the screen: each channel halved.
 void dim(Image& a_image)
@@ -303,8 +304,8 @@ bool readTileKindsRecords(int a_records[c_numTileTypes + 1])
 {
     for (int k = 0; k <= c_numTileTypes; ++k)
         a_records[k] = 0;
-    std::string bytes;
-    if (!readRegularFile(recordPath(c_recordsFile).c_str(), bytes))
+    std::string bytes, reason;
+    if (!readRegularFile(recordPath(c_recordsFile).c_str(), c_recordsFileLimit, bytes, reason))
         return false;
     size_t at = 0;
     while (at < bytes.size())
