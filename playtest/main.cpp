@@ -15,6 +15,7 @@
 #include "options.h"
 #include "paths.h"
 #include "quiet.h"
+#include "replay.h"
 #include "results.h"
 #include "ruledb.h"
 #include "runner.h"
@@ -247,13 +248,33 @@ int main(int a_argc, char** a_argv)
 
     if (options.m_replay)
     {
+        if (!outputPlace(options.m_moves, "--moves", error))
+            return refuse(error);
         Session session;
         initSession(session, results.m_ruleSets, settings);
-        GameRecord record;
-        playGame(session, settings, 0, options.m_replayPersona, options.m_replayGame, record, true);
-        printf("end: %s after %i moves, score %lld\n", record.m_cap ? "cap" : "no_moves", record.m_moves,
-               (long long)record.m_score);
+        // With --against, the same game on both databases, side by side.
+        size_t games = results.m_ruleSets.size();
+        std::vector<GameRecord> records(games);
+        std::vector<Replay> replays(games);
+        std::vector<ReplayedGame> shown;
+        for (size_t r = 0; r < games; ++r)
+        {
+            replays[r].m_rulesLines = options.m_verbose;
+            playGame(session, settings, int(r), options.m_replayPersona, options.m_replayGame, records[r], &replays[r]);
+            fflush(stdout);
+        }
+        for (size_t r = 0; r < games; ++r)
+            shown.push_back({results.m_ruleSets[r].m_path + ", " + settings.m_personas[0], &results.m_ruleSets[r],
+                             &records[r], &replays[r]});
         releaseSession(session);
+        fputs(formatReplay(settings, shown).c_str(), stdout);
+        fflush(stdout);
+        if (!options.m_moves.empty() &&
+            !writeFileAtomically(options.m_moves, formatMovesFile(settings, records[0], replays[0]), error))
+        {
+            fprintf(stderr, "playtest: %s\n", error.c_str());
+            return 1;
+        }
         return 0;
     }
 

@@ -104,10 +104,16 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
             options.m_inputs.push_back(arg);
             continue;
         }
+        if (arg == "--verbose" && !options.m_merge)
+        {
+            options.m_verbose = true;
+            continue;
+        }
         bool mergeOption = arg == "--json" || arg == "--csv" || arg == "--html";
         bool runOption = arg == "--db" || arg == "--size" || arg == "--games" || arg == "--persona" ||
                          arg == "--seed" || arg == "--jobs" || arg == "--max-moves" || arg == "--budget" ||
-                         arg == "--shard" || arg == "--against" || arg == "--replay" || arg == "--tiles";
+                         arg == "--shard" || arg == "--against" || arg == "--replay" || arg == "--tiles" ||
+                         arg == "--moves";
         if (!mergeOption && !(runOption && !options.m_merge))
         {
             a_error = "unknown option '" + arg + "'" + (options.m_merge && runOption ? " for merge" : "");
@@ -134,6 +140,8 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
             options.m_html = value;
         else if (arg == "--replay")
             replay = value;
+        else if (arg == "--moves")
+            options.m_moves = value;
         else if (arg == "--size")
         {
             ok = parsePair(value, 'x', c_maxBoardDimension, first, second);
@@ -200,6 +208,11 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
         options.m_replayGame = int(game);
         personas = {name};
         options.m_replayPersona = 0;
+    }
+    if (!options.m_replay && (options.m_verbose || !options.m_moves.empty()))
+    {
+        a_error = std::string(options.m_verbose ? "--verbose" : "--moves") + " goes with --replay";
+        return false;
     }
     if (options.m_merge && options.m_inputs.empty())
     {

@@ -3,7 +3,8 @@
 //
 //   playtest [--db FILE] [--size WxH] [--games N] [--persona LIST] [--seed S] [--jobs N]
 //            [--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE]
-//            [--html FILE] [--against OTHER.db] [--replay PERSONA:GAME]
+//            [--html FILE] [--tiles N] [--against OTHER.db]
+//            [--replay PERSONA:GAME [--verbose] [--moves FILE]]
 //   playtest merge A.json B.json ... [--json OUT] [--csv OUT] [--html OUT]
 #pragma once
 
@@ -24,6 +25,8 @@ struct Options
     bool m_replay = false;
     int m_replayPersona = 0;
     int m_replayGame = 0;
+    bool m_verbose = false;   // a replay shows the rules' own lines too
+    std::string m_moves;      // a replay's moves file, for the game's window
     bool m_merge = false;
     std::vector<std::string> m_inputs;
 };

@@ -16,7 +16,6 @@
 
 #include "personas.h"
 #include "play.h"
-#include "quiet.h"
 
 namespace
 {
@@ -91,11 +90,6 @@ struct Shared
     std::atomic<int64_t> m_done;
 };
 
-void printSwap(int a_move, const Swap& a_swap)
-{
-    printf("move %i: swap %i,%i with %i,%i\n", a_move + 1, a_swap.x1, a_swap.y1, a_swap.x2, a_swap.y2);
-}
-
 void workerLoop(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, const std::vector<Job>& a_jobs,
                 Shared* a_shared, int64_t* a_slots, size_t a_stride)
 {
@@ -118,7 +112,7 @@ void workerLoop(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settin
         if (next >= int64_t(a_jobs.size()))
             break;
         const Job& job = a_jobs[size_t(next)];
-        playGame(session, a_settings, job.m_ruleSet, job.m_persona, job.m_game, record, false);
+        playGame(session, a_settings, job.m_ruleSet, job.m_persona, job.m_game, record, nullptr);
         storeRecord(record, a_slots + size_t(next) * a_stride);
         a_shared->m_done.fetch_add(1);
     }
@@ -186,7 +180,7 @@ void releaseSession(Session& a_session)
 }
 
 void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int a_persona, int a_game,
-              GameRecord& a_record, bool a_verbose)
+              GameRecord& a_record, Replay* a_replay)
 {
     Game& game = a_session.m_games[size_t(a_ruleSet)];
     Player& player = a_session.m_players[size_t(a_ruleSet) * a_session.m_personas + size_t(a_persona)];
@@ -202,14 +196,22 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     a_record.m_points.assign(patterns, 0);
 
     destroyGame(game);
-    // A replay shows the rules' own lines; otherwise nobody reads them.
-    game.m_simulated = !a_verbose;
+    // Only a replay that asks for them shows the rules' own lines; nobody else reads them.
+    bool verbose = a_replay && a_replay->m_rulesLines;
+    game.m_simulated = !verbose;
     srand(a_record.m_seed);
     player.m_random.seed(personaSeed(a_record.m_seed, personaBaseName(persona)));
-    if (a_verbose)
-        printf("game %i of %s, seed %u\n", a_game, persona.c_str(), a_record.m_seed);
     if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, a_settings.m_tileTypes))
         return;  // no board could be dealt: a game without a move
+    auto cells = [&] {
+        const Board& board = game.m_board;
+        return std::vector<int>(board.m_board, board.m_board + board.m_width * board.m_height);
+    };
+    if (a_replay)
+    {
+        a_replay->m_start = cells();
+        a_replay->m_moves.clear();
+    }
 
     std::vector<Swap> legal;
     for (int move = 0; move < a_settings.m_maxMoves; ++move)
@@ -217,19 +219,25 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
         legalSwaps(game.m_board, legal);
         if (legal.empty())
             return;
-        // A replay shows the rules' lines of the real move, not those of the persona's lookahead.
-        Swap swap = a_verbose ? silenced(STDOUT_FILENO, [&] { return chooseSwap(player, game, legal); })
-                              : chooseSwap(player, game, legal);
-        if (a_verbose)
-            printSwap(move, swap);
-        srand(moveSeed(a_record.m_seed, move));
-        SwapOutcome result = playSwap(game, swap, &a_record);
+        // The persona looks ahead on a simulated scratch game: its lookahead prints nothing.
+        Swap swap = chooseSwap(player, game, legal);
+        uint32_t seed = moveSeed(a_record.m_seed, move);
+        srand(seed);
+        ReplayMove* told = nullptr;
+        if (a_replay)
+        {
+            a_replay->m_moves.emplace_back();
+            told = &a_replay->m_moves.back();
+            told->m_swap = swap;
+            told->m_seed = seed;
+        }
+        SwapOutcome result = playSwap(game, swap, &a_record, told ? &told->m_steps : nullptr);
         ++a_record.m_moves;
         a_record.m_score = game.m_score;
-        if (a_verbose)
+        if (told)
         {
-            printBoard(game.m_board);
-            printf("score %lld\n", (long long)a_record.m_score);
+            told->m_board = cells();
+            told->m_score = a_record.m_score;
         }
         if (result.m_ended)
             return;

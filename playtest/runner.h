@@ -23,11 +23,28 @@ struct Session
 void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings);
 void releaseSession(Session& a_session);
 
+// One game told move by move for a replay: the board dealt, and per move the swap, the
+// seed rand() got before it, the steps that found a pattern and the board and score after.
+struct ReplayMove
+{
+    Swap m_swap;
+    uint32_t m_seed = 0;
+    std::vector<CascadeStep> m_steps;
+    std::vector<int> m_board;
+    int64_t m_score = 0;
+};
+
+struct Replay
+{
+    bool m_rulesLines = false;  // let the rules print their own lines as the game is played
+    std::vector<int> m_start;
+    std::vector<ReplayMove> m_moves;
+};
+
 // Plays game a_game of persona a_persona (an index into the settings' personas) on rule
-// set a_ruleSet. With a_verbose, prints every move and the board after it, the rules' own
-// lines in between.
+// set a_ruleSet. With a_replay, also tells the game there.
 void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int a_persona, int a_game,
-              GameRecord& a_record, bool a_verbose);
+              GameRecord& a_record, Replay* a_replay);
 
 // Plays this shard's games of every persona on every rule set with a_jobs workers; the
 // rows come back sorted by rule set, persona and game. A progress bar goes to standard

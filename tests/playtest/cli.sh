@@ -151,12 +151,22 @@ html = open("sweep.html").read()
 assert html.count("<table") == 3 and "<script" not in html
 PY
 
-# A replay prints its moves and the rules' own board printing; the run's rows agree with it.
-"$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 >replay.txt || fail "replay exited $?"
+# A replay shows a code per tile type between separators and every step's pattern and
+# points, none of the rules' own lines unless --verbose (and never those of the persona's
+# lookahead); its moves file holds the game's seed and every swap; the run's row agrees.
+"$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 --moves moves.txt >replay.txt || fail "replay exited $?"
 grep -q '^move 1: swap ' replay.txt || fail "replay shows no move"
-grep -q '^|[0-9]*|$' replay.txt || fail "replay shows no board"
-sed -n '/^hasMoveAvailable returned/,/^move 1:/p' replay.txt | grep -q 'new score' &&
-    fail "replay shows the rules' lines of the persona's lookahead"
+grep -qE '^  \|( [A-L]){10} \|$' replay.txt || fail "replay shows no board of letters"
+grep -qE '^  step 1: .*#[0-9]+ \+[0-9]+$' replay.txt || fail "replay names no pattern with its points"
+grep -qE 'new score|hasMoveAvailable|^\|[0-9]*\|$' replay.txt && fail "replay shows the rules' own lines without --verbose"
+"$playtest" --db "$db" --seed 5 --max-moves 40 --replay greedy-score:3 --verbose >verbose.txt || fail "--verbose replay exited $?"
+grep -q '^hasMoveAvailable returned' verbose.txt || fail "--verbose shows no rules' lines"
+sed -n '/^hasMoveAvailable returned/,/^replay /p' verbose.txt | grep -c 'new score' | grep -qx "$(grep -c '^  step ' verbose.txt)" ||
+    fail "--verbose shows the rules' lines of the persona's lookahead"
+head -4 moves.txt | grep -q '^seed [0-9]*$' || fail "the moves file has no seed"
+[ "$(grep -c '^move ' moves.txt)" -eq "$(grep -c '^move [0-9]*: swap' replay.txt)" ] || fail "the moves file misses moves"
+"$playtest" --db doubled.db --against "$db" --seed 5 --max-moves 5 --replay random:1 >side.txt || fail "--against replay exited $?"
+grep -q "^doubled.db, random  *$db, random$" side.txt || fail "--against replay is not side by side"
 row=$(grep '^greedy-score,3,' one.csv | cut -d, -f4-6)
 end=$(tail -1 replay.txt)
 [ "$end" = "end: $(echo "$row" | cut -d, -f3) after $(echo "$row" | cut -d, -f2) moves, score $(echo "$row" | cut -d, -f1)" ] ||
@@ -197,6 +207,8 @@ games zero|--db "$db" --games 0
 unknown option|--db "$db" --fast
 missing value|--db "$db" --games
 bad replay|--db "$db" --replay random
+verbose without a replay|--db "$db" --verbose
+moves without a replay|--db "$db" --moves m.txt
 persona parameter of a persona without one|--db "$db" --persona random:3
 search budget zero|--db "$db" --persona search:0
 tile types too few|--db "$db" --tiles 2
