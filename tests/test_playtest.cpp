@@ -283,7 +283,7 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
         {{"--shard", "1"}, "bad --shard"},       {{"--replay", "nobody:1"}, "bad --replay"},
         {{"--max-moves"}, "needs a value"},      {{"stray"}, "unexpected argument"},
         {{"merge"}, "merge needs"},              {{"merge", "a.json", "--games", "3"}, "for merge"},
-        {{"--verbose", "1"}, "unknown option"},   {{"--persona", "random:3"}, "unknown persona"},
+        {{"--loud", "1"}, "unknown option"}, {{"--verbose"}, "goes with --replay"},   {{"--persona", "random:3"}, "unknown persona"},
         {{"--persona", "search:"}, "unknown persona"}, {{"--persona", "search:1000001"}, "unknown persona"},
         {{"--persona", "search:8,search:8"}, "twice"}, {{"--tiles", "65"}, "bad --tiles"},
     };
