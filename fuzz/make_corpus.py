@@ -129,6 +129,11 @@ put("state", "quirks.txt", "playerName : Rook Two highestScore = 7\nhighestScore
 put("state", "notnumber.txt", "highestScore = abc\nplayerName = x\n")
 put("state", "truncated.txt", "highestScore = ")
 
+put("settings", "all.txt", "zoom = 2\nfullScreen = 1\nmute = 1\nvolume = 3\nfullScreenFill = 0\nfreshDeal = 0\n"
+    "tileKinds = 9\nscoreFeedback = 1\nkeepGame = 0\n")
+put("settings", "layout.txt", "\n  zoom=2  \r\n\tfullScreen =\t1\n\nmute = 1")
+put("settings", "bad.txt", "zoom 2\n= 2\nZoom = 2\nzoom = 5\nzoom = -\nzoom = 99999999999999999999\nzoom = 2\nzoom = 3\n")
+
 for name, extra in (("good.db", ""), ("sixcolumns.db", ", extra int")):
     path = os.path.join(root, "gamedb", name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
