@@ -243,3 +243,34 @@ TEST_F(PathsTest, TheWriteProbeOfTheRecordFolderTouchesNothingPlantedThere)
     }
 }
 }  // namespace
+
+TEST_F(PathsTest, AProgramIsFoundAlongPathAsTheShellFindsIt)
+{
+    TempWorkDir dir;
+    for (const char* folder : {"a", "b", "c", "d"})
+        fs::create_directory(folder);
+    ASSERT_TRUE(writeFile("a/game", ""));  // not executable
+    fs::create_directory("b/game");        // a folder of that name
+    ASSERT_TRUE(writeFile("c/game", ""));
+    ASSERT_TRUE(writeFile("game", ""));
+    fs::permissions("c/game", fs::perms::owner_all);
+    fs::permissions("game", fs::perms::owner_all);
+    struct Case
+    {
+        const char* path;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"a:b:c:d", "c/game"},
+        {"d:c", "c/game"},
+        {"a::c", "./game"},
+        {"a:b:d", ""},
+        {"", "./game"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(programOnPath("game", c.path), c.found);
+    }
+    EXPECT_EQ(programOnPath("game", nullptr), "./game") << "PATH unset: an empty PATH";
+}

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +295,76 @@ TEST(MissingFiles, GameRunsWithoutPicturesSheetsOrRules)
     EXPECT_EQ(w.m_introFrame, -1);
     EXPECT_NE(out.find("Error opening file data/sprites-32x32.txt\n"), std::string::npos);
     EXPECT_GE(countOf(out, "not a 9-slice button\n"), 20u * 2);
+}
+
+TEST(MissingFiles, RulesThatCannotBeReadWhileTheGameRunsAreKept)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil;
+        bool leavesAFile;
+    };
+    const Case cases[] = {
+        {"the database removed", [] { std::filesystem::remove("build/gameDB.db"); }, false},
+        {"the database emptied", [] { writeFile("build/gameDB.db", ""); }, true},
+        {"the database written over", [] { writeFile("build/gameDB.db", std::string(4096, 'x')); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        const std::vector<Pattern> rules = w.m_game.m_gameDB.m_patterns;
+        ASSERT_FALSE(rules.empty());
+        std::filesystem::copy_file("build/gameDB.db", "kept.db");
+        c.spoil();
+        const std::string printed = captureStdout([&] {
+            w.newGame();
+            w.newGame();
+        });
+        EXPECT_EQ(countOf(printed, "swapgrid: rule database build/gameDB.db: "), 1u) << printed;
+        EXPECT_EQ(countOf(printed, ": playing on with the rules read before\n"), 1u) << printed;
+        EXPECT_EQ(printed.find("SQL error"), std::string::npos) << printed;
+        EXPECT_EQ(w.m_game.m_gameDB.m_patterns.size(), rules.size());
+        EXPECT_EQ(std::filesystem::exists("build/gameDB.db"), c.leavesAFile) << "no empty database is made";
+        // Once the database is back, new games read it again, and a later loss is said again.
+        std::filesystem::copy_file("kept.db", "build/gameDB.db", std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(captureStdout([&] { w.newGame(); }).find("swapgrid: rule database"), std::string::npos);
+        std::filesystem::remove("build/gameDB.db");
+        EXPECT_EQ(countOf(captureStdout([&] { w.newGame(); }), "playing on with the rules read before"), 1u);
+    }
+}
+
+TEST(MissingFiles, AFolderOrFIFOWhereAFileShouldBeIsSaidAndNeverWaitedFor)
+{
+    // The game from the build tree: one line, status 1, before any window.
+    struct Case
+    {
+        const char* path;
+        bool fifo;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"data/title.png", true, "swapgrid: data file data/title.png is not a regular file\n"},
+        {"data/dialog.txt", true, "swapgrid: data file data/dialog.txt is not a regular file\n"},
+        {"data/grid.png", false, "swapgrid: data file data/grid.png is not a regular file\n"},
+        {"build/gameDB.db", true, "rule database build/gameDB.db: not a regular file\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        std::filesystem::remove(c.path);
+        if (c.fifo)
+            ASSERT_EQ(mkfifo(c.path, 0600), 0);
+        else
+            std::filesystem::create_directory(c.path);
+        const int status = commandStatus("timeout 10 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                         binaryPath("swapgrid") + " >out.txt 2>&1");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(readFile("out.txt"), c.said);
+    }
 }
 
 // A sheet of solid 1 x 1 or larger pieces in colours that tell them apart.

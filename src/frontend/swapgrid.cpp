@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "paths.h"
+#include "swapgrid_files.h"
 #include "swapgrid_record.h"
 
 MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(argc, argv))
@@ -63,7 +64,7 @@ void MyWindow::newGame()
     raiseRecord(m_savedState, m_game.m_score);
     printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
     destroyGame(m_game);
-    createNewGame(m_game, m_boardWidth, m_boardHeight, m_numTileTypes);
+    dealKeepingRules(m_game, m_boardWidth, m_boardHeight, m_numTileTypes, m_rulesKeptSaid);
     // Events still playing belong to the old board: they must not touch the new canvas.
     m_game.m_events.clear();
     populateCanvasItems();

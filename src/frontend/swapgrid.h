@@ -138,6 +138,8 @@ public:
     Settings m_settings;
     // How the writes of the record and the settings stand (swapgrid_record.h).
     PlayerFiles m_playerFiles;
+    // The rules of an earlier game are kept because the database cannot be read (said once).
+    bool m_rulesKeptSaid = false;
 
 private:
     // The widget operations draw outside a frame too: the last frame is then no longer

@@ -1,5 +1,6 @@
 #include "paths.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -56,16 +57,42 @@ std::string settingsPath()
     return recordPath("settings.txt");
 }
 
+std::string programOnPath(const char* a_name, const char* a_path)
+{
+    // The shell's own search: the first folder of PATH holding an executable file of that
+    // name; an empty entry is the working directory.
+    const std::string path = a_path ? a_path : "";
+    for (size_t begin = 0; begin <= path.size();)
+    {
+        size_t end = path.find(':', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string folder = path.substr(begin, end - begin);
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / a_name;
+        std::error_code error;
+        const fs::file_status status = fs::status(candidate, error);
+        if (fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_exec) != fs::perms::none)
+            return candidate.string();
+        begin = end + 1;
+    }
+    return std::string();
+}
+
 std::string executableFolder(const char* a_argv0)
 {
     std::error_code error;
     fs::path file = fs::read_symlink("/proc/self/exe", error);
     if (error)
     {
-        // Only a name with a folder in it says where the file is; a bare name came from PATH.
-        if (!a_argv0 || std::string(a_argv0).find('/') == std::string::npos)
+        if (!a_argv0 || !a_argv0[0])
             return std::string();
-        file = fs::weakly_canonical(fs::absolute(a_argv0, error), error);
+        // A name with a folder in it says where the file is; a bare name came from PATH.
+        fs::path named = a_argv0;
+        if (std::string(a_argv0).find('/') == std::string::npos)
+            named = programOnPath(a_argv0, getenv("PATH"));
+        if (named.empty())
+            return std::string();
+        file = fs::weakly_canonical(fs::absolute(named, error), error);
         if (error)
             return std::string();
     }

@@ -13,7 +13,8 @@
 //
 // Limits: the layout is process-wide and is not to be changed while files are being opened;
 // only installedLayout and makeRecordFolder look at the file system. The executable's folder
-// is read from /proc/self/exe where the system has it, else from the program's first argument.
+// is read from /proc/self/exe where the system has it, else from the program's first argument
+// (along PATH for a bare name).
 #pragma once
 
 #include <cstddef>
@@ -50,8 +51,13 @@ std::string recordPath(const std::string& a_name);
 std::string settingsPath();
 
 // The folder the running program's file lies in; empty when it cannot be told. a_argv0 (the
-// program's first argument) is used where the system does not say.
+// program's first argument) is used where the system does not say: a bare name is looked
+// for along PATH, as the shell found it.
 std::string executableFolder(const char* a_argv0);
+// The program a_name as the shell finds it along a_path (PATH's value): the first folder
+// holding an executable file of that name, an empty entry meaning the working directory;
+// empty when none does.
+std::string programOnPath(const char* a_name, const char* a_path);
 
 // The installed layout, when a_executableFolder has the installed data folder beside it:
 // true and a_layout set; otherwise false and a_layout untouched. a_xdgDataHome and a_home are

@@ -140,6 +140,8 @@ record=
 run_game / HOME="$home" XDG_DATA_HOME="$scratch/plain"
 [ "$(grep -c '^swapgrid: the record cannot be kept: ' "$scratch/game.log")" -eq 1 ] ||
   { cat "$scratch/game.log"; fail "the unusable record folder was not said once"; }
+grep -qx "swapgrid: the record cannot be kept: XDG_DATA_HOME ($scratch/plain) is not a folder" "$scratch/game.log" ||
+  { cat "$scratch/game.log"; fail "XDG_DATA_HOME that is a file is not named as such"; }
 grep -q '^New match3 board' "$scratch/game.log" || fail "the game did not play on"
 
 # A missing file: one line naming the path, status 1.
@@ -152,5 +154,20 @@ for missing in "$share/swapgrid/gameDB.db" "$share/swapgrid/data/title.png"; do
   [ "$status" -eq 1 ] || fail "status $status without $missing"
   grep -qx "swapgrid: missing [a-z ]* $(realpath "$missing")" "$scratch/game.log" ||
     { cat "$scratch/game.log"; fail "no line naming $missing"; }
+done
+# A folder or FIFO where a file should be: said as such, never waited for, status 1.
+for planted in "$share/swapgrid/gameDB.db:folder" "$share/swapgrid/data/title.png:fifo" \
+               "$share/swapgrid/data/dialog.txt:fifo"; do
+  path=${planted%:*}
+  mv "$path" "$scratch/aside"
+  if [ "${planted##*:}" = folder ]; then mkdir "$path"; else mkfifo "$path"; fi
+  status=0
+  (cd / && timeout 10 env HOME="$home" XDG_DATA_HOME="$xdg" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game") \
+    >"$scratch/game.log" 2>&1 || status=$?
+  rm -rf "$path"
+  mv "$scratch/aside" "$path"
+  [ "$status" -eq 1 ] || fail "status $status with ${planted##*:} $path"
+  grep -qx "swapgrid: [a-z ]* $(realpath "$path") is not a regular file" "$scratch/game.log" ||
+    { cat "$scratch/game.log"; fail "no line saying $path is not a regular file"; }
 done
 echo "the installed game ($mode) works"
