@@ -94,6 +94,7 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         Hard,    // drawn through the mask at a constant alpha
         Soft,    // alpha-blended
         Icon,    // the desktop's: a shape on transparency, solid in the middle
+        Full,    // the page's maskable icon: opaque to its edges
     };
     struct Case
     {
@@ -110,7 +111,10 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         {"data/icons/48x48.png", 48, 48, Icon},
         {"data/icons/64x64.png", 64, 64, Icon},
         {"data/icons/128x128.png", 128, 128, Icon},
+        {"data/icons/192x192.png", 192, 192, Icon},
         {"data/icons/256x256.png", 256, 256, Icon},
+        {"data/icons/512x512.png", 512, 512, Icon},
+        {"data/icons/maskable/512x512.png", 512, 512, Full},
     };
     for (const Case& c : cases)
     {
@@ -125,6 +129,7 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         switch (c.m_alpha)
         {
         case Opaque:
+        case Full:
             EXPECT_EQ(opaque, total);
             break;
         case Hard:

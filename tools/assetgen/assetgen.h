@@ -170,10 +170,12 @@ void paintBackground(Layer& a_layer);
 void paintTitle(Layer& a_layer, Font* a_font);
 void paintSplash(Layer& a_layer, Font* a_font);
 void paintGrid(Layer& a_layer);
-// The application icon at each size the desktop's icon themes ask for.
-const int c_iconCount = 4;
+// The application icon at each size the desktop's icon themes and the page's manifest ask
+// for; maskable: the full-bleed form a system cuts to its own shape.
+const int c_iconCount = 6;
 extern const int c_iconSizes[c_iconCount];
-void paintIcon(Layer& a_layer, int a_size);
+const int c_maskableIconSize = 512;
+void paintIcon(Layer& a_layer, int a_size, bool a_maskable);
 
 // Outlined text with a vertical fill gradient, for the title pictures.
 struct TextStyle
@@ -200,6 +202,7 @@ struct Assets
     SpriteSheet m_button;
     SpriteSheet m_dialog;
     Image m_icons[c_iconCount];  // c_iconSizes square, soft alpha
+    Image m_maskableIcon;        // c_maskableIconSize square, opaque
 };
 
 bool buildAssets(Assets& a_assets, Font* a_font);

@@ -178,9 +178,11 @@ bool buildAssets(Assets& a_assets, Font* a_font)
     toSoftImage(a_assets.m_grid, layer);
     for (int i = 0; i < c_iconCount; ++i)
     {
-        paintIcon(layer, c_iconSizes[i]);
+        paintIcon(layer, c_iconSizes[i], false);
         toSoftImage(a_assets.m_icons[i], layer);
     }
+    paintIcon(layer, c_maskableIconSize, true);
+    toSoftImage(a_assets.m_maskableIcon, layer);
     return true;
 }
 
@@ -205,9 +207,13 @@ static bool writeSheet(const SpriteSheet& a_sheet, const std::string& a_dataDir,
 
 bool writeAssets(const Assets& a_assets, const std::string& a_dataDir)
 {
-    // The icons are the desktop's, not the game's: a folder of their own, installed apart.
+    // The icons are the desktop's and the page's, not the game's: a folder of their own,
+    // installed apart; the maskable one, which no icon theme takes, in a folder below it.
     std::error_code error;
-    std::filesystem::create_directories(a_dataDir + "/icons", error);
+    std::filesystem::create_directories(a_dataDir + "/icons/maskable", error);
+    const std::string maskable = std::to_string(c_maskableIconSize);
+    if (!writePng(a_assets.m_maskableIcon, a_dataDir + "/icons/maskable/" + maskable + "x" + maskable + ".png"))
+        return false;
     for (int i = 0; i < c_iconCount; ++i)
     {
         const std::string size = std::to_string(c_iconSizes[i]);
