@@ -4,7 +4,7 @@
 # passed in BENCH_FLAGS, e.g. BENCH_FLAGS=--benchmark_repetitions=5.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh test
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in bench/bench_*.cpp; do n=$(basename "$f" .cpp); names+=("${n#bench_}"); done

@@ -1,28 +1,77 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need, and only those
-# that are missing. Runs apt-get through sudo when not root.
+# Installs the Debian packages a task needs, and only those that are missing:
+#   scripts/deps.sh PROFILE...
+# Profiles (a machine that runs several tasks names them all):
+#   play     building and running the game and its tools
+#   web      building the page (scripts/web.sh)
+#   package  building and checking the Debian package (scripts/package.sh)
+#   test     everything the whole suite needs (scripts/test.sh): the three above and more
+# Runs apt-get through sudo when not root.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git
+# One list per profile. An entry @NAME takes in profile NAME's list; add a package to the
+# profile of the task that needs it (the suite's own needs go to test).
+profile_play=(
+  build-essential cmake pkg-config
   libpng-dev libsqlite3-dev libsdl2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev xvfb xdotool x11-apps libpixman-1-dev
-  libfreetype-dev fonts-dejavu-core
-  clang libclang-rt-14-dev
+)
+profile_web=(
+  @play
+  emscripten nodejs
+  dpkg-dev  # apt-get source of zlib, libpng and SQLite
+  tcl       # SQLite's build
+)
+profile_package=(
+  @play
   dpkg-dev lintian desktop-file-utils appstream
-  python3 bc
-  emscripten chromium nodejs tcl
+)
+profile_test=(
+  @play @web @package
+  git python3 bc
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libx11-dev xvfb xdotool x11-apps  # the SDL binding's and the end-to-end tests' X server
+  libfreetype-dev fonts-dejavu-core # the asset generator
+  clang libclang-rt-14-dev          # the fuzz targets
+  chromium                          # the page's test and the report's picture
 )
 
+usage() {
+  echo "usage: scripts/deps.sh PROFILE...   (profiles: play, web, package, test)" >&2
+  exit 2
+}
+[ $# -gt 0 ] || usage
+
+packages=()
+wants_npm=
+add_profile() {
+  local name=$1 list entry
+  case $name in
+    play | web | package | test) ;;
+    *) echo "scripts/deps.sh: no profile '$name'" >&2; usage ;;
+  esac
+  [ "$name" = test ] && wants_npm=1
+  list="profile_${name}[@]"
+  for entry in "${!list}"; do
+    if [ "${entry#@}" != "$entry" ]; then
+      add_profile "${entry#@}"
+    else
+      packages+=("$entry")
+    fi
+  done
+}
+for profile in "$@"; do
+  add_profile "$profile"
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-# The web tests' npm may come with another build of nodejs than Debian's; only its command counts.
-if ! command -v npm >/dev/null 2>&1; then
+# The page test's npm may come with another build of nodejs than Debian's; only its command
+# counts.
+if [ -n "$wants_npm" ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 

@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh [seconds] [target ...]     targets: png sheet state settings gamedb patterns
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift

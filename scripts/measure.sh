@@ -16,7 +16,7 @@
 # as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh test
 game=${1:-build/swapgrid}
 
 counter=build/present_counter.so

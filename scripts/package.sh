@@ -4,7 +4,7 @@
 #   scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh package
 out=$(cd build && cpack -G DEB --config CPackConfig.cmake)
 printf '%s\n' "$out"
 deb=$(printf '%s\n' "$out" | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')

@@ -2,7 +2,7 @@
 # Redraws docs/playtest-report.png: a playtest comparison of a copy of the shipped rule
 # database whose three-tile lines score 40 (the edit) with the shipped one (its base), as
 # headless Chromium shows its HTML report.
-# Needs a normal build (scripts/deps.sh installs headless Chromium with the rest).
+# Needs a normal build (scripts/deps.sh test installs headless Chromium with the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

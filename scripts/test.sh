@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-scripts/build.sh
+scripts/build.sh test
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -DSWAPGRID_SANITIZE=ON >/dev/null

@@ -23,7 +23,7 @@ fi
 # Debian's emscripten finds its JavaScript modules only there.
 export NODE_PATH=/usr/share/nodejs
 
-scripts/deps.sh
+scripts/deps.sh web
 
 # --- zlib, libpng and SQLite compiled with emcc, cached outside the build tree ------------
 # The three run only at start-up (the pictures and the rule database are read once), so they

@@ -382,7 +382,7 @@ def main():
         print("FAIL (%s): %s" % (mode, failure))
         return 1
     except FileNotFoundError as missing:
-        print("FAIL (%s): %s is not installed (scripts/deps.sh installs Xvfb, xdotool and xwd)"
+        print("FAIL (%s): %s is not installed (scripts/deps.sh test installs Xvfb, xdotool and xwd)"
               % (mode, missing.filename))
         return 1
     print("ok (%s)" % mode)

@@ -11,7 +11,7 @@ shift 2
 
 for tool in emcc chromium npm node; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (scripts/deps.sh installs it)"
+    echo "skipped: $tool is not installed (scripts/deps.sh test installs it)"
     exit 77
   fi
 done
