@@ -149,6 +149,12 @@ TEST(GameSoundMute, TheCommandLineOrTheSettingsFileStartMuted)
             ASSERT_TRUE(checkCommandLine(int(argv.size()), argv.data(), accepted));
             MyApp app(int(argv.size()), argv.data(), accepted);
             EXPECT_EQ(app.run(), 0);
+            EXPECT_EQ(mixerMuted(app.m_window.m_audio.m_mixer), c.muted);
+            // The output is opened on the frame after the first one.
+            EXPECT_FALSE(app.m_window.m_audio.m_open);
+            frame(app.m_window);
+            EXPECT_FALSE(app.m_window.m_audio.m_open);
+            frame(app.m_window);
             EXPECT_TRUE(app.m_window.m_audio.m_open);
             EXPECT_EQ(mixerMuted(app.m_window.m_audio.m_mixer), c.muted);
         });

@@ -95,50 +95,87 @@ const double c_levelTune = 0.26;
 const double c_levelButton = 0.18;
 }  // namespace
 
-void makeGameSounds(GameSounds& a_sounds)
+void makeGameSound(Sound& a_sound, GameSoundKind a_kind, int a_step)
 {
-    // A soft upward glide: the two tiles trade places.
-    Note swap = note(0, 90, pitch(-2), 60, {1.0, 0.25});
-    swap.m_endFrequency = pitch(5);
-    renderNotes(a_sounds.m_swap, {swap}, c_levelSwap);
-
-    // Two low notes going down: no.
-    renderNotes(a_sounds.m_refused,
-                {note(0, 80, pitch(-9), 50, {1.0, 0.0, 0.3}), note(85, 110, pitch(-12), 60, {1.0, 0.0, 0.3})},
-                c_levelRefused);
-
-    // A small bell, a whole tone higher for each further cascade step.
-    for (int k = 0; k < GameSounds::c_matchPitches; ++k)
+    switch (a_kind)
     {
+    case GameSoundKind::Swap:
+    {
+        // A soft upward glide: the two tiles trade places.
+        Note swap = note(0, 90, pitch(-2), 60, {1.0, 0.25});
+        swap.m_endFrequency = pitch(5);
+        renderNotes(a_sound, {swap}, c_levelSwap);
+        return;
+    }
+    case GameSoundKind::Refused:
+        // Two low notes going down: no.
+        renderNotes(a_sound,
+                    {note(0, 80, pitch(-9), 50, {1.0, 0.0, 0.3}), note(85, 110, pitch(-12), 60, {1.0, 0.0, 0.3})},
+                    c_levelRefused);
+        return;
+    case GameSoundKind::Match:
+    {
+        // A small bell, a whole tone higher for each further cascade step.
+        const int k = std::min(std::max(a_step, 0), GameSounds::c_matchPitches - 1);
         Note bell = note(0, 320, pitch(3 + 2 * k), 110, {1.0, 0.45, 0.2, 0.08});
         bell.m_stretch = 0.002;
-        renderNotes(a_sounds.m_match[k], {bell, note(0, 120, pitch(15 + 2 * k), 40, {0.3})}, c_levelMatch);
+        renderNotes(a_sound, {bell, note(0, 120, pitch(15 + 2 * k), 40, {0.3})}, c_levelMatch);
+        return;
     }
+    case GameSoundKind::Land:
+    {
+        // A dull, short knock as tiles come to rest.
+        Note land = note(0, 70, 180, 20, {1.0, 0.2});
+        land.m_endFrequency = 90;
+        renderNotes(a_sound, {land}, c_levelLand);
+        return;
+    }
+    case GameSoundKind::NewGame:
+    {
+        // Rising arpeggio for a fresh board, falling one when nothing is left to swap.
+        std::vector<Note> rising;
+        const double up[] = {3, 7, 10, 15};
+        for (int i = 0; i < 4; ++i)
+            rising.push_back(note(70.0 * i, 220, pitch(up[i]), 120, {1.0, 0.3, 0.1}));
+        renderNotes(a_sound, rising, c_levelTune);
+        return;
+    }
+    case GameSoundKind::NoMoreMoves:
+    {
+        std::vector<Note> falling;
+        const double down[] = {10, 6, 3, -2};
+        for (int i = 0; i < 4; ++i)
+            falling.push_back(note(140.0 * i, 300, pitch(down[i]), 180, {1.0, 0.35, 0.15}));
+        renderNotes(a_sound, falling, c_levelTune);
+        return;
+    }
+    case GameSoundKind::Button:
+        // A short, bright tick.
+        renderNotes(a_sound, {note(0, 40, pitch(22), 10, {1.0, 0.2})}, c_levelButton);
+        return;
+    }
+}
 
-    // A dull, short knock as tiles come to rest.
-    Note land = note(0, 70, 180, 20, {1.0, 0.2});
-    land.m_endFrequency = 90;
-    renderNotes(a_sounds.m_land, {land}, c_levelLand);
-
-    // Rising arpeggio for a fresh board, falling one when nothing is left to swap.
-    std::vector<Note> rising;
-    const double up[] = {3, 7, 10, 15};
-    for (int i = 0; i < 4; ++i)
-        rising.push_back(note(70.0 * i, 220, pitch(up[i]), 120, {1.0, 0.3, 0.1}));
-    renderNotes(a_sounds.m_newGame, rising, c_levelTune);
-    std::vector<Note> falling;
-    const double down[] = {10, 6, 3, -2};
-    for (int i = 0; i < 4; ++i)
-        falling.push_back(note(140.0 * i, 300, pitch(down[i]), 180, {1.0, 0.35, 0.15}));
-    renderNotes(a_sounds.m_noMoreMoves, falling, c_levelTune);
-
-    // A short, bright tick.
-    renderNotes(a_sounds.m_button, {note(0, 40, pitch(22), 10, {1.0, 0.2})}, c_levelButton);
+void makeGameSounds(GameSounds& a_sounds)
+{
+    makeGameSound(a_sounds.m_swap, GameSoundKind::Swap);
+    makeGameSound(a_sounds.m_refused, GameSoundKind::Refused);
+    for (int k = 0; k < GameSounds::c_matchPitches; ++k)
+        makeGameSound(a_sounds.m_match[k], GameSoundKind::Match, k);
+    makeGameSound(a_sounds.m_land, GameSoundKind::Land);
+    makeGameSound(a_sounds.m_newGame, GameSoundKind::NewGame);
+    makeGameSound(a_sounds.m_noMoreMoves, GameSoundKind::NoMoreMoves);
+    makeGameSound(a_sounds.m_button, GameSoundKind::Button);
 }
 
 const Sound& matchSound(const GameSounds& a_sounds, int a_step)
 {
     return a_sounds.m_match[std::min(std::max(a_step, 0), GameSounds::c_matchPitches - 1)];
+}
+
+Sound& matchSound(GameSounds& a_sounds, int a_step)
+{
+    return const_cast<Sound&>(matchSound(static_cast<const GameSounds&>(a_sounds), a_step));
 }
 
 bool mixerPlay(Mixer& a_mixer, const Sound& a_sound, int a_gain, int a_pan)

@@ -1,4 +1,4 @@
-// The game's sound: effects synthesized at start-up by our own code, and a small mixer that
+// The game's sound: effects synthesized by our own code, and a small mixer that
 // sums a few voices of them into 16-bit stereo for the platform's audio output to pull.
 // Portable (standard library only); the platform only opens the output (platform.h).
 //
@@ -37,11 +37,26 @@ struct GameSounds
     Sound m_button;
 };
 
-// Synthesizes every effect. Each starts and ends at silence with a smooth envelope, and
-// peaks at its own level of a common loudness scale.
+enum class GameSoundKind
+{
+    Swap,
+    Refused,
+    Match,
+    Land,
+    NewGame,
+    NoMoreMoves,
+    Button,
+};
+
+// Synthesizes one effect into a_sound (a few milliseconds of work; a_step is the cascade
+// step of a match). Each starts and ends at silence with a smooth envelope, and peaks at
+// its own level of a common loudness scale.
+void makeGameSound(Sound& a_sound, GameSoundKind a_kind, int a_step = 0);
+// Synthesizes every effect into its place.
 void makeGameSounds(GameSounds& a_sounds);
 // The match sound of cascade step a_step (0: the step the player's swap set off).
 const Sound& matchSound(const GameSounds& a_sounds, int a_step);
+Sound& matchSound(GameSounds& a_sounds, int a_step);
 
 const int c_mixerVoices = 6;
 

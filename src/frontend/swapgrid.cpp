@@ -22,7 +22,7 @@ void MyApp::onStart()
 {
     m_window.create(windowWidthFor(m_window.m_boardWidth), windowHeightFor(m_window.m_boardHeight));
     startView(m_window, m_commandLine.m_zoom);
-    openGameAudio(m_window, m_commandLine.m_mute || m_window.m_settings.m_mute);
+    openGameAudioAfterFirstFrame(m_window, m_commandLine.m_mute || m_window.m_settings.m_mute);
 }
 
 MyWindow::MyWindow()

@@ -20,12 +20,14 @@
 #include "widgets.h"
 #include "windowing.h"
 
-// The window's sound: its mixer, whether the platform gave it an output, and how far the
-// current move's cascade has gone (each further step's match sounds higher).
+// The window's sound: its mixer, whether the platform gave it an output, how many more
+// frames are to be drawn before it is opened (-1: none is owed), and how far the current
+// move's cascade has gone (each further step's match sounds higher).
 struct GameAudio
 {
     Mixer m_mixer;
     bool m_open = false;
+    int m_framesBeforeOpen = -1;
     int m_matchStep = 0;
 };
 
@@ -205,6 +207,11 @@ bool handleViewKey(MyWindow& a_window, int a_key, int a_modifiers);
 // Sound (swapgrid_sound.cpp). Opens the platform's output once, muted when a_muted, or
 // says in one line why the game plays silent.
 void openGameAudio(MyWindow& a_window, bool a_muted);
+// The same once the first frame has been drawn and handed to the screen, so that opening
+// a device (tens of milliseconds, more where it fails) never holds up the window's first
+// picture: onDraw calls openOwedGameAudio first thing, which opens it on the second frame.
+void openGameAudioAfterFirstFrame(MyWindow& a_window, bool a_muted);
+void openOwedGameAudio(MyWindow& a_window);
 // M: mutes or unmutes at once, and remembers it in the settings file.
 void toggleMute(MyWindow& a_window);
 enum class GameSound

@@ -69,6 +69,7 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 {
     refresh();
     makeOwedWrites(*this);
+    openOwedGameAudio(*this);
     // A buffer written over since the last frame (a test, a tool) no longer holds it.
     if (markImage(m_backBuffer).sample != m_frames.m_lastBuffer)
         m_frames.m_last = FrameRecord();

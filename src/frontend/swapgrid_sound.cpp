@@ -11,13 +11,19 @@ namespace
 // frame is heard within about two such periods.
 const int c_audioFrames = 512;
 
-// Made once per process; the mixer's voices point into it for as long as the program runs.
-const GameSounds& gameSounds()
+// The effects, each synthesized the first time it is played and kept for the rest of the
+// process: the mixer's voices point into them.
+GameSounds& gameSounds()
 {
     static GameSounds s_gameSounds;
-    static const bool s_made = (makeGameSounds(s_gameSounds), true);
-    (void)s_made;
     return s_gameSounds;
+}
+
+const Sound& made(Sound& a_sound, GameSoundKind a_kind, int a_step = 0)
+{
+    if (a_sound.m_samples.empty())
+        makeGameSound(a_sound, a_kind, a_step);
+    return a_sound;
 }
 
 void pullGameAudio(void* a_mixer, short* a_samples, int a_frames)
@@ -25,24 +31,44 @@ void pullGameAudio(void* a_mixer, short* a_samples, int a_frames)
     mixerRender(*static_cast<Mixer*>(a_mixer), a_samples, a_frames);
 }
 
-void play(MyWindow& a_window, const Sound& a_sound)
+// Without an output nothing is made or played.
+void play(MyWindow& a_window, Sound& a_sound, GameSoundKind a_kind, int a_step = 0)
 {
     if (a_window.m_audio.m_open)
-        mixerPlay(a_window.m_audio.m_mixer, a_sound);
+        mixerPlay(a_window.m_audio.m_mixer, made(a_sound, a_kind, a_step));
 }
 }  // namespace
 
 void openGameAudio(MyWindow& a_window, bool a_muted)
 {
     GameAudio& audio = a_window.m_audio;
+    audio.m_framesBeforeOpen = -1;
     if (audio.m_open)
         return;
-    gameSounds();
     mixerSetMuted(audio.m_mixer, a_muted);
     const char* reason = "";
     audio.m_open = openAudioOutput(c_audioRate, c_audioFrames, pullGameAudio, &audio.m_mixer, reason);
     if (!audio.m_open)
         printf("swapgrid: playing without sound: %s\n", reason);
+}
+
+void openGameAudioAfterFirstFrame(MyWindow& a_window, bool a_muted)
+{
+    mixerSetMuted(a_window.m_audio.m_mixer, a_muted);
+    a_window.m_audio.m_framesBeforeOpen = 1;
+}
+
+void openOwedGameAudio(MyWindow& a_window)
+{
+    GameAudio& audio = a_window.m_audio;
+    if (audio.m_framesBeforeOpen < 0)
+        return;
+    if (audio.m_framesBeforeOpen > 0)
+    {
+        --audio.m_framesBeforeOpen;
+        return;
+    }
+    openGameAudio(a_window, mixerMuted(audio.m_mixer));
 }
 
 void toggleMute(MyWindow& a_window)
@@ -55,14 +81,14 @@ void toggleMute(MyWindow& a_window)
 
 void playGameSound(MyWindow& a_window, GameSound a_sound)
 {
-    const GameSounds& sounds = gameSounds();
+    GameSounds& sounds = gameSounds();
     switch (a_sound)
     {
     case GameSound::Button:
-        play(a_window, sounds.m_button);
+        play(a_window, sounds.m_button, GameSoundKind::Button);
         break;
     case GameSound::NewGame:
-        play(a_window, sounds.m_newGame);
+        play(a_window, sounds.m_newGame, GameSoundKind::NewGame);
         break;
     }
 }
@@ -85,18 +111,21 @@ void playStartingEventSounds(MyWindow& a_window)
         }
     }
     GameAudio& audio = a_window.m_audio;
-    const GameSounds& sounds = gameSounds();
+    GameSounds& sounds = gameSounds();
     if (swapped)
     {
-        play(a_window, sounds.m_swap);
+        play(a_window, sounds.m_swap, GameSoundKind::Swap);
         audio.m_matchStep = 0;
     }
     if (removed)
-        play(a_window, matchSound(sounds, audio.m_matchStep++));
+    {
+        const int step = audio.m_matchStep++;
+        play(a_window, matchSound(sounds, step), GameSoundKind::Match, step);
+    }
     else if (moved && !swapped)
-        play(a_window, sounds.m_refused);  // a refused swap: only its two tiles move, back
+        play(a_window, sounds.m_refused, GameSoundKind::Refused);  // a refused swap: its two tiles move back
     if (landed)
-        play(a_window, sounds.m_land);
+        play(a_window, sounds.m_land, GameSoundKind::Land);
     if (noMoreMoves)
-        play(a_window, sounds.m_noMoreMoves);
+        play(a_window, sounds.m_noMoreMoves, GameSoundKind::NoMoreMoves);
 }

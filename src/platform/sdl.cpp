@@ -25,6 +25,11 @@
 
 #include <SDL.h>
 
+#ifdef __linux__
+#include <dirent.h>
+#include <stdlib.h>
+#endif
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -96,6 +101,7 @@ struct SdlPlatform
     Uint64 m_gridOrigin = 0;
     // Converted rows for pixel formats our own loops do not write.
     std::vector<uint32_t> m_rowScratch;
+    SDL_AudioDeviceID m_audioDevice = 0;  // the open sound output, or 0
 };
 
 SdlPlatform& sdlPlatform()
@@ -738,6 +744,27 @@ bool rastersOnCpu(SDL_Renderer* a_renderer)
     return false;
 }
 
+// Whether an accelerated renderer is worth trying. On Linux a GPU driver offers a render
+// node (/dev/dri/renderD128 and up); without one SDL's GL renderer would only load a
+// software rasteriser (tens of megabytes of libraries and as many milliseconds) for
+// rastersOnCpu to refuse. Elsewhere SDL's own choice stands.
+bool mayHaveGpu()
+{
+#ifdef __linux__
+    DIR* nodes = opendir("/dev/dri");
+    if (!nodes)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(nodes))
+        if (strncmp(entry->d_name, "renderD", 7) == 0)
+            found = true;
+    closedir(nodes);
+    return found;
+#else
+    return true;
+#endif
+}
+
 // SDL's drivers that show windows to someone, in SDL's order of preference. Left to
 // itself SDL would fall back to a headless driver when no window system answers and the
 // game would run unseen; those drivers run only when SDL_VIDEODRIVER names them.
@@ -777,6 +804,12 @@ bool platformSetUp()
     // The window surface is the window system's own image (X11's shared memory), not a GL
     // texture that SDL would otherwise put behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifdef __linux__
+    // The input method Xlib opens for SDL would first read the locale's whole compose
+    // table (thousands of lines, about 15 ms); the game reads keys, never composed text.
+    // A table the player names is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, windowSystemDrivers().c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -806,8 +839,10 @@ int platformRun(Application& a_app)
     }
     const bool ended = !platform.m_failed && runEventLoop();
     // Stops the audio thread before anything it points at can go away; the windows stay
-    // until the process ends.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // until the process ends. The audio subsystem itself is left to the process's end:
+    // quitting it waits for SDL's device watch (about 100 ms with ALSA).
+    if (platform.m_audioDevice != 0)
+        SDL_CloseAudioDevice(platform.m_audioDevice);
     return ended ? 0 : 1;
 }
 
@@ -816,7 +851,8 @@ void platformOpenWindow(Window& a_window, int a_width, int a_height)
     SdlPlatform& platform = sdlPlatform();
     SDL_Window* window = createWindow(a_width, a_height);
     // No SDL_RENDERER_PRESENTVSYNC: presenting must never wait for the display.
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    SDL_Renderer* renderer =
+        window && mayHaveGpu() ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (renderer && rastersOnCpu(renderer))
     {
         // A fresh window: the GL renderer has made this one a GL window.
@@ -972,11 +1008,13 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device == 0)
     {
+        // The subsystem stays: quitting it here would hold the game up for as long as
+        // SDL's device watch takes to stop (about 100 ms with ALSA).
         s_reason = SDL_GetError();
         a_reason = s_reason.c_str();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    sdlPlatform().m_audioDevice = device;
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
