@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Measures the game as players run it, each time in a private 24-bit Xvfb: CPU use of the
-# game and of the X server from /proc, presents and onDraw calls per second, on the title's
-# last frame, the idle board, while swaps set off cascades and on NO MORE MOVES; three runs
-# of 20 s each, reported as median and spread; then all of it again pinned to two cores
-# (taskset -c 0,1). Last, the presentation benchmark (one present of a whole frame and of
-# a small rectangle, beside a memcpy of the back buffer) in an Xvfb of its own. Not a test:
-# it prints figures.
+# Measures the game as players run it, each time in a private 24-bit Xvfb. First start-up:
+# the time from starting the program to its first present, and its resident memory once
+# the title has settled (five runs, median and spread). Then CPU use of the game and of
+# the X server from /proc, presents and onDraw calls per second, on the title's last
+# frame, the idle board, while swaps set off cascades (from each drag to the end of its
+# cascade, half a second at least) and on NO MORE MOVES; three runs of 20 s each, reported
+# as median and spread; screenshots are taken only between the windows measured, so the X
+# figure is the game's alone. Then all of it again pinned to two cores (taskset -c 0,1).
+# Last, the presentation benchmark (one present of a whole frame and of a small rectangle,
+# beside a memcpy of the back buffer) in an Xvfb of its own. Not a test: it prints figures.
 #   scripts/measure.sh [swapgrid executable]   (default build/swapgrid; another build's
 #                                               program measures that build side by side)
-# MEASURE_SECONDS and MEASURE_RUNS shorten a trial run.
+# MEASURE_SECONDS and MEASURE_RUNS shorten a trial run, MEASURE_STARTUP_RUNS the start-up's.
 #
 # Presents are counted without touching the game: a small library preloaded into it wraps
 # SDL's present calls (the window surface's updates, or the renderer's present where a
-# GPU draws) and keeps the count in a file. onDraw calls are counted by a uprobe (perf,
-# as root).
+# GPU draws), keeps the count in a file and the moment of the first present beside it.
+# onDraw calls are counted by a uprobe (placed by perf, as root) whose hits the kernel
+# keeps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh test
@@ -28,17 +32,31 @@ cc -shared -fPIC -O2 -o "$counter" -x c - -ldl <<'C'
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <time.h>
 
-static volatile uint64_t* count(void)
+/* The file holds the number of presents so far, then the monotonic clock's reading in
+   nanoseconds when the first of them had been made. */
+static volatile uint64_t* counters(void)
 {
-    static volatile uint64_t* s_count;
-    if (!s_count)
+    static volatile uint64_t* s_counters;
+    if (!s_counters)
     {
         int fd = open(getenv("PRESENT_COUNT_FILE"), O_RDWR);
-        s_count = mmap(NULL, sizeof *s_count, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        s_counters = mmap(NULL, 2 * sizeof *s_counters, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
     }
-    return s_count;
+    return s_counters;
+}
+
+static void presented(void)
+{
+    volatile uint64_t* c = counters();
+    if (c[0]++ == 0)
+    {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        c[1] = (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+    }
 }
 
 void SDL_RenderPresent(void* a_renderer)
@@ -47,7 +65,7 @@ void SDL_RenderPresent(void* a_renderer)
     if (!s_own)
         s_own = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
     s_own(a_renderer);
-    ++*count();
+    presented();
 }
 
 int SDL_UpdateWindowSurface(void* a_window)
@@ -55,8 +73,9 @@ int SDL_UpdateWindowSurface(void* a_window)
     static int (*s_own)(void*);
     if (!s_own)
         s_own = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
-    ++*count();
-    return s_own(a_window);
+    int result = s_own(a_window);
+    presented();
+    return result;
 }
 
 int SDL_UpdateWindowSurfaceRects(void* a_window, const void* a_rects, int a_count)
@@ -64,11 +83,13 @@ int SDL_UpdateWindowSurfaceRects(void* a_window, const void* a_rects, int a_coun
     static int (*s_own)(void*, const void*, int);
     if (!s_own)
         s_own = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
-    ++*count();
-    return s_own(a_window, a_rects, a_count);
+    int result = s_own(a_window, a_rects, a_count);
+    presented();
+    return result;
 }
 C
 
+MEASURE_LABEL="$game" python3 -B tests/e2e/measure_startup.py "$game" data build/gameDB.db "$counter"
 MEASURE_LABEL="$game" python3 -B tests/e2e/measure_game.py "$game" data build/gameDB.db "$counter" build/measure-screens
 MEASURE_LABEL="$game, taskset -c 0,1" taskset -c 0,1 \
   python3 -B tests/e2e/measure_game.py "$game" data build/gameDB.db "$counter" build/measure-screens

@@ -8,9 +8,12 @@ runs (a fresh X server and game each); the report gives the median and the sprea
 
     measure_game.py <swapgrid> <data dir> <gameDB.db> <present counter library> <screenshot dir>
 
-Presents are counted by the preloaded counter library, which keeps its count in a file
-this script reads. onDraw calls are counted with a uprobe on MyWindow::onDraw through perf
-where perf may add one (root); elsewhere that column says n/a. Environment: MEASURE_SECONDS
+The swapping figures cover the windows from each drag to the end of its cascade (half a
+second at least); the screenshots that find the next legal swap are taken between them,
+as are all others, so the X server's figure is the game's alone. Presents are counted by
+the preloaded counter library, which keeps its count in a file this script reads. onDraw
+calls are counted with a uprobe on MyWindow::onDraw, placed by perf where it may add one
+(root); elsewhere that column says n/a. Environment: MEASURE_SECONDS
 (default 20), MEASURE_RUNS (default 3), MEASURE_LABEL (a heading for the report).
 """
 import os
@@ -40,63 +43,94 @@ def cpu_seconds(pid):
 
 
 class DrawProbe:
-    """A uprobe on MyWindow::onDraw of the executable, counted per process by perf stat."""
+    """A uprobe on MyWindow::onDraw of the executable, its hits read from the kernel's
+    uprobe profile whenever a window of measurement opens or closes. perf places it by the
+    symbol's mangled name (--no-demangle), which it cannot find otherwise."""
+
+    TRACING = "/sys/kernel/tracing"
 
     def __init__(self, executable):
         self.event = None
-        self.executable = executable
-        name = "sgdraw%d" % os.getpid()
+        self.name = "sgdraw%d" % os.getpid()
         try:
-            added = subprocess.run(["perf", "probe", "-x", executable, "-a", "%s=_ZN8MyWindow6onDrawEiiii" % name],
+            added = subprocess.run(["perf", "probe", "-x", executable, "--no-demangle", "-a",
+                                    "%s=_ZN8MyWindow6onDrawEiiii" % self.name],
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
         except (OSError, subprocess.TimeoutExpired):
             return
         # perf names the event's group after the program: "Added new event: <group>:<name> (on ...)".
-        found = re.search(r"(\S+:%s)\b" % name, added.stdout)
-        if added.returncode == 0 and found:
-            self.event = found.group(1)
+        found = re.search(r"(\S+):%s\b" % self.name, added.stdout)
+        if added.returncode != 0 or not found:
+            return
+        self.event = "%s:%s" % (found.group(1), self.name)
+        self.enable_file = os.path.join(self.TRACING, "events", found.group(1), self.name, "enable")
+        try:
+            with open(self.enable_file, "w") as f:
+                f.write("1")
+        except OSError:
+            self.remove()
 
-    def start(self, pid):
+    def hits(self):
+        """onDraw calls so far, or None without the probe."""
         if not self.event:
             return None
-        return subprocess.Popen(["perf", "stat", "-x", ",", "-e", self.event, "-p", str(pid), "--",
-                                 "sleep", str(SECONDS)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                text=True)
-
-    @staticmethod
-    def count(process):
-        if process is None:
-            return None
-        _, err = process.communicate(timeout=SECONDS + 30)
-        for line in err.splitlines():
-            value = line.split(",")[0]
-            if value.isdigit():
-                return int(value)
+        with open(os.path.join(self.TRACING, "uprobe_profile")) as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) == 3 and fields[1] == self.name:
+                    return int(fields[2])
         return None
 
     def remove(self):
-        if self.event:
-            subprocess.run(["perf", "probe", "-q", "-d", self.event], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=60)
+        if not self.event:
+            return
+        try:
+            with open(self.enable_file, "w") as f:
+                f.write("0")
+        except OSError:
+            pass
+        subprocess.run(["perf", "probe", "-q", "-d", self.event], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        self.event = None
 
 
 class Sample:
+    """The figures over one or more windows of measurement, opened and closed around what
+    is measured: screenshots are taken between windows, so that the X server's figure is
+    the game's alone."""
+
     def __init__(self, game, xserver, count_file, probe):
-        self.pids, self.count_file = (game.process.pid, xserver.process.pid), count_file
-        self.draws = probe.start(game.process.pid)
-        self.start = self._now()
+        self.pids, self.count_file, self.probe = (game.process.pid, xserver.process.pid), count_file, probe
+        self.totals = [0.0, 0.0, 0.0, 0, 0]  # seconds, game CPU, X CPU, presents, draws
+        self.since = None
 
     def _now(self):
         with open(self.count_file, "rb") as f:
             presents = struct.unpack("<Q", f.read(8))[0]
-        return time.monotonic(), presents, [cpu_seconds(p) for p in self.pids]
+        return time.monotonic(), [cpu_seconds(p) for p in self.pids], presents, self.probe.hits()
+
+    def open(self):
+        self.since = self._now()
+        return self
+
+    def close(self):
+        (t0, c0, p0, d0), (t1, c1, p1, d1) = self.since, self._now()
+        self.totals[0] += t1 - t0
+        self.totals[1] += c1[0] - c0[0]
+        self.totals[2] += c1[1] - c0[1]
+        self.totals[3] += p1 - p0
+        self.totals[4] = None if d0 is None or d1 is None or self.totals[4] is None else self.totals[4] + d1 - d0
+        self.since = None
+
+    def elapsed(self):
+        return self.totals[0]
 
     def figures(self):
-        (t0, p0, c0), (t1, p1, c1) = self.start, self._now()
-        elapsed = t1 - t0
-        draws = DrawProbe.count(self.draws)
-        return [100 * (c1[0] - c0[0]) / elapsed, 100 * (c1[1] - c0[1]) / elapsed, (p1 - p0) / elapsed,
-                None if draws is None else draws / SECONDS]
+        if self.since:
+            self.close()
+        seconds, game, x, presents, draws = self.totals
+        return [100 * game / seconds, 100 * x / seconds, presents / seconds,
+                None if draws is None else draws / seconds]
 
 
 def settled(run, game, game_start):
@@ -112,13 +146,32 @@ def settled(run, game, game_start):
     return second if run.looks.read_board(second, 10, 10) == rows else None
 
 
-def swap_once(run, game, shot, game_start):
-    """One legal swap, waited for until the board is still again; the new screenshot."""
+def settled_shot(run, game, game_start):
+    return player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
+
+
+def measured_swap(run, game, shot, sample):
+    """One legal swap on the board of the screenshot, measured from the drag to the end of
+    its cascade and for half a second at least: the swap and every step scored are printed
+    ("new score"), and a step plays for about 0.3 s, so the cascade is over once 0.45 s pass
+    without a score. The screenshot is taken after the window closes."""
     mark = game.line_count()
     legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
+    sample.open()
+    started = time.monotonic()
     drag_swap(game, *legal[0])
     game.wait_line(r"new score: \d+", mark)
-    return player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
+    scores = 0
+    quiet_since = time.monotonic()
+    while True:
+        now = time.monotonic()
+        count = len(game.lines_matching(r"new score: \d+", mark))
+        if count != scores:
+            scores, quiet_since = count, now
+        if now - quiet_since >= 0.45 and now - started >= 0.5:
+            break
+        time.sleep(0.01)
+    sample.close()
 
 
 def one_run(run, counter, count_file, probe, number):
@@ -129,7 +182,7 @@ def one_run(run, counter, count_file, probe, number):
         game.wait_window()
         run.wait_shot(game, "the Play button", run.looks.shows_play_button)
         time.sleep(1)
-        sample = Sample(game, xserver, count_file, probe)
+        sample = Sample(game, xserver, count_file, probe).open()
         time.sleep(SECONDS)
         figures[SCREENS[0]] = sample.figures()
 
@@ -138,29 +191,34 @@ def one_run(run, counter, count_file, probe, number):
         run.wait_shot(game, "the game screen", run.looks.shows_game_screen)
         shot = run.stable_shot(game)
         time.sleep(1)
-        sample = Sample(game, xserver, count_file, probe)
+        sample = Sample(game, xserver, count_file, probe).open()
         time.sleep(SECONDS)
         figures[SCREENS[1]] = sample.figures()
 
         game_start = 0
         sample = Sample(game, xserver, count_file, probe)
-        while time.monotonic() - sample.start[0] < SECONDS:
+        while sample.elapsed() < SECONDS:
             if game.lines_matching(r"no more moves", game_start):
                 mark = game.line_count()
                 game.click(240, 616)  # New
                 game_start, _ = game.wait_line(r"New match3 board \[10x10\] 12", mark)
                 shot = player.wait_until("the new board", lambda: settled(run, game, game_start), 10)
-            else:
-                shot = swap_once(run, game, shot, game_start)
+                continue
+            measured_swap(run, game, shot, sample)
+            shot = settled_shot(run, game, game_start)
         figures[SCREENS[2]] = sample.figures()
 
         # Play on until no move is left, then sample the notice.
         deadline = time.monotonic() + 300
         while not game.lines_matching(r"no more moves", game_start) and time.monotonic() < deadline:
-            shot = swap_once(run, game, shot, game_start)
+            mark = game.line_count()
+            legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
+            drag_swap(game, *legal[0])
+            game.wait_line(r"new score: \d+", mark)
+            shot = settled_shot(run, game, game_start)
         if game.lines_matching(r"no more moves", game_start):
             time.sleep(1)
-            sample = Sample(game, xserver, count_file, probe)
+            sample = Sample(game, xserver, count_file, probe).open()
             time.sleep(SECONDS)
             figures[SCREENS[3]] = sample.figures()
         game.close()
@@ -182,7 +240,7 @@ def main():
     executable, data_dir, gamedb, counter, screens = [os.path.abspath(a) for a in sys.argv[1:]]
     run = Run(executable, data_dir, gamedb, screens)
     fd, count_file = tempfile.mkstemp(prefix="swapgrid-presents-")
-    os.write(fd, bytes(8))
+    os.write(fd, bytes(16))
     os.close(fd)
     probe = DrawProbe(executable)
     runs = []
