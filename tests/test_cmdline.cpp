@@ -103,6 +103,9 @@ TEST(CommandLine, BadArgumentsAreEchoedThenNamedAfterTheUsage)
          "usage: swapgrid [width height]\n"
          "bad zoom \"0\": expected a whole number from 1 to 4\n"
          "bad zoom \"5\": expected a whole number from 1 to 4\n"},
+        {{"swapgrid", "8", "--db"}, false,
+         "argv[0]: swapgrid\nargv[1]: 8\nargv[2]: --db\nusage: swapgrid [width height]\n"
+         "missing rule database after \"--db\"\n"},
     };
     for (const Case& c : cases)
     {
@@ -167,6 +170,7 @@ TEST(CommandLine, AcceptedLineIsReturnedWithItsOptions)
         EXPECT_EQ(line.m_mute, c.mute);
         EXPECT_EQ(line.m_showVersion, c.version);
         EXPECT_EQ(line.m_showHelp, c.help);
+        EXPECT_EQ(line.m_db, "");
 
         // Read without a check, a usable line reads the same.
         const CommandLine unchecked = uncheckedCommandLine(int(argv.size()), argv.data());
@@ -178,6 +182,21 @@ TEST(CommandLine, AcceptedLineIsReturnedWithItsOptions)
 }
 
 // A line nobody checked reads as atoi reads its first two arguments, everything else ignored.
+TEST(CommandLine, DatabaseOptionNamesTheFileWhereverItStands)
+{
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"swapgrid", "--db", "mine.db", "8", "9"},
+          std::vector<std::string>{"swapgrid", "8", "--db", "mine.db", "9"}})
+    {
+        std::vector<char*> argv = argvOf(args);
+        CommandLine line;
+        ASSERT_TRUE(checkCommandLine(int(argv.size()), argv.data(), line));
+        EXPECT_EQ(line.m_db, "mine.db");
+        EXPECT_EQ(line.m_width, 8);
+        EXPECT_EQ(line.m_height, 9);
+    }
+}
+
 TEST(CommandLine, UncheckedUnusableLineReadsAsAtoi)
 {
     struct Case
@@ -426,7 +445,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit)
             EXPECT_EQ(game.m_printed, "swapgrid " SWAPGRID_VERSION "\n");
             continue;
         }
-        EXPECT_EQ(game.m_printed.rfind("usage: swapgrid [width height] [--zoom N] [--mute] [--version] [--help]\n", 0),
+        EXPECT_EQ(game.m_printed.rfind("usage: swapgrid [width height] [--zoom N] [--mute] [--db FILE] [--version] [--help]\n", 0),
                   0u)
             << game.m_printed;
         // Every option the line accepts, and the keys a player needs to know.

@@ -1,6 +1,7 @@
 // The game's entry point: refuses an unusable command line before any window exists and
 // answers --help and --version; otherwise it runs the game until its event loop ends.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "gameDB.h"
@@ -27,6 +28,15 @@ int main(int argc, char** argv)
     }
     if (!locateGameFiles(argv[0]))
         return 1;
+    if (!accepted.m_db.empty())
+    {
+        // A designer's database, named from where the game was started.
+        FileLayout layout = fileLayout();
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(accepted.m_db, error);
+        layout.m_databaseName = error ? accepted.m_db : absolute.string();
+        setFileLayout(layout);
+    }
     // Without its patterns the game would accept every swap and never score: it stops here,
     // before any window, rather than play without rules.
     std::string problem;
