@@ -115,8 +115,42 @@ void recordSaved()
     platformRecordSaved();
 }
 
+namespace
+{
+struct Delivered
+{
+    Window* m_opened = nullptr;
+    long long m_ticks = 0;
+    long long m_draws = 0;
+};
+
+Delivered& delivered()
+{
+    static Delivered s_delivered;
+    return s_delivered;
+}
+}  // namespace
+
+Window* openedWindow()
+{
+    return delivered().m_opened;
+}
+
+void deliveredFrameCounts(long long& a_ticks, long long& a_draws)
+{
+    a_ticks = delivered().m_ticks;
+    a_draws = delivered().m_draws;
+}
+
+Window::~Window()
+{
+    if (delivered().m_opened == this)
+        delivered().m_opened = nullptr;
+}
+
 void Window::create(int a_width, int a_height)
 {
+    delivered().m_opened = this;
     // Window's own resize, not the virtual slot: the buffer has its size before the
     // platform delivers any event, whatever a derived window does in its override.
     Window::onResize(a_width, a_height);
@@ -269,6 +303,7 @@ void dispatchWindowOnDraw(Window* a_window, double a_x, double a_y, double a_wid
 {
     if (!a_window)
         return;
+    ++delivered().m_draws;
     a_window->onDraw(truncToInt(a_x), truncToInt(a_y), truncToInt(a_x + a_width), truncToInt(a_y + a_height));
     a_window->flush();
 }
@@ -343,6 +378,7 @@ void dispatchWindowOnTimerEvent(Window* a_window)
 {
     if (!a_window)
         return;
+    ++delivered().m_ticks;
     a_window->onTimerEvent();
     a_window->onDraw(0, 0, a_window->getWidth(), a_window->getHeight());
     a_window->flush();

@@ -8,6 +8,7 @@
 // Limits: one thread; the platform window, view and timer are never released.
 #pragma once
 
+#include "audio_pull.h"
 #include "canvas.h"
 #include "game_limits.h"
 
@@ -96,6 +97,7 @@ class Window
 {
 public:
     Window() = default;
+    ~Window();
 
     // Sizes the back buffer (Window's own onResize, never an override), opens the
     // platform window and starts the 0.02 s frame timer.
@@ -145,6 +147,12 @@ public:
     ViewGeometry m_geometry;
 };
 
+// The window opened last (by create) while it exists, or null: the one a page shows.
+Window* openedWindow();
+// The frame timer ticks and the draw events the platform has delivered to windows through
+// the dispatch so far: what a probe of the frames' pacing counts (the page's tests).
+void deliveredFrameCounts(long long& a_ticks, long long& a_draws);
+
 class CanvasWindow : public Window
 {
 public:
@@ -158,5 +166,4 @@ public:
 // interleaved 16-bit stereo frames at a_rate a second, on a thread of the platform's own,
 // until the event loop has ended. False, with a_reason in a few words, where there is no
 // sound; the program then plays silent.
-typedef void (*AudioPull)(void* a_user, short* a_samples, int a_frames);
 bool openAudioOutput(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason);

@@ -4,13 +4,12 @@
 // folder to IndexedDB right after.
 #include "swapgrid.h"
 #include "swapgrid_record.h"
-#include "web_page.h"
 
 #include <emscripten.h>
 
 extern "C" EMSCRIPTEN_KEEPALIVE void swapgridPageEnds()
 {
-    MyWindow* window = dynamic_cast<MyWindow*>(webShownWindow());
+    MyWindow* window = dynamic_cast<MyWindow*>(openedWindow());
     if (window)
         saveRecordAtExit(*window);
 }

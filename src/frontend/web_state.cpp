@@ -1,7 +1,6 @@
 // The hook through which the page's tests read the game, in the page build only: the
 // board, the scores and where the screens are, as JSON, so that a test can choose a legal
 // swap rather than guess one and can tell when the title or an animation has ended.
-#include "web_page.h"
 #include "swapgrid.h"
 
 #include <emscripten.h>
@@ -15,14 +14,14 @@
 extern "C" EMSCRIPTEN_KEEPALIVE const char* swapgridState()
 {
     static std::string s_json;
-    const MyWindow* window = dynamic_cast<const MyWindow*>(webShownWindow());
+    const MyWindow* window = dynamic_cast<const MyWindow*>(openedWindow());
     if (!window)
         return "null";
     const Board& board = window->m_game.m_board;
     const uintptr_t pixels = reinterpret_cast<uintptr_t>(window->m_backBuffer.m_pixels.data());
     long long ticks = 0;
     long long draws = 0;
-    webFrameCounts(ticks, draws);
+    deliveredFrameCounts(ticks, draws);
     s_json = "{\"ticks\":" + std::to_string(ticks) + ",\"draws\":" + std::to_string(draws) +
              ",\"pixels\":" + std::to_string(pixels) + ",\"introFrame\":" + std::to_string(window->m_introFrame) +
              ",\"slideFrame\":" + std::to_string(window->m_boardSlideFrame) +

@@ -15,7 +15,10 @@
 //              (tests/support/fake_platform.h)
 #pragma once
 
-#include "windowing.h"
+#include "audio_pull.h"
+
+class Application;
+class Window;
 
 // One-time set-up, from Application(). False when the platform cannot be used (for
 // instance no display); the binding keeps the reason, and run() then calls

@@ -11,7 +11,6 @@
 // nothing runs while the page is hidden (the browser stops animation frames).
 #include "platform.h"
 #include "clock.h"
-#include "web_page.h"
 #include "windowing.h"
 
 #include "paths.h"
@@ -51,9 +50,6 @@ struct WebView
     std::vector<uint32_t> m_shown;
     int m_shownWidth = 0;
     unsigned long m_buttons = 0;  // held, in the framework's bit order (the page's own)
-    // Delivered so far, for the page's tests of the pacing.
-    long long m_ticks = 0;
-    long long m_draws = 0;
 };
 
 WebView& webView()
@@ -61,22 +57,6 @@ WebView& webView()
     static WebView s_view;
     return s_view;
 }
-
-}  // namespace
-
-Window* webShownWindow()
-{
-    return webView().m_owner;
-}
-
-void webFrameCounts(long long& a_ticks, long long& a_draws)
-{
-    a_ticks = webView().m_ticks;
-    a_draws = webView().m_draws;
-}
-
-namespace
-{
 
 const double kTimerPeriodMs = 1000.0 / c_timerTicksPerSecond;
 const double kDisplayPeriodMs = 1000.0 / c_displayDrawsPerSecond;
@@ -174,7 +154,6 @@ void onAnimationFrame(void*)
         view.m_timerSlot = slot;
         for (long long i = 0; i < due; ++i)
         {
-            ++view.m_ticks;
             dispatchWindowOnTimerEvent(view.m_owner);
         }
     }
@@ -185,7 +164,6 @@ void onAnimationFrame(void*)
         {
             view.m_displaySlot = slot;
             view.m_needsDisplay = false;
-            ++view.m_draws;
             Window& owner = *view.m_owner;
             dispatchWindowOnDraw(&owner, 0.0, 0.0, owner.getWidth(), owner.getHeight());
         }
