@@ -226,7 +226,7 @@ int main(int a_argc, char** a_argv)
 
     Results results;
     results.m_settings = options.m_settings;
-    const Settings& settings = results.m_settings;
+    const PlaytestSettings& settings = results.m_settings;
     std::vector<std::string> databases = {options.m_db.empty() ? databasePath() : options.m_db};
     if (!options.m_against.empty())
         databases.push_back(options.m_against);

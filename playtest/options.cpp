@@ -125,7 +125,7 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
             return false;
         }
         const std::string& value = a_args[++i];
-        Settings& s = options.m_settings;
+        PlaytestSettings& s = options.m_settings;
         long long first = 0, second = 0;
         bool ok = true;
         if (arg == "--db")

@@ -15,7 +15,7 @@
 
 struct Options
 {
-    Settings m_settings;
+    PlaytestSettings m_settings;
     std::string m_db;  // empty for the game's own database
     std::string m_against;
     int m_jobs = 0;  // 0 for every core

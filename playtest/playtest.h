@@ -29,7 +29,8 @@ struct RuleSet
     std::vector<std::string> m_names;  // per pattern the sheet's name; empty when the database has none
 };
 
-struct Settings
+// A run's options (named apart from the game's Settings, which tests link beside it).
+struct PlaytestSettings
 {
     int m_width = 10;
     int m_height = 10;
@@ -48,7 +49,7 @@ struct Settings
 struct GameRecord
 {
     int m_ruleSet = 0;  // 0 the database played, 1 the one compared against
-    int m_persona = 0;  // index into Settings::m_personas
+    int m_persona = 0;  // index into PlaytestSettings::m_personas
     int m_game = 0;
     uint32_t m_seed = 0;
     int64_t m_score = 0;

@@ -17,7 +17,7 @@ std::string tileCode(int a_type, int a_types)
     return buffer;
 }
 
-std::vector<std::string> boardLines(const std::vector<int>& a_cells, const Settings& a_settings)
+std::vector<std::string> boardLines(const std::vector<int>& a_cells, const PlaytestSettings& a_settings)
 {
     std::vector<std::string> lines;
     for (int y = 0; y < a_settings.m_height; ++y)
@@ -51,7 +51,7 @@ std::string endText(const GameRecord& a_record)
 }
 
 // One game as blocks of lines: the start, then one block per move, then its end.
-std::vector<std::vector<std::string>> gameBlocks(const Settings& a_settings, const ReplayedGame& a_game)
+std::vector<std::vector<std::string>> gameBlocks(const PlaytestSettings& a_settings, const ReplayedGame& a_game)
 {
     std::vector<std::vector<std::string>> blocks;
     char buffer[200];
@@ -90,7 +90,7 @@ std::vector<std::vector<std::string>> gameBlocks(const Settings& a_settings, con
 
 }  // namespace
 
-std::string formatReplay(const Settings& a_settings, const std::vector<ReplayedGame>& a_games)
+std::string formatReplay(const PlaytestSettings& a_settings, const std::vector<ReplayedGame>& a_games)
 {
     std::vector<std::vector<std::vector<std::string>>> games;
     for (const ReplayedGame& game : a_games)
@@ -138,7 +138,7 @@ std::string formatReplay(const Settings& a_settings, const std::vector<ReplayedG
     return out;
 }
 
-std::string formatMovesFile(const Settings& a_settings, const GameRecord& a_record, const Replay& a_replay)
+std::string formatMovesFile(const PlaytestSettings& a_settings, const GameRecord& a_record, const Replay& a_replay)
 {
     char buffer[160];
     std::string out = "swapgrid-moves 1\n";

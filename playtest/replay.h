@@ -27,5 +27,5 @@ struct ReplayedGame
 };
 
 // The games' text, side by side when there are two; the last line is the first game's end.
-std::string formatReplay(const Settings& a_settings, const std::vector<ReplayedGame>& a_games);
-std::string formatMovesFile(const Settings& a_settings, const GameRecord& a_record, const Replay& a_replay);
+std::string formatReplay(const PlaytestSettings& a_settings, const std::vector<ReplayedGame>& a_games);
+std::string formatMovesFile(const PlaytestSettings& a_settings, const GameRecord& a_record, const Replay& a_replay);

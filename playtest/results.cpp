@@ -86,7 +86,7 @@ std::string signedNumber(double a_value, int a_decimals)
     return a_value > 0 && text[0] != '-' ? "+" + text : text;
 }
 
-std::string sizeText(const Settings& a_settings)
+std::string sizeText(const PlaytestSettings& a_settings)
 {
     return format("%ix%i", a_settings.m_width, a_settings.m_height);
 }
@@ -531,7 +531,7 @@ std::string comparisonHtml(const Results& a_results, const std::vector<PersonaCo
 
 std::string formatSummary(const Results& a_results)
 {
-    const Settings& s = a_results.m_settings;
+    const PlaytestSettings& s = a_results.m_settings;
     Figures figures = computeFigures(a_results);
     std::string out;
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
@@ -607,7 +607,7 @@ std::string formatCsv(const Results& a_results)
 
 std::string formatJson(const Results& a_results)
 {
-    const Settings& s = a_results.m_settings;
+    const PlaytestSettings& s = a_results.m_settings;
     Figures figures = computeFigures(a_results);
     std::string out = "{\n  \"playtest\": 1,\n  \"settings\": {";
     out += "\"size\": \"" + sizeText(s) + "\", \"width\": " + std::to_string(s.m_width) +
@@ -711,7 +711,7 @@ std::string formatJson(const Results& a_results)
 
 std::string formatHtml(const Results& a_results)
 {
-    const Settings& s = a_results.m_settings;
+    const PlaytestSettings& s = a_results.m_settings;
     Figures figures = computeFigures(a_results);
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>playtest report</title>\n<style>"
@@ -794,7 +794,7 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         return false;
     }
     Results results;
-    Settings& s = results.m_settings;
+    PlaytestSettings& s = results.m_settings;
     const JsonValue* settings = root.find("settings");
     const JsonValue* databases = root.find("databases");
     const JsonValue* games = root.find("games");
@@ -874,8 +874,8 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
 
 bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference)
 {
-    const Settings& a = a_a.m_settings;
-    const Settings& b = a_b.m_settings;
+    const PlaytestSettings& a = a_a.m_settings;
+    const PlaytestSettings& b = a_b.m_settings;
     if (a.m_width != b.m_width || a.m_height != b.m_height)
         a_difference = "board sizes differ";
     else if (a.m_seed != b.m_seed)

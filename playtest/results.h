@@ -11,7 +11,7 @@
 
 struct Results
 {
-    Settings m_settings;
+    PlaytestSettings m_settings;
     std::vector<RuleSet> m_ruleSets;  // the database played, then the one compared against
     std::vector<GameRecord> m_records;
 };

@@ -90,8 +90,8 @@ struct Shared
     std::atomic<int64_t> m_done;
 };
 
-void workerLoop(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, const std::vector<Job>& a_jobs,
-                Shared* a_shared, int64_t* a_slots, size_t a_stride)
+void workerLoop(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings,
+                const std::vector<Job>& a_jobs, Shared* a_shared, int64_t* a_slots, size_t a_stride)
 {
     // The rules' diagnostics are not playtest's output.
     fflush(stdout);
@@ -153,7 +153,7 @@ uint64_t personaSeed(uint32_t a_gameSeed, const std::string& a_persona)
     return mix64(hash ^ a_gameSeed);
 }
 
-void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings)
+void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings)
 {
     a_session.m_personas = a_settings.m_personas.size();
     a_session.m_games.resize(a_ruleSets.size());
@@ -179,7 +179,7 @@ void releaseSession(Session& a_session)
         releasePlayer(player);
 }
 
-void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int a_persona, int a_game,
+void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_ruleSet, int a_persona, int a_game,
               GameRecord& a_record, Replay* a_replay)
 {
     Game& game = a_session.m_games[size_t(a_ruleSet)];
@@ -247,7 +247,7 @@ void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int
     a_record.m_cap = true;
 }
 
-bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, int a_jobs,
+bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
               std::vector<GameRecord>& a_records, std::string& a_error)
 {
     std::vector<Job> jobs;

@@ -20,7 +20,7 @@ struct Session
     size_t m_personas = 0;
 };
 
-void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings);
+void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings);
 void releaseSession(Session& a_session);
 
 // One game told move by move for a replay: the board dealt, and per move the swap, the
@@ -43,11 +43,11 @@ struct Replay
 
 // Plays game a_game of persona a_persona (an index into the settings' personas) on rule
 // set a_ruleSet. With a_replay, also tells the game there.
-void playGame(Session& a_session, const Settings& a_settings, int a_ruleSet, int a_persona, int a_game,
+void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_ruleSet, int a_persona, int a_game,
               GameRecord& a_record, Replay* a_replay);
 
 // Plays this shard's games of every persona on every rule set with a_jobs workers; the
 // rows come back sorted by rule set, persona and game. A progress bar goes to standard
 // error when it is a terminal. False with a reason when a worker failed.
-bool runGames(const std::vector<RuleSet>& a_ruleSets, const Settings& a_settings, int a_jobs,
+bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
               std::vector<GameRecord>& a_records, std::string& a_error);

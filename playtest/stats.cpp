@@ -85,7 +85,7 @@ double quantile(const std::vector<double>& a_sorted, double a_q)
 }
 
 std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, int a_ruleSet,
-                                      const Settings& a_settings, const GameDB& a_gameDB)
+                                      const PlaytestSettings& a_settings, const GameDB& a_gameDB)
 {
     std::vector<PersonaSummary> summaries;
     const std::vector<Pattern>& patterns = a_gameDB.m_patterns;
@@ -185,7 +185,7 @@ bool excludesZero(const Interval& a_interval)
 
 std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
                                            const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<GameRecord>& a_records, const Settings& a_settings,
+                                           const std::vector<GameRecord>& a_records, const PlaytestSettings& a_settings,
                                            const std::vector<std::vector<std::string>>& a_labels)
 {
     std::vector<PersonaComparison> comparisons;

@@ -57,7 +57,7 @@ double quantile(const std::vector<double>& a_sorted, double a_q);
 
 // One summary per persona of the settings, of the rows played on rule set a_ruleSet.
 std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, int a_ruleSet,
-                                      const Settings& a_settings, const GameDB& a_gameDB);
+                                      const PlaytestSettings& a_settings, const GameDB& a_gameDB);
 // greedy-score mean / random mean; false when either is missing or the random mean is 0.
 bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap);
 
@@ -104,7 +104,7 @@ struct PersonaComparison
 // a_labels: per rule set, one label per pattern (patternLabel).
 std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
                                            const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<GameRecord>& a_records, const Settings& a_settings,
+                                           const std::vector<GameRecord>& a_records, const PlaytestSettings& a_settings,
                                            const std::vector<std::vector<std::string>>& a_labels);
 // Whether an interval leaves 0 outside.
 bool excludesZero(const Interval& a_interval);

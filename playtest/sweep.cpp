@@ -177,7 +177,7 @@ bool runSweep(Sweep& a_sweep, int a_jobs, std::string& a_error)
                 point.m_playable = isPlayableSize(w, h);
                 if (point.m_playable)
                 {
-                    Settings settings = a_sweep.m_settings;
+                    PlaytestSettings settings = a_sweep.m_settings;
                     settings.m_width = w;
                     settings.m_height = h;
                     settings.m_tileTypes = t;
@@ -193,7 +193,7 @@ bool runSweep(Sweep& a_sweep, int a_jobs, std::string& a_error)
 
 std::string formatSweepText(const Sweep& a_sweep)
 {
-    const Settings& s = a_sweep.m_settings;
+    const PlaytestSettings& s = a_sweep.m_settings;
     std::string out = format("sweep of %s (sha256 %s), %i games per point and persona, seed %llu, cap %i moves\n",
                              a_sweep.m_ruleSet.m_path.c_str(), a_sweep.m_ruleSet.m_sha256.substr(0, 12).c_str(),
                              s.m_games, (unsigned long long)s.m_seed, s.m_maxMoves);
@@ -221,7 +221,7 @@ std::string formatSweepCsv(const Sweep& a_sweep)
 {
     std::string out = "persona,width,height,tiles,games,moves_mean,moves_low,moves_high,score_mean,score_low,"
                       "score_high,no_moves,cap,no_moves_share_low,no_moves_share_high\n";
-    const Settings& s = a_sweep.m_settings;
+    const PlaytestSettings& s = a_sweep.m_settings;
     for (size_t p = 0; p < s.m_personas.size(); ++p)
         for (const SweepPoint& point : a_sweep.m_points)
         {
@@ -240,7 +240,7 @@ std::string formatSweepCsv(const Sweep& a_sweep)
 
 std::string formatSweepJson(const Sweep& a_sweep)
 {
-    const Settings& s = a_sweep.m_settings;
+    const PlaytestSettings& s = a_sweep.m_settings;
     const SweepGrid& g = a_sweep.m_grid;
     std::string out = "{\n  \"playtest_sweep\": 1,\n  \"settings\": {";
     out += format("\"sizes\": \"%ix%i..%ix%i\", \"tile_types\": \"%i..%i\", \"seed\": %llu, \"games\": %i, "
@@ -272,7 +272,7 @@ std::string formatSweepJson(const Sweep& a_sweep)
 
 std::string formatSweepHtml(const Sweep& a_sweep)
 {
-    const Settings& s = a_sweep.m_settings;
+    const PlaytestSettings& s = a_sweep.m_settings;
     const SweepGrid& g = a_sweep.m_grid;
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>playtest sweep</title>\n<style>"

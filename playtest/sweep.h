@@ -33,7 +33,7 @@ struct SweepPoint
 
 struct Sweep
 {
-    Settings m_settings;  // the run options; size and tile types vary per point
+    PlaytestSettings m_settings;  // the run options; size and tile types vary per point
     RuleSet m_ruleSet;
     SweepGrid m_grid;
     std::vector<SweepPoint> m_points;  // sizes in row order (width, then height), tiles innermost

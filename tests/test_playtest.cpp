@@ -61,7 +61,7 @@ TEST(PlaytestStats, IntervalsAndQuantilesMatchHandComputedValues)
 
 TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
 {
-    Settings settings;
+    PlaytestSettings settings;
     settings.m_personas = {"random", "greedy-score"};
     GameDB db;
     db.m_patterns = {Pattern{4, 4, 50, 0, 0}, Pattern{9, 3, 25, 0, 0}};
@@ -105,7 +105,7 @@ TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
 
 TEST(PlaytestStats, ComparisonIsEditMinusBasePairedBySeedAndShape)
 {
-    Settings settings;
+    PlaytestSettings settings;
     settings.m_personas = {"random"};
     GameDB edit, base;
     const uint64_t row = 0x0101010000ull, column = 0x0300000000ull, pair = 0x0101000000ull;
