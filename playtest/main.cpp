@@ -1,7 +1,5 @@
 // playtest: simulated players play many games on a rule database and report how it plays.
 // --version and --help, alone, answer with one line each.
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "databases.h"
 #include "options.h"
+#include "outputs.h"
 #include "paths.h"
-#include "quiet.h"
 #include "replay.h"
 #include "results.h"
-#include "ruledb.h"
 #include "runner.h"
-#include "sha256.h"
 #include "sweep.h"
 #include "version.h"
 
@@ -34,65 +31,50 @@ int refuse(const std::string& a_reason)
     return c_badInput;
 }
 
-bool loadRuleSet(const std::string& a_path, RuleSet& a_ruleSet, std::string& a_error)
+std::vector<OutputFile> outputFiles(const Options& a_options)
 {
-    a_ruleSet.m_path = a_path;
-    // Judged before anything opens it: a missing file would be created empty by the load,
-    // and the read of a FIFO would wait for ever.
-    std::string problem;
-    if (!checkGameDB(a_path.c_str(), problem))
-    {
-        a_error = "rule database " + a_path + ": " + problem;
-        return false;
-    }
-    if (!sha256File(a_path, a_ruleSet.m_sha256))
-    {
-        a_error = "cannot read the rule database " + a_path;
-        return false;
-    }
-    bool loaded = silenced(STDERR_FILENO, [&] { return loadGameDB(a_ruleSet.m_gameDB, a_path.c_str()); });
-    if (!loaded)
-    {
-        a_error = a_path + " is not a rule database";
-        return false;
-    }
-    SheetLooks looks;
-    if (!readPatternLooks(a_path.c_str(), looks, problem))
-    {
-        a_error = "rule database " + a_path + ": " + problem;
-        return false;
-    }
-    a_ruleSet.m_names.clear();
-    if (!looks.m_looks.empty())
-        for (const Pattern& pattern : a_ruleSet.m_gameDB.m_patterns)
-        {
-            const PatternLook* look = findLook(looks, pattern.m_id);
-            a_ruleSet.m_names.push_back(look ? look->m_name : std::string());
-        }
-    return true;
+    return {{"--csv", a_options.m_csv},
+            {"--json", a_options.m_json},
+            {"--html", a_options.m_html},
+            {"--moves", a_options.m_moves}};
 }
 
-// Whether the directory an output goes to exists, so that a long run never ends unable
-// to write its results.
-bool outputPlace(const std::string& a_path, const char* a_option, std::string& a_error)
+// Every file a run reads, which no output may replace.
+std::vector<InputFile> inputFiles(const Options& a_options)
 {
-    if (a_path.empty())
+    std::vector<InputFile> inputs = {{a_options.m_sheet.empty() ? "--db" : "--sheet", playedDatabaseFile(a_options)},
+                                     {"--against", a_options.m_against}};
+    for (const std::string& input : a_options.m_inputs)
+        inputs.push_back({"merge", input});
+    return inputs;
+}
+
+// The checks of a run's files before anything is played: the outputs, and --against not
+// the database played.
+bool checkRunFiles(const Options& a_options, std::string& a_error)
+{
+    if (!a_options.m_against.empty() && sameFile(a_options.m_against, playedDatabaseFile(a_options)))
+    {
+        a_error = "--against " + a_options.m_against + " is the database played: a comparison needs another";
+        return false;
+    }
+    return checkOutputs(outputFiles(a_options), inputFiles(a_options), a_error);
+}
+
+// Refuses a run whose rows would not fit in memory before a game is played.
+bool checkMemory(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, std::string& a_error)
+{
+    const uint64_t needed = runMemoryBytes(a_ruleSets, a_settings);
+    const uint64_t available = availableMemoryBytes();
+    if (needed <= available / 2)
         return true;
-    size_t slash = a_path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : a_path.substr(0, slash));
-    if (access(folder.c_str(), W_OK) == 0)
-        return true;
-    a_error = std::string("cannot write ") + a_option + " " + a_path + " (no writable folder " + folder + ")";
+    char text[200];
+    snprintf(text, sizeof text,
+             "--games %i would need about %.1f GB for its rows, more than half the %.1f GB this process may use: "
+             "give fewer games or split them with --shard K/N",
+             a_settings.m_games, double(needed) / 1e9, double(available) / 1e9);
+    a_error = text;
     return false;
-}
-
-// The cores this process may run on (a batch system's allocation, not the whole machine).
-int usableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 int writeOutputs(const Options& a_options, const Results& a_results)
@@ -109,7 +91,7 @@ int writeOutputs(const Options& a_options, const Results& a_results)
     {
         if (output.m_path.empty())
             continue;
-        if (!writeFileAtomically(output.m_path, output.m_format(a_results), error))
+        if (!writeOutput(output.m_path, output.m_format(a_results), error))
         {
             fprintf(stderr, "playtest: %s\n", error.c_str());
             return 1;
@@ -120,12 +102,14 @@ int writeOutputs(const Options& a_options, const Results& a_results)
 
 int merge(const Options& a_options)
 {
+    std::string error;
+    if (!checkOutputs(outputFiles(a_options), inputFiles(a_options), error))
+        return refuse(error);
     Results merged;
     std::set<int> shards;
     for (size_t i = 0; i < a_options.m_inputs.size(); ++i)
     {
         Results part;
-        std::string error;
         if (!readResults(a_options.m_inputs[i], part, error))
             return refuse(error);
         if (i == 0)
@@ -151,10 +135,6 @@ int merge(const Options& a_options)
     });
     merged.m_settings.m_shard = 1;
     merged.m_settings.m_shards = 1;
-    std::string error;
-    if (!outputPlace(a_options.m_csv, "--csv", error) || !outputPlace(a_options.m_json, "--json", error) ||
-        !outputPlace(a_options.m_html, "--html", error))
-        return refuse(error);
     fputs(formatSummary(merged).c_str(), stdout);
     fflush(stdout);
     return writeOutputs(a_options, merged);
@@ -171,12 +151,9 @@ int sweep(const std::vector<std::string>& a_args)
     if (options.m_merge || options.m_replay || !options.m_against.empty() || options.m_settings.m_shards > 1)
         return refuse("sweep plays one database whole: no merge, --replay, --against or --shard");
     sweep.m_settings = options.m_settings;
-    if (!loadRuleSet(options.m_db.empty() ? databasePath() : options.m_db, sweep.m_ruleSet, error))
+    if (!checkRunFiles(options, error) || !loadPlayedRuleSet(options, sweep.m_ruleSet, error))
         return refuse(error);
-    if (!outputPlace(options.m_csv, "--csv", error) || !outputPlace(options.m_json, "--json", error) ||
-        !outputPlace(options.m_html, "--html", error))
-        return refuse(error);
-    if (!runSweep(sweep, options.m_jobs > 0 ? options.m_jobs : usableCores(), error))
+    if (!runSweep(sweep, workerCount(options.m_jobs), error))
     {
         fprintf(stderr, "playtest: %s\n", error.c_str());
         return 1;
@@ -186,7 +163,7 @@ int sweep(const std::vector<std::string>& a_args)
     const std::pair<const std::string*, std::string (*)(const Sweep&)> outputs[] = {
         {&options.m_csv, formatSweepCsv}, {&options.m_json, formatSweepJson}, {&options.m_html, formatSweepHtml}};
     for (const auto& output : outputs)
-        if (!output.first->empty() && !writeFileAtomically(*output.first, output.second(sweep), error))
+        if (!output.first->empty() && !writeOutput(*output.first, output.second(sweep), error))
         {
             fprintf(stderr, "playtest: %s\n", error.c_str());
             return 1;
@@ -204,9 +181,10 @@ int main(int a_argc, char** a_argv)
         setFileLayout(layout);
     if (a_argc == 2 && strcmp(a_argv[1], "--help") == 0)
     {
-        printf("usage: playtest [--db FILE] [--size WxH] [--games N] [--persona LIST] [--seed S] [--jobs N] "
-               "[--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE] [--html FILE] "
-               "[--tiles N] [--against OTHER.db] [--replay PERSONA:GAME] | playtest merge A.json B.json ... "
+        printf("usage: playtest [--db FILE | --sheet FILE] [--allow-stale] [--size WxH] [--games N] [--persona LIST] "
+               "[--seed S] [--jobs N] [--max-moves N] [--budget N] [--shard K/N] [--csv FILE] [--json FILE] "
+               "[--html FILE] [--tiles N] [--against OTHER.db] [--replay PERSONA:GAME [--verbose] [--moves FILE]] "
+               "| playtest merge A.json B.json ... "
                "[--json OUT] [--csv OUT] [--html OUT] | playtest sweep --size WxH..WxH --tiles A..B [run options]\n");
         return 0;
     }
@@ -227,19 +205,19 @@ int main(int a_argc, char** a_argv)
     Results results;
     results.m_settings = options.m_settings;
     const PlaytestSettings& settings = results.m_settings;
-    std::vector<std::string> databases = {options.m_db.empty() ? databasePath() : options.m_db};
-    if (!options.m_against.empty())
-        databases.push_back(options.m_against);
-    for (const std::string& path : databases)
-    {
-        RuleSet ruleSet;
-        if (!loadRuleSet(path, ruleSet, error))
-            return refuse(error);
-        results.m_ruleSets.push_back(ruleSet);
-    }
-    if (!outputPlace(options.m_csv, "--csv", error) || !outputPlace(options.m_json, "--json", error) ||
-        !outputPlace(options.m_html, "--html", error))
+    if (!checkRunFiles(options, error))
         return refuse(error);
+    RuleSet played;
+    if (!loadPlayedRuleSet(options, played, error))
+        return refuse(error);
+    results.m_ruleSets.push_back(played);
+    if (!options.m_against.empty())
+    {
+        RuleSet against;
+        if (!loadRuleSet(options.m_against, against, error))
+            return refuse(error);
+        results.m_ruleSets.push_back(against);
+    }
 
     // Some sizes can never be dealt a board with a move (2x2, for one).
     if (!isPlayableSize(settings.m_width, settings.m_height))
@@ -248,8 +226,6 @@ int main(int a_argc, char** a_argv)
 
     if (options.m_replay)
     {
-        if (!outputPlace(options.m_moves, "--moves", error))
-            return refuse(error);
         Session session;
         initSession(session, results.m_ruleSets, settings);
         // With --against, the same game on both databases, side by side.
@@ -270,7 +246,7 @@ int main(int a_argc, char** a_argv)
         fputs(formatReplay(settings, shown).c_str(), stdout);
         fflush(stdout);
         if (!options.m_moves.empty() &&
-            !writeFileAtomically(options.m_moves, formatMovesFile(settings, records[0], replays[0]), error))
+            !writeOutput(options.m_moves, formatMovesFile(settings, records[0], replays[0]), error))
         {
             fprintf(stderr, "playtest: %s\n", error.c_str());
             return 1;
@@ -278,8 +254,9 @@ int main(int a_argc, char** a_argv)
         return 0;
     }
 
-    int jobs = options.m_jobs > 0 ? options.m_jobs : usableCores();
-    if (!runGames(results.m_ruleSets, settings, jobs, results.m_records, error))
+    if (!checkMemory(results.m_ruleSets, settings, error))
+        return refuse(error);
+    if (!runGames(results.m_ruleSets, settings, workerCount(options.m_jobs), results.m_records, error))
     {
         fprintf(stderr, "playtest: %s\n", error.c_str());
         return 1;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -78,6 +79,140 @@ bool parsePersonas(const std::string& a_text, std::vector<std::string>& a_person
     }
 }
 
+// Which command an option means something to: the others refuse it rather than leave it
+// unused.
+const unsigned c_run = 1;
+const unsigned c_replay = 2;
+const unsigned c_merge = 4;
+
+// One option: its name, the commands it serves, whether it takes a value, and how that
+// value is read into the options (false with the reason).
+struct OptionSpec
+{
+    const char* m_name;
+    unsigned m_commands;
+    bool m_takesValue;
+    bool (*m_read)(const std::string& a_value, Options& a_options, std::string& a_error);
+};
+
+bool countOption(const std::string& a_value, const char* a_name, int& a_count, std::string& a_error)
+{
+    if (parseCount(a_value, 1, a_count))
+        return true;
+    a_error = std::string("bad ") + a_name + " '" + a_value + "' (a count from 1)";
+    return false;
+}
+
+// Add an option here and in the usage line of main.cpp; its value is read into Options.
+const OptionSpec c_options[] = {
+    {"--db", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_db = a_value, true; }},
+    {"--sheet", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_sheet = a_value, true; }},
+    {"--allow-stale", c_run | c_replay, false,
+     [](const std::string&, Options& a_options, std::string&) { return a_options.m_allowStale = true; }},
+    {"--against", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string&) {
+         return a_options.m_against = a_value, true;
+     }},
+    {"--csv", c_run | c_merge, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_csv = a_value, true; }},
+    {"--json", c_run | c_merge, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_json = a_value, true; }},
+    {"--html", c_run | c_merge, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_html = a_value, true; }},
+    {"--replay", c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string&) {
+         return a_options.m_replayText = a_value, true;
+     }},
+    {"--verbose", c_replay, false,
+     [](const std::string&, Options& a_options, std::string&) { return a_options.m_verbose = true; }},
+    {"--moves", c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string&) { return a_options.m_moves = a_value, true; }},
+    {"--size", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         long long width = 0, height = 0;
+         if (!parsePair(a_value, 'x', c_maxBoardDimension, width, height))
+         {
+             a_error = "bad --size '" + a_value + "' (WxH, each 1 to " + std::to_string(c_maxBoardDimension) + ")";
+             return false;
+         }
+         a_options.m_settings.m_width = int(width);
+         a_options.m_settings.m_height = int(height);
+         return true;
+     }},
+    {"--games", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return countOption(a_value, "--games", a_options.m_settings.m_games, a_error);
+     }},
+    {"--jobs", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return countOption(a_value, "--jobs", a_options.m_jobs, a_error);
+     }},
+    {"--max-moves", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return countOption(a_value, "--max-moves", a_options.m_settings.m_maxMoves, a_error);
+     }},
+    {"--budget", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return countOption(a_value, "--budget", a_options.m_settings.m_budget, a_error);
+     }},
+    {"--tiles", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         long long tiles = 0;
+         if (!parseInt(a_value, c_minTileTypes, c_maxTileTypes, tiles))
+         {
+             a_error = "bad --tiles '" + a_value + "' (" + std::to_string(c_minTileTypes) + " to " +
+                       std::to_string(c_maxTileTypes) + " tile types)";
+             return false;
+         }
+         a_options.m_settings.m_tileTypes = int(tiles);
+         return true;
+     }},
+    {"--seed", c_run | c_replay, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         char* end = nullptr;
+         errno = 0;
+         unsigned long long seed = strtoull(a_value.c_str(), &end, 10);
+         if (a_value.empty() || a_value[0] < '0' || a_value[0] > '9' || errno != 0 || *end != '\0')
+         {
+             a_error = "bad --seed '" + a_value + "' (a whole number from 0)";
+             return false;
+         }
+         a_options.m_settings.m_seed = seed;
+         return true;
+     }},
+    {"--shard", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         long long shard = 0, shards = 0;
+         if (!parsePair(a_value, '/', INT_MAX, shard, shards) || shard > shards)
+         {
+             a_error = "bad --shard '" + a_value + "' (K/N with 1 <= K <= N)";
+             return false;
+         }
+         a_options.m_settings.m_shard = int(shard);
+         a_options.m_settings.m_shards = int(shards);
+         return true;
+     }},
+    {"--persona", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return parsePersonas(a_value, a_options.m_settings.m_personas, a_error);
+     }},
+};
+
+const OptionSpec* findOption(const std::string& a_name)
+{
+    for (const OptionSpec& spec : c_options)
+        if (a_name == spec.m_name)
+            return &spec;
+    return nullptr;
+}
+
+const char* commandName(unsigned a_command)
+{
+    return a_command == c_merge ? "merge" : a_command == c_replay ? "--replay" : "a run";
+}
+
 }  // namespace
 
 bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, std::string& a_error)
@@ -90,7 +225,7 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
         options.m_merge = true;
         i = 1;
     }
-    std::string replay;
+    std::vector<const OptionSpec*> given;
     for (; i < a_args.size(); ++i)
     {
         const std::string& arg = a_args[i];
@@ -104,94 +239,55 @@ bool parseOptions(const std::vector<std::string>& a_args, Options& a_options, st
             options.m_inputs.push_back(arg);
             continue;
         }
-        if (arg == "--verbose" && !options.m_merge)
+        const OptionSpec* spec = findOption(arg);
+        if (!spec)
         {
-            options.m_verbose = true;
-            continue;
-        }
-        bool mergeOption = arg == "--json" || arg == "--csv" || arg == "--html";
-        bool runOption = arg == "--db" || arg == "--size" || arg == "--games" || arg == "--persona" ||
-                         arg == "--seed" || arg == "--jobs" || arg == "--max-moves" || arg == "--budget" ||
-                         arg == "--shard" || arg == "--against" || arg == "--replay" || arg == "--tiles" ||
-                         arg == "--moves";
-        if (!mergeOption && !(runOption && !options.m_merge))
-        {
-            a_error = "unknown option '" + arg + "'" + (options.m_merge && runOption ? " for merge" : "");
+            a_error = "unknown option '" + arg + "'";
             return false;
         }
-        if (i + 1 >= a_args.size())
+        if (std::find(given.begin(), given.end(), spec) != given.end())
         {
-            a_error = "option " + arg + " needs a value";
+            a_error = "option " + arg + " given twice";
             return false;
         }
-        const std::string& value = a_args[++i];
-        PlaytestSettings& s = options.m_settings;
-        long long first = 0, second = 0;
-        bool ok = true;
-        if (arg == "--db")
-            options.m_db = value;
-        else if (arg == "--against")
-            options.m_against = value;
-        else if (arg == "--csv")
-            options.m_csv = value;
-        else if (arg == "--json")
-            options.m_json = value;
-        else if (arg == "--html")
-            options.m_html = value;
-        else if (arg == "--replay")
-            replay = value;
-        else if (arg == "--moves")
-            options.m_moves = value;
-        else if (arg == "--size")
+        given.push_back(spec);
+        std::string value;
+        if (spec->m_takesValue)
         {
-            ok = parsePair(value, 'x', c_maxBoardDimension, first, second);
-            s.m_width = int(first);
-            s.m_height = int(second);
-            if (!ok)
-                a_error = "bad --size '" + value + "' (WxH, each 1 to 64)";
+            if (i + 1 >= a_args.size())
+            {
+                a_error = "option " + arg + " needs a value";
+                return false;
+            }
+            value = a_args[++i];
         }
-        else if (arg == "--games")
-            ok = parseCount(value, 1, s.m_games) || (a_error = "bad --games '" + value + "' (a count from 1)", false);
-        else if (arg == "--jobs")
-            ok = parseCount(value, 1, options.m_jobs) || (a_error = "bad --jobs '" + value + "' (a count from 1)", false);
-        else if (arg == "--max-moves")
-            ok = parseCount(value, 1, s.m_maxMoves) ||
-                 (a_error = "bad --max-moves '" + value + "' (a count from 1)", false);
-        else if (arg == "--budget")
-            ok = parseCount(value, 1, s.m_budget) || (a_error = "bad --budget '" + value + "' (a count from 1)", false);
-        else if (arg == "--tiles")
-        {
-            long long tiles = 0;
-            ok = parseInt(value, c_minTileTypes, c_maxTileTypes, tiles);
-            s.m_tileTypes = int(tiles);
-            if (!ok)
-                a_error = "bad --tiles '" + value + "' (3 to 64 tile types)";
-        }
-        else if (arg == "--seed")
-        {
-            char* end = nullptr;
-            errno = 0;
-            unsigned long long seed = strtoull(value.c_str(), &end, 10);
-            ok = !value.empty() && value[0] >= '0' && value[0] <= '9' && errno == 0 && *end == '\0';
-            s.m_seed = seed;
-            if (!ok)
-                a_error = "bad --seed '" + value + "' (a whole number from 0)";
-        }
-        else if (arg == "--shard")
-        {
-            ok = parsePair(value, '/', INT_MAX, first, second) && first <= second;
-            s.m_shard = int(first);
-            s.m_shards = int(second);
-            if (!ok)
-                a_error = "bad --shard '" + value + "' (K/N with 1 <= K <= N)";
-        }
-        else if (arg == "--persona")
-            ok = parsePersonas(value, s.m_personas, a_error);
-        if (!ok)
+        if (!spec->m_read(value, options, a_error))
             return false;
     }
-    if (!replay.empty())
+    const unsigned command = options.m_merge ? c_merge : options.m_replayText.empty() ? c_run : c_replay;
+    if (options.m_merge && !options.m_replayText.empty())
     {
+        a_error = "option --replay is not for merge";
+        return false;
+    }
+    for (const OptionSpec* spec : given)
+        if (!(spec->m_commands & command))
+        {
+            if (spec->m_commands == c_replay)
+                a_error = std::string("option ") + spec->m_name + " goes with --replay";
+            else
+                a_error = std::string("option ") + spec->m_name + " is not for " + commandName(command) +
+                          (command == c_replay ? " (it plays one game and writes no file)" : "");
+            return false;
+        }
+    if (!options.m_db.empty() && !options.m_sheet.empty())
+    {
+        a_error = "--db and --sheet both name the database to play: give one";
+        return false;
+    }
+    if (!options.m_replayText.empty())
+    {
+        const std::string& replay = options.m_replayText;
         size_t colon = replay.rfind(':');
         long long game = 0;
         std::vector<std::string>& personas = options.m_settings.m_personas;

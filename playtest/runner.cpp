@@ -1,17 +1,24 @@
 #include "runner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "personas.h"
@@ -90,9 +97,26 @@ struct Shared
     std::atomic<int64_t> m_done;
 };
 
-void workerLoop(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings,
-                const std::vector<Job>& a_jobs, Shared* a_shared, int64_t* a_slots, size_t a_stride)
+// Set by SIGINT or SIGTERM while the workers play: the parent ends them and then itself.
+volatile sig_atomic_t s_stopSignal = 0;
+
+void noteStop(int a_signal)
 {
+    s_stopSignal = a_signal;
+}
+
+void workerLoop(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, const std::vector<Job>& a_jobs,
+                Shared* a_shared, int64_t* a_slots, size_t a_stride, pid_t a_parent)
+{
+    // A worker never outlives its parent: the system ends it when the parent dies (where it
+    // can), and it looks for itself before every game.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != a_parent)
+        _exit(1);
     // The rules' diagnostics are not playtest's output.
     fflush(stdout);
     int null = open("/dev/null", O_WRONLY);
@@ -109,7 +133,7 @@ void workerLoop(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& 
     while (true)
     {
         int64_t next = a_shared->m_next.fetch_add(1);
-        if (next >= int64_t(a_jobs.size()))
+        if (next >= int64_t(a_jobs.size()) || getppid() != a_parent)
             break;
         const Job& job = a_jobs[size_t(next)];
         playGame(session, a_settings, job.m_ruleSet, job.m_persona, job.m_game, record, nullptr);
@@ -247,6 +271,63 @@ void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_rule
     a_record.m_cap = true;
 }
 
+int usableCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+int workerCount(int a_requested)
+{
+    const int cores = usableCores();
+    if (a_requested <= 0)
+        return cores;
+    if (a_requested > cores)
+        fprintf(stderr, "playtest: --jobs %i is more than the %i cores this process may use; %i workers play\n",
+                a_requested, cores, cores);
+    return std::min(a_requested, cores);
+}
+
+uint64_t runMemoryBytes(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings)
+{
+    size_t patterns = 0;
+    for (const RuleSet& ruleSet : a_ruleSets)
+        patterns = std::max(patterns, ruleSet.m_gameDB.m_patterns.size());
+    const uint64_t games =
+        uint64_t(a_settings.m_games) / uint64_t(a_settings.m_shards) + 1;
+    const uint64_t rows = games * a_ruleSets.size() * a_settings.m_personas.size();
+    // Per row: its slot in shared memory, its job, its record with its two per-pattern
+    // lists, and its lines in the CSV and JSON texts, which are made whole before written.
+    const uint64_t perRow = recordStride(patterns) * sizeof(int64_t) + sizeof(Job) + sizeof(GameRecord) + 64 +
+                            patterns * (sizeof(int) + sizeof(int64_t)) + 2 * (200 + 24 * patterns);
+    return rows * perRow;
+}
+
+uint64_t availableMemoryBytes()
+{
+    uint64_t available = 0;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:")
+            available = kilobytes * 1024;
+    if (available == 0)
+        available = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA})
+    {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            available = std::min(available, uint64_t(limit.rlim_cur));
+    }
+    return available;
+}
+
 bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
               std::vector<GameRecord>& a_records, std::string& a_error)
 {
@@ -275,62 +356,109 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_
 
     int workers = std::max(1, std::min(a_jobs, int(jobs.size())));
     std::vector<pid_t> children;
+    const pid_t parent = getpid();
+    struct sigaction stop = {}, oldInterrupt = {}, oldTerminate = {};
+    stop.sa_handler = noteStop;
+    sigemptyset(&stop.sa_mask);
+    s_stopSignal = 0;
+    sigaction(SIGINT, &stop, &oldInterrupt);
+    sigaction(SIGTERM, &stop, &oldTerminate);
     fflush(stdout);
     fflush(stderr);
-    for (int w = 0; w < workers; ++w)
+    for (int w = 0; w < workers && !s_stopSignal; ++w)
     {
         pid_t pid = fork();
         if (pid == 0)
         {
-            workerLoop(a_ruleSets, a_settings, jobs, shared, slots, stride);
+            workerLoop(a_ruleSets, a_settings, jobs, shared, slots, stride, parent);
             fflush(stdout);
             _exit(0);
         }
         if (pid < 0)
         {
-            a_error = "cannot start a worker process";
+            a_error = "cannot start a worker process: " + std::string(strerror(errno));
             break;
         }
         children.push_back(pid);
     }
 
+    // The workers are watched together, so the first that dies or stops ends the run at once.
+    const auto stopAll = [&](const std::vector<bool>& a_finished) {
+        for (size_t o = 0; o < children.size(); ++o)
+            if (!a_finished[o])
+                kill(children[o], SIGKILL);
+    };
+    const auto named = [&](size_t a_worker) {
+        return "worker " + std::to_string(a_worker + 1) + " of " + std::to_string(children.size()) + " (process " +
+               std::to_string(children[a_worker]) + ")";
+    };
     bool progress = isatty(STDERR_FILENO) && a_error.empty();
     auto start = std::chrono::steady_clock::now();
+    auto drawn = start;
     size_t running = children.size();
     std::vector<bool> finished(children.size(), false);
+    if (!a_error.empty())
+        stopAll(finished);
+    bool stopping = !a_error.empty();
     while (running > 0)
     {
-        for (size_t c = 0; c < children.size(); ++c)
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG | WUNTRACED);
+        const size_t c = size_t(std::find(children.begin(), children.end(), pid) - children.begin());
+        if (pid > 0 && c < children.size())
         {
-            if (finished[c])
-                continue;
-            int status = 0;
-            // Without a progress bar there is nothing to do but wait for the workers.
-            if (waitpid(children[c], &status, progress ? WNOHANG : 0) == children[c])
+            if (WIFSTOPPED(status))
+            {
+                if (a_error.empty())
+                    a_error = named(c) + " was stopped by signal " + std::to_string(WSTOPSIG(status)) +
+                              "; the run is ended";
+            }
+            else
             {
                 finished[c] = true;
                 --running;
-                if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && a_error.empty())
-                {
-                    a_error = WIFSIGNALED(status) ? "a worker process died of signal " + std::to_string(WTERMSIG(status))
-                                                  : "a worker process failed";
-                    // The others' games would be incomplete anyway.
-                    for (size_t o = 0; o < children.size(); ++o)
-                        if (!finished[o])
-                            kill(children[o], SIGTERM);
-                }
+                if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && a_error.empty() && !stopping)
+                    a_error = named(c) +
+                              (WIFSIGNALED(status) ? " died of signal " + std::to_string(WTERMSIG(status))
+                                                   : " failed with status " + std::to_string(WEXITSTATUS(status))) +
+                              "; the run is ended";
             }
+            if ((!a_error.empty() || s_stopSignal) && !stopping)
+            {
+                // The others' games would be incomplete anyway.
+                stopping = true;
+                stopAll(finished);
+            }
+            continue;
         }
-        if (progress)
+        if (s_stopSignal && !stopping)
         {
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            drawProgress(shared->m_done.load(), int64_t(jobs.size()), seconds);
+            stopping = true;
+            stopAll(finished);
         }
-        if (running > 0 && progress)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - drawn >= std::chrono::milliseconds(200))
+        {
+            drawn = now;
+            drawProgress(shared->m_done.load(), int64_t(jobs.size()),
+                         std::chrono::duration<double>(now - start).count());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (progress)
+    {
+        drawProgress(shared->m_done.load(), int64_t(jobs.size()),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         fprintf(stderr, "\n");
+    }
+    sigaction(SIGINT, &oldInterrupt, nullptr);
+    sigaction(SIGTERM, &oldTerminate, nullptr);
+    if (s_stopSignal)
+    {
+        // Every worker has ended; the run ends as the signal asked.
+        munmap(memory, bytes);
+        raise(s_stopSignal);
+    }
     if (a_error.empty() && shared->m_done.load() != int64_t(jobs.size()))
         a_error = "workers finished without playing every game";
 

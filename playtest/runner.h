@@ -46,8 +46,22 @@ struct Replay
 void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_ruleSet, int a_persona, int a_game,
               GameRecord& a_record, Replay* a_replay);
 
+// The cores this process may run on (a batch system's allocation, not the whole machine).
+int usableCores();
+// The workers to start for --jobs a_requested (0: every usable core): never more than the
+// usable cores, which it says once on standard error when asked for more.
+int workerCount(int a_requested);
+
+// About how much memory a run of these settings needs (its rows, kept until the outputs are
+// written), and how much this process may have (free memory, within its limits).
+uint64_t runMemoryBytes(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings);
+uint64_t availableMemoryBytes();
+
 // Plays this shard's games of every persona on every rule set with a_jobs workers; the
 // rows come back sorted by rule set, persona and game. A progress bar goes to standard
-// error when it is a terminal. False with a reason when a worker failed.
+// error when it is a terminal. False with a one-line reason naming the worker as soon as
+// one dies or stops (the others are ended then). The workers end with the parent: SIGINT
+// or SIGTERM ends them and then the process by the same signal, and a worker whose parent
+// died stops.
 bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
               std::vector<GameRecord>& a_records, std::string& a_error);

@@ -246,14 +246,16 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
     EXPECT_EQ(o.m_settings.m_personas, personaNames());
     EXPECT_EQ(o.m_jobs, 0);
 
-    ASSERT_TRUE(parseOptions({"--size", "64x1", "--persona", "search,random", "--shard", "3/4", "--seed", "0",
-                              "--replay", "search:12"},
-                             o, error));
+    ASSERT_TRUE(parseOptions({"--size", "64x1", "--persona", "search,random", "--shard", "3/4", "--seed", "0"}, o,
+                             error));
     EXPECT_EQ(o.m_settings.m_width, 64);
     EXPECT_EQ(o.m_settings.m_height, 1);
     EXPECT_EQ(o.m_settings.m_shard, 3);
     EXPECT_EQ(o.m_settings.m_shards, 4);
+    EXPECT_FALSE(o.m_replay);
+    ASSERT_TRUE(parseOptions({"--size", "64x1", "--seed", "0", "--replay", "search:12", "--verbose"}, o, error));
     EXPECT_TRUE(o.m_replay);
+    EXPECT_TRUE(o.m_verbose);
     EXPECT_EQ(o.m_replayGame, 12);
     EXPECT_EQ(o.m_settings.m_personas, std::vector<std::string>{"search"});
 
@@ -286,6 +288,18 @@ TEST(PlaytestOptions, DefaultsValuesAndRefusals)
         {{"--loud", "1"}, "unknown option"}, {{"--verbose"}, "goes with --replay"},   {{"--persona", "random:3"}, "unknown persona"},
         {{"--persona", "search:"}, "unknown persona"}, {{"--persona", "search:1000001"}, "unknown persona"},
         {{"--persona", "search:8,search:8"}, "twice"}, {{"--tiles", "65"}, "bad --tiles"},
+        // Repeated options, options the command does not use, and two names for the database.
+        {{"--games", "3", "--games", "4"}, "option --games given twice"},
+        {{"--allow-stale", "--allow-stale"}, "option --allow-stale given twice"},
+        {{"merge", "a.json", "--db", "x.db"}, "option --db is not for merge"},
+        {{"merge", "a.json", "--replay", "random:1"}, "option --replay is not for merge"},
+        {{"--replay", "random:1", "--games", "3"}, "option --games is not for --replay"},
+        {{"--replay", "random:1", "--persona", "random"}, "option --persona is not for --replay"},
+        {{"--replay", "random:1", "--json", "r.json"}, "option --json is not for --replay"},
+        {{"--replay", "random:1", "--shard", "1/2"}, "option --shard is not for --replay"},
+        {{"--replay", "random:1", "--jobs", "2"}, "option --jobs is not for --replay"},
+        {{"--moves", "m.txt"}, "option --moves goes with --replay"},
+        {{"--db", "a.db", "--sheet", "s.txt"}, "--db and --sheet both name the database"},
     };
     for (const Case& c : cases)
     {

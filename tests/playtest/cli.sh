@@ -60,8 +60,9 @@ for name, p in run["summary"][0]["personas"].items():
     assert p["end"]["no_moves"] + p["end"]["cap"] == 7
 PY
 
-# A database against itself: every paired difference is 0.
-"$playtest" --db "$db" --against "$db" --games 4 --persona random --max-moves 20 --jobs 2 --json against.json >against.txt ||
+# A database against a copy of itself: every paired difference is 0.
+cp "$db" copy.db
+"$playtest" --db "$db" --against copy.db --games 4 --persona random --max-moves 20 --jobs 2 --json against.json >against.txt ||
     fail "--against exited $?"
 grep -q '^comparison:' against.txt || fail "--against prints no comparison"
 python3 -c '
@@ -220,6 +221,116 @@ merge of a shard twice|merge s1.json s1.json
 merge with a shard missing|merge s1.json
 merge of a file that is not a result|merge bad.json
 CASES
+# Option conflicts and outputs that cannot be written: one line, status 2, refused before
+# anything is played (so quickly, with nothing printed and no file touched).
+mkdir folder
+mkfifo unread.fifo
+cp "$db" mine.db
+ln -s mine.db alias.db
+ln -s nowhere/out.json dangling.json
+printf 'notes\n' >notes.txt
+ln -s notes.txt notes.json
+printf 'XXX\n---\n' >sheet.txt
+"$playtest" --db "$db" --games 2 --persona random --max-moves 5 --csv earlier.csv >/dev/null || fail "earlier output"
+ln -s earlier.csv again.csv
+while IFS='|' read -r name args; do
+    eval "set -- $args"
+    before=$(sha256sum mine.db notes.txt sheet.txt s1.json)
+    start=$(date +%s%N)
+    "$playtest" "$@" >stdout.txt 2>stderr.txt
+    status=$?
+    took=$((($(date +%s%N) - start) / 1000000))
+    [ $status -eq 2 ] || fail "$name: status $status, not 2"
+    [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "$name: stderr is not one line: $(cat stderr.txt)"
+    [ -s stdout.txt ] && fail "$name: played before refusing"
+    [ $took -lt 3000 ] || fail "$name: refused only after $took ms"
+    [ "$(sha256sum mine.db notes.txt sheet.txt s1.json)" = "$before" ] || fail "$name: changed an input"
+done <<'CASES'
+one file for two outputs|--db "$db" --games 400 --csv same.out --json same.out
+one file for two outputs through a link|--db "$db" --games 400 --csv again.csv --json earlier.csv
+an output over the database played|--db mine.db --games 400 --json mine.db
+an output over the database played through a link|--db mine.db --games 400 --json alias.db
+an output over the database compared with|--db "$db" --against mine.db --games 400 --csv mine.db
+an output over the sheet|--sheet sheet.txt --games 400 --html sheet.txt
+an output over a merged result|merge s1.json s2.json --json s1.json
+against the database played|--db mine.db --against mine.db --games 400
+against the database played through a link|--db mine.db --against alias.db --games 400
+an output in a folder that cannot be|--db "$db" --games 400 --html /proc/nope/report.html
+an output that is a folder|--db "$db" --games 400 --csv folder
+an output that is a FIFO nobody reads|--db "$db" --games 400 --json unread.fifo
+an output that is a dangling link|--db "$db" --games 400 --json dangling.json
+an output linked to a file that is no output|--db "$db" --games 400 --json notes.json
+games beyond memory|--db "$db" --games 2147483647
+an option given twice|--db "$db" --games 4 --games 5
+an option a replay ignores|--db "$db" --replay random:1 --games 3
+an output a replay ignores|--db "$db" --replay random:1 --csv r.csv
+a run option merge ignores|merge s1.json s2.json --seed 3
+the database named twice|--db "$db" --sheet sheet.txt
+CASES
+[ -e same.out ] || [ -e r.csv ] && fail "a refused run wrote an output"
+
+# Devices and FIFOs are written as they are, after the summary already on standard output.
+"$playtest" --db "$db" --games 2 --persona random --max-moves 5 --json /dev/stdout --csv /dev/null >devices.txt ||
+    fail "outputs to /dev/stdout and /dev/null exited $?"
+grep -q '^== random' devices.txt && grep -q '"playtest": 1' devices.txt || fail "/dev/stdout lost the summary or the JSON"
+# An output linked to an earlier output is written through the link, which stays.
+"$playtest" --db "$db" --games 3 --persona random --max-moves 5 --csv again.csv >/dev/null || fail "through a link $?"
+[ -L again.csv ] && [ "$(grep -c '^random,' earlier.csv)" -eq 3 ] || fail "the link to an earlier output"
+
+# A sheet played as it is: built in memory by the build's own check and compiler, its
+# patterns named. A sheet with mistakes is refused with the check's lines.
+printf 'XXXX.\n--- four in a row\nXXX..\n--- three in a row\nX....\nX....\nX....\n--- three down\n' >mine.txt
+"$playtest" --sheet mine.txt --games 3 --persona random --max-moves 20 --json sheet.json >sheet.out 2>sheet.err ||
+    fail "--sheet exited $?"
+grep -q 'three in a row #1' sheet.out || fail "--sheet does not name the patterns: $(head -c 300 sheet.out)"
+[ -s sheet.err ] && fail "--sheet of a sound sheet printed: $(cat sheet.err)"
+printf 'OOO..\n-- two\n---\n' >broken.txt
+"$playtest" --sheet broken.txt --games 3 >/dev/null 2>broken.err
+[ $? -eq 2 ] || fail "--sheet of a broken sheet was not refused with status 2"
+grep -q '^broken.txt:1: "O" in column 1' broken.err && grep -q '^broken.txt:2: "--" is not "---"' broken.err ||
+    fail "--sheet of a broken sheet: $(cat broken.err)"
+
+# The default database is refused when the sheet beside it changed since it was built.
+mkdir -p stale/build stale/tools
+cp "$db" stale/build/gameDB.db
+printf 'XXX\n---\n' >stale/tools/patterns.txt
+(cd stale && "$playtest" --games 2 --persona random --max-moves 5 >out.txt 2>err.txt)
+[ $? -eq 2 ] && grep -q 'build/gameDB.db is older than tools/patterns.txt' stale/err.txt ||
+    fail "a stale default database was played: $(cat stale/err.txt)"
+(cd stale && "$playtest" --allow-stale --games 2 --persona random --max-moves 5 >/dev/null) ||
+    fail "--allow-stale does not play the old database"
+
+# Workers end with their parent, and a worker that dies or stops ends the run at once.
+slow=(--db "$db" --games 100000 --persona search --budget 2000 --jobs 2)
+workersOf() { pgrep -P "$1" | tr '\n' ' '; }
+# A dead worker may stay a zombie where nothing reaps orphans (pid 1 of a container).
+alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
+for signal in TERM INT KILL; do
+    "$playtest" "${slow[@]}" >/dev/null 2>&1 &
+    parent=$!
+    sleep 0.5
+    workers=$(workersOf $parent)
+    [ -n "$workers" ] || fail "no workers seen for the $signal case"
+    kill -$signal $parent
+    wait $parent 2>/dev/null
+    sleep 0.3
+    for w in $workers; do alive "$w" && fail "worker $w outlived its parent's SIG$signal" && kill -9 "$w"; done
+done
+for signal in KILL STOP; do
+    "$playtest" "${slow[@]}" >/dev/null 2>worker.err &
+    parent=$!
+    sleep 0.5
+    first=$(pgrep -P $parent | head -1)
+    start=$(date +%s%N)
+    kill -$signal "$first"
+    wait $parent
+    status=$?
+    took=$((($(date +%s%N) - start) / 1000000))
+    [ $status -eq 1 ] || fail "a worker's SIG$signal: status $status"
+    [ $took -lt 2000 ] || fail "a worker's SIG$signal noticed only after $took ms"
+    grep -q "^playtest: worker [0-9] of 2 (process $first) " worker.err || fail "a worker's SIG$signal: $(cat worker.err)"
+done
+
 ls | grep -qE '\.(json|csv|html)\.[A-Za-z0-9]{6}$' && fail "a temporary file was left behind"
 [ "$(wc -c <junk.db)" -eq 14 ] || fail "the unreadable database was changed"
 
