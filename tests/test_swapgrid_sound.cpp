@@ -77,6 +77,37 @@ TEST(GameSoundEvents, ARefusedSwapSpringingBackSoundsRefused)
     EXPECT_GT(pulledPeak(), 1000);
 }
 
+// The refusal is the swap request's own fact: it sounds beside a step's match starting in
+// the same frame, and falls alone are no refusal.
+TEST(GameSoundEvents, ARefusedSwapSoundsFromTheRequestNotFromMovingTiles)
+{
+    struct Case
+    {
+        const char* name;
+        bool scoringSwap;
+        bool refusedSwap;
+        unsigned sounds;
+    };
+    const Case cases[] = {
+        {"refused beside a match", true, true, 3u},
+        {"falls of a match alone", true, false, 2u},
+    };
+    for (const Case& c : cases)
+    {
+        SoundWindow s;
+        MyWindow& w = s.m_window;
+        if (c.scoringSwap)
+            swapCells(w, 0, 0, 1, 0);
+        if (c.refusedSwap)
+        {
+            const std::string printed = captureStdout([&] { requestSwap(w, 12, 13); });
+            ASSERT_NE(printed.find("failed swap attempt\n"), std::string::npos) << c.name;
+        }
+        frame(w);
+        EXPECT_EQ(w.m_audio.m_mixer.m_queueTail.load() - w.m_audio.m_mixer.m_queueHead.load(), c.sounds) << c.name;
+    }
+}
+
 TEST(GameSoundEvents, NothingSoundsWithoutAnOutputOrWhileMuted)
 {
     struct Case

@@ -65,8 +65,10 @@ void MyWindow::newGame()
     printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
     destroyGame(m_game);
     dealKeepingRules(m_game, m_boardWidth, m_boardHeight, m_numTileTypes, m_rulesKeptSaid);
-    // Events still playing belong to the old board: they must not touch the new canvas.
+    // Events still playing belong to the old board: they must not touch the new canvas,
+    // nor sound.
     m_game.m_events.clear();
+    m_audio.m_swapRefused = false;
     populateCanvasItems();
     m_noMoreMoves = false;
     m_keys.m_picked = false;

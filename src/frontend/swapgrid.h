@@ -29,6 +29,8 @@ struct GameAudio
     bool m_open = false;
     int m_framesBeforeOpen = -1;
     int m_matchStep = 0;
+    // The rules refused a swap the player asked for since the last frame.
+    bool m_swapRefused = false;
 };
 
 // Play by keys: a cursor on one cell of the board, shown from the first arrow press until
@@ -221,6 +223,6 @@ enum class GameSound
 };
 void playGameSound(MyWindow& a_window, GameSound a_sound);
 // Called before a frame's event pass: the sounds of the events that start playing in it
-// (swap, match at the cascade step's pitch, refused swap, no more moves) and of the falls
-// that end in it.
+// (swap, match at the cascade step's pitch, no more moves), of the falls that end in it,
+// and of a swap the rules refused since the last frame.
 void playStartingEventSounds(MyWindow& a_window);

@@ -181,6 +181,7 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other)
         return true;
     }
     printf("failed swap attempt\n");
+    a_window.m_audio.m_swapRefused = true;
     // Both tiles spring back: each moves from the other's cell to its own.
     auto springBack = [&](int a_index, int a_fromX, int a_fromY, int a_toX, int a_toY) {
         BoardEvent back{};

@@ -95,14 +95,13 @@ void playGameSound(MyWindow& a_window, GameSound a_sound)
 
 void playStartingEventSounds(MyWindow& a_window)
 {
-    bool swapped = false, removed = false, moved = false, landed = false, noMoreMoves = false;
+    bool swapped = false, removed = false, landed = false, noMoreMoves = false;
     for (const BoardEvent& event : a_window.m_game.m_events)
     {
         if (!event.userInit)
         {
             swapped |= event.type == Swapped;
             removed |= event.type == Removed;
-            moved |= event.type == Moved;
             noMoreMoves |= event.type == NoMoreMoves;
         }
         else if (event.type == Moved && event.frame + 1 == event.frames)
@@ -122,8 +121,9 @@ void playStartingEventSounds(MyWindow& a_window)
         const int step = audio.m_matchStep++;
         play(a_window, matchSound(sounds, step), GameSoundKind::Match, step);
     }
-    else if (moved && !swapped)
-        play(a_window, sounds.m_refused, GameSoundKind::Refused);  // a refused swap: its two tiles move back
+    if (audio.m_swapRefused)
+        play(a_window, sounds.m_refused, GameSoundKind::Refused);
+    audio.m_swapRefused = false;
     if (landed)
         play(a_window, sounds.m_land, GameSoundKind::Land);
     if (noMoreMoves)
