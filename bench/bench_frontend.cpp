@@ -1,5 +1,6 @@
 // Cost of one play-screen frame of a 10 x 10 board, idle and in the middle of a cascade
-// step, beside a plain copy of the back buffer (the least any frame can cost). An idle
+// step, and of the title's frames, beside a plain copy of the back buffer (the least any
+// frame can cost). An idle
 // frame comes three ways: as the game runs it (most frames cannot differ from the last one
 // and are not drawn), drawn in full from the ready layers (what a frame that changes only
 // the idle sparkle or the score costs), and drawn in full from nothing.
@@ -7,6 +8,7 @@
 
 #include "bench_baseline.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,33 @@ void BM_IdleFrame(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_IdleFrame);
+
+// Only the idle frames that are not drawn (the idle sparkle paused): what a frame that
+// cannot differ from the last one costs. Each iteration times one such frame alone.
+void BM_IdleFrameSkipped(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    int n = 0;
+    for (auto _ : a_state)
+    {
+        for (;;)
+        {
+            w.m_changed = PixelRect();
+            const auto start = std::chrono::steady_clock::now();
+            w.onDraw(0, 0, 480, 650);
+            const auto end = std::chrono::steady_clock::now();
+            if (++n % 4096 == 0)
+                resetFakePlatform();
+            if (w.m_changed.width == 0)
+            {
+                a_state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+                break;
+            }
+        }
+    }
+}
+BENCHMARK(BM_IdleFrameSkipped)->UseManualTime();
 
 // Every frame drawn, as the idle frames that do change are: the last frame is forgotten
 // before each, the ready layers are kept.
@@ -160,6 +189,32 @@ void BM_CascadeFrame(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_CascadeFrame);
+
+// Title frames: a frame of each fade (always unlike the one before it) and the frames of
+// the hold and of the Play button (like the one before them, so not drawn).
+void BM_TitleFrame(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const int n = int(a_state.range(0));
+    const bool fade = n < 14 || (n >= 60 && n < 67);
+    w.m_introFrame = n;
+    w.onDraw(0, 0, 480, 650);
+    int count = 0;
+    for (auto _ : a_state)
+    {
+        w.m_introFrame = n;
+        if (fade)
+            w.m_frames.m_last = FrameRecord();
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        if (++count % 4096 == 0)
+            resetFakePlatform();
+    }
+    a_state.SetLabel(n < 7 ? "title fading in" : n < 14 ? "splash fading in" : n < 60 ? "hold" : n < 67 ? "fading out"
+                                                                                                     : "Play button");
+}
+BENCHMARK(BM_TitleFrame)->Arg(3)->Arg(10)->Arg(30)->Arg(63)->Arg(100);
 
 }  // namespace
 

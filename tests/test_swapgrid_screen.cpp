@@ -96,6 +96,73 @@ TEST(TitleSequence, EachPhaseShowsItsPicturesAtTheirAlpha)
     EXPECT_EQ(next, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Title frame a_n drawn in full as the sequence defines it, over a_buffer as the last
+// frame left it: the canvas, then the phase's pictures.
+void drawTitleFrameInFull(MyWindow& a_window, Image& a_buffer, int a_n)
+{
+    drawCanvas(a_buffer, 0, 0, a_window.m_canvas);
+    auto masked = [&](const Image& a_picture, int a_alpha) {
+        drawImageWithMaskWithConstantAlpha(a_buffer, 0, 0, a_picture, uint8_t(a_alpha));
+    };
+    if (a_n < 60)
+    {
+        drawImage(a_buffer, 0, 0, a_window.m_backgroundImage);
+        masked(a_window.m_titleImage, a_n < 7 ? 36 * a_n : 255);
+        if (a_n >= 7)
+            masked(a_window.m_splashImage, a_n < 14 ? 36 * (a_n - 7) : 255);
+    }
+    else if (a_n < 67)
+    {
+        drawTestGradient(a_buffer);
+        for (const Image* picture : {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage})
+            masked(*picture, 36 * (67 - a_n));
+    }
+    else
+    {
+        drawTestGradient(a_buffer);
+        drawButton(a_buffer, a_window.m_buttonSheet, a_window.m_spriteSheet, 176, 245, 128, 50, "Play");
+    }
+}
+
+TEST(TitleSequence, EveryFrameIsTheFullDrawingAndTheHoldsChangeNothingAfterTheirFirst)
+{
+    struct Case
+    {
+        const char* what;
+        bool smallBackground;  // a background that does not cover the buffer: every frame drawn
+    };
+    for (const Case c : {Case{"the game's pictures", false}, Case{"a background smaller than the window", true}})
+    {
+        SCOPED_TRACE(c.what);
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        if (c.smallBackground)
+        {
+            w.m_backgroundImage.m_width = 100;
+            w.m_backgroundImage.m_height = 80;
+            w.m_backgroundImage.m_pixels.resize(100 * 80);
+        }
+        Image expected = w.m_backBuffer;
+        for (int n = 0; n <= 80; ++n)
+        {
+            w.m_changed = PixelRect();
+            frame(w);
+            Image before = expected;
+            drawTitleFrameInFull(w, expected, n);
+            ASSERT_TRUE(sameRows(w.m_backBuffer, expected, 0, 650)) << "title frame " << n;
+            const bool hold = (n > 14 && n < 60) || n > 67;
+            if (hold && !c.smallBackground)
+            {
+                EXPECT_EQ(w.m_changed.width, 0) << "title frame " << n << " is the last one again";
+            }
+            else if (!sameRows(before, expected, 0, 650))
+            {
+                EXPECT_GT(w.m_changed.width, 0) << "title frame " << n;
+            }
+        }
+    }
+}
+
 TEST(TitleSequence, PlayButtonFromFrame67AndTheCounterRunsOn)
 {
     GameWindow g;

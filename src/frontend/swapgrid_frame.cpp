@@ -25,7 +25,7 @@ const uint32_t c_cursorLight = 0xfff0f8ffu;
 bool sameBase(const FrameRecord& a, const FrameRecord& b)
 {
     return a.m_valid && b.m_valid && a.m_titlePhase == b.m_titlePhase && a.m_overlay == b.m_overlay &&
-           a.m_base == b.m_base;
+           a.m_base == b.m_base && a.m_title == b.m_title;
 }
 
 // A one-pixel rectangle outline, clipped to the image.
@@ -231,19 +231,6 @@ void restoreFromLayer(Image& a_dst, const Image& a_layer, const PixelRect& a_rec
 }
 }  // namespace
 
-bool operator==(const Sprite& a, const Sprite& b)
-{
-    return recordFields(a.m_image, a.m_x, a.m_y, a.m_width, a.m_height) ==
-           recordFields(b.m_image, b.m_x, b.m_y, b.m_width, b.m_height);
-}
-
-bool operator==(const CanvasItem& a, const CanvasItem& b)
-{
-    return recordFields(a.m_visible, a.m_x, a.m_y, a.m_alpha, a.m_mode, a.m_spare, a.m_scaleX, a.m_scaleY,
-                        a.m_sprite) == recordFields(b.m_visible, b.m_x, b.m_y, b.m_alpha, b.m_mode, b.m_spare,
-                                                    b.m_scaleX, b.m_scaleY, b.m_sprite);
-}
-
 ImageMark markImage(const Image& a_image)
 {
     ImageMark mark;
@@ -261,9 +248,10 @@ ImageMark markImage(const Image& a_image)
     return mark;
 }
 
-SheetMark markSheet(const SpriteSheet& a_sheet)
+void markSheet(SheetMark& a_mark, const SpriteSheet& a_sheet)
 {
-    return {markImage(a_sheet.m_image), a_sheet.m_sprites};
+    a_mark.m_image = markImage(a_sheet.m_image);
+    a_mark.m_sprites = a_sheet.m_sprites;
 }
 
 bool sameBackdrop(const FrameRecord& a, const FrameRecord& b)

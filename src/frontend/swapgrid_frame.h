@@ -59,9 +59,20 @@ auto operator==(const T& a_first, const T& a_second) -> decltype(a_first.tie() =
     return a_first.tie() == a_second.tie();
 }
 
-// The same cut of the same picture; the same drawing of a canvas item.
-bool operator==(const Sprite& a_first, const Sprite& a_second);
-bool operator==(const CanvasItem& a_first, const CanvasItem& a_second);
+// The same cut of the same picture; the same drawing of a canvas item. Written out field
+// by field (scales by their bits): every frame compares a hundred of each.
+inline bool operator==(const Sprite& a, const Sprite& b)
+{
+    return a.m_image == b.m_image && a.m_x == b.m_x && a.m_y == b.m_y && a.m_width == b.m_width &&
+           a.m_height == b.m_height;
+}
+inline bool operator==(const CanvasItem& a, const CanvasItem& b)
+{
+    return a.m_x == b.m_x && a.m_y == b.m_y && a.m_sprite == b.m_sprite && a.m_visible == b.m_visible &&
+           a.m_alpha == b.m_alpha && a.m_mode == b.m_mode && a.m_spare == b.m_spare &&
+           details::FloatBits(a.m_scaleX) == details::FloatBits(b.m_scaleX) &&
+           details::FloatBits(a.m_scaleY) == details::FloatBits(b.m_scaleY);
+}
 
 // Which pixels a picture has, cheaply: where they are, how many, and a sample of them.
 struct ImageMark
@@ -163,17 +174,27 @@ struct SparkleLayer
     auto tie() const { return recordFields(m_flights, m_sparkleShown, m_sparkle); }
 };
 
+// The title's pictures, on the title's recorded frames.
+struct TitleLayer
+{
+    ImageMark m_background;
+    ImageMark m_title;
+    ImageMark m_splash;
+    auto tie() const { return recordFields(m_background, m_title, m_splash); }
+};
+
 struct FrameRecord
 {
     bool m_valid = false;  // false: equal to no record
-    // The title sequence's frame (only its last phases, which cover the whole buffer
-    // before drawing, are recorded: they hold from c_playButtonFrame on), or -1 on the play
-    // screen.
+    // The title sequence's frame, or -1 on the play screen. Only frames whose first
+    // drawing covers the whole buffer are recorded; the hold between the fades is one
+    // phase (c_titleHoldFrame), and so is the Play button's (c_playButtonFrame).
     int m_titlePhase = -1;
     // What a screen shown over the others (the options) shows, as one number; 0 for none.
     // Such a frame is compared by it and its base alone.
     uint64_t m_overlay = 0;
     FrameBase m_base;
+    TitleLayer m_title;
     // The play screen from here on.
     BackdropLayer m_backdrop;
     BoardLayer m_board;
@@ -202,10 +223,15 @@ struct FrameMemory
     FrameRecord m_backdropFor;
     Image m_top;
     FrameRecord m_topFor;
+    // The title's background with the title over it, under the splash's fade and hold,
+    // and the pictures and buffer size it was made from.
+    Image m_titleBase;
+    TitleLayer m_titleBaseFor;
 };
 
 ImageMark markImage(const Image& a_image);
-SheetMark markSheet(const SpriteSheet& a_sheet);
+// Fills a_mark (keeping its storage: a frame is recorded into the same record each time).
+void markSheet(SheetMark& a_mark, const SpriteSheet& a_sheet);
 // The same pixels drawn for both: equal records.
 bool sameFrame(const FrameRecord& a_first, const FrameRecord& a_second);
 // The same backdrop and board frame.

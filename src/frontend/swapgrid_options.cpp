@@ -238,7 +238,7 @@ void optionsStep(MyWindow& a_window, FrameRecord& a_record)
     a_record = FrameRecord();
     recordCommon(a_window, a_record);
     a_record.m_overlay = optionsState(a_window);
-    a_record.m_top.m_dialog = markSheet(a_window.m_dialogSheet);
+    markSheet(a_record.m_top.m_dialog, a_window.m_dialogSheet);
 }
 
 void optionsDraw(MyWindow& a_window, const FrameRecord&, int, int, int, int)

@@ -187,7 +187,7 @@ void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMark
     top.m_highestScore = a_window.m_savedState.m_highestScore;
     top.m_score = a_window.m_game.m_score;
     top.m_noMoreMoves = a_window.m_noMoreMoves;
-    top.m_dialog = markSheet(a_window.m_dialogSheet);
+    markSheet(top.m_dialog, a_window.m_dialogSheet);
     SparkleLayer& sparkles = a_record.m_sparkles;
     sparkles.m_flights.clear();
     for (const BoardEvent& event : a_window.m_game.m_events)

@@ -61,8 +61,8 @@ void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
     base.m_buffer = a_window.m_backBuffer.m_pixels.data();
     base.m_width = a_window.m_backBuffer.m_width;
     base.m_height = a_window.m_backBuffer.m_height;
-    base.m_font = markSheet(a_window.m_spriteSheet);
-    base.m_button = markSheet(a_window.m_buttonSheet);
+    markSheet(base.m_font, a_window.m_spriteSheet);
+    markSheet(base.m_button, a_window.m_buttonSheet);
 }
 
 void MyWindow::onDraw(int x1, int y1, int x2, int y2)

@@ -34,40 +34,86 @@ void titlePointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
     a_window.m_tap.m_canTap = false;
 }
 
+// Whether the background, which the phases before the fade-out copy first, covers the
+// whole buffer: those frames then depend on nothing drawn before them.
+bool backgroundCovers(const MyWindow& a_window)
+{
+    return a_window.m_backgroundImage.m_width >= a_window.m_backBuffer.m_width &&
+           a_window.m_backgroundImage.m_height >= a_window.m_backBuffer.m_height;
+}
+
+bool phaseCovers(const MyWindow& a_window, int a_phase)
+{
+    return a_phase >= c_titleFadeOutFrame || backgroundCovers(a_window);
+}
+
+TitleLayer markTitlePictures(const MyWindow& a_window)
+{
+    return {markImage(a_window.m_backgroundImage), markImage(a_window.m_titleImage),
+            markImage(a_window.m_splashImage)};
+}
+
 // Only the phases that cover the whole buffer before drawing are recorded (the others are
-// drawn at every frame); the Play button's phase is the same picture at every frame.
+// drawn at every frame). The hold between the fades and the Play button's phase are the
+// same picture at every frame, so their frames after the first are not drawn.
 void titleStep(MyWindow& a_window, FrameRecord& a_record)
 {
     const int n = a_window.m_introFrame;
     a_record = FrameRecord();
-    a_record.m_titlePhase = std::min(n, c_playButtonFrame);
-    if (n >= c_titleFadeOutFrame)
+    int phase = std::min(n, c_playButtonFrame);
+    if (phase >= c_titleHoldFrame && phase < c_titleFadeOutFrame)
+        phase = c_titleHoldFrame;
+    a_record.m_titlePhase = phase;
+    if (phaseCovers(a_window, phase))
+    {
         recordCommon(a_window, a_record);
+        a_record.m_title = markTitlePictures(a_window);
+    }
     a_window.m_introFrame += 1;
+}
+
+// The background with the title at full strength, under the splash: copied from the ready
+// layer made by the first frame that needed it, where the background covers the buffer.
+void drawTitleBase(MyWindow& a_window)
+{
+    Image& backBuffer = a_window.m_backBuffer;
+    FrameMemory& memory = a_window.m_frames;
+    TitleLayer pictures = markTitlePictures(a_window);
+    pictures.m_splash = ImageMark();
+    const bool ready = memory.m_titleBase.m_width == backBuffer.m_width &&
+                       memory.m_titleBase.m_height == backBuffer.m_height && memory.m_titleBaseFor == pictures;
+    if (ready && backgroundCovers(a_window))
+    {
+        backBuffer.m_pixels = memory.m_titleBase.m_pixels;
+        return;
+    }
+    drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
+    drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
+    if (backgroundCovers(a_window))
+    {
+        memory.m_titleBase = backBuffer;
+        memory.m_titleBaseFor = pictures;
+    }
 }
 
 void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_y1, int a_x2, int a_y2)
 {
-    a_window.CanvasWindow::onDraw(a_x1, a_y1, a_x2, a_y2);
-    Image& backBuffer = a_window.m_backBuffer;
     const int n = a_record.m_titlePhase;
+    // The canvas would be covered whole by what follows; it shows only where that does
+    // not cover the buffer.
+    if (!phaseCovers(a_window, n))
+        a_window.CanvasWindow::onDraw(a_x1, a_y1, a_x2, a_y2);
+    Image& backBuffer = a_window.m_backBuffer;
     if (n < c_splashFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
         drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, uint8_t(c_titleFadeStep * n));
     }
-    else if (n < c_titleHoldFrame)
-    {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage,
-                                           uint8_t(c_titleFadeStep * (n - c_splashFrame)));
-    }
     else if (n < c_titleFadeOutFrame)
     {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, 255);
+        drawTitleBase(a_window);
+        const int splashAlpha = n < c_titleHoldFrame ? c_titleFadeStep * (n - c_splashFrame) : 255;
+        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, uint8_t(splashAlpha));
     }
     else if (n < c_playButtonFrame)
     {
