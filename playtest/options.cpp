@@ -7,6 +7,7 @@
 
 #include "board.h"
 #include "personas.h"
+#include "shardenv.h"
 
 namespace
 {
@@ -184,10 +185,15 @@ const OptionSpec c_options[] = {
      }},
     {"--shard", c_run, true,
      [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         PlaytestSettings& s = a_options.m_settings;
+         if (a_value.compare(0, 4, "auto") == 0)
+             return shardFromEnvironment(
+                 a_value, [](const char* a_name) -> const char* { return getenv(a_name); }, s.m_shard, s.m_shards,
+                 a_error);
          long long shard = 0, shards = 0;
          if (!parsePair(a_value, '/', INT_MAX, shard, shards) || shard > shards)
          {
-             a_error = "bad --shard '" + a_value + "' (K/N with 1 <= K <= N)";
+             a_error = "bad --shard '" + a_value + "' (K/N with 1 <= K <= N, auto or auto/N)";
              return false;
          }
          a_options.m_settings.m_shard = int(shard);

@@ -33,6 +33,7 @@ profile_test=(
   libfreetype-dev fonts-dejavu-core # the asset generator
   clang libclang-rt-14-dev          # the fuzz targets
   chromium                          # the page's test and the report's picture
+  slurmctld slurmd slurm-client     # playtest's run on a one-node batch scheduler
 )
 
 usage() {

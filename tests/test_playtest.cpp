@@ -15,6 +15,7 @@
 #include "runner.h"
 #include "sha256.h"
 #include "shapes.h"
+#include "shardenv.h"
 #include "stats.h"
 #include "testdir.h"
 
@@ -339,4 +340,73 @@ TEST(PlaytestResults, JsonReadBackWritesTheSameResults)
     EXPECT_FALSE(sameRun(results, back, error));
     EXPECT_EQ(error, "move caps differ");
     EXPECT_FALSE(writeFileAtomically("no/such/folder/run.json", "x", error));
+}
+
+namespace
+{
+
+// The variables of one fake environment, for shardFromEnvironment.
+const std::vector<std::pair<std::string, std::string>>* s_environment = nullptr;
+
+const char* fakeEnvironment(const char* a_name)
+{
+    for (const auto& entry : *s_environment)
+        if (entry.first == a_name)
+            return entry.second.c_str();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PlaytestShards, AutoReadsSlurmArraysAndKubernetesIndexedJobs)
+{
+    struct Case
+    {
+        const char* spec;
+        std::vector<std::pair<std::string, std::string>> environment;
+        int shard, shards;  // 0 for a refusal
+        const char* message;
+    } cases[] = {
+        {"auto", {{"SLURM_ARRAY_TASK_ID", "1"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "64"}}, 1, 64, ""},
+        {"auto",
+         {{"SLURM_ARRAY_TASK_ID", "15"}, {"SLURM_ARRAY_TASK_MIN", "0"}, {"SLURM_ARRAY_TASK_MAX", "15"},
+          {"SLURM_ARRAY_TASK_COUNT", "16"}},
+         16, 16, ""},
+        {"auto",
+         {{"SLURM_ARRAY_TASK_ID", "5"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "9"},
+          {"SLURM_ARRAY_TASK_STEP", "2"}},
+         3, 5, ""},
+        {"auto/4", {{"SLURM_ARRAY_TASK_ID", "2"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"}}, 2, 4, ""},
+        {"auto/8", {{"SLURM_ARRAY_TASK_ID", "2"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"}}, 0, 0,
+         "--shard gives 8"},
+        {"auto",
+         {{"SLURM_ARRAY_TASK_ID", "2"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"},
+          {"SLURM_ARRAY_TASK_COUNT", "3"}},
+         0, 0, "COUNT says 3"},
+        {"auto", {{"SLURM_ARRAY_TASK_ID", "9"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"}}, 0, 0,
+         "do not name a task"},
+        {"auto", {{"SLURM_ARRAY_TASK_ID", "x"}}, 0, 0, "not a whole number"},
+        {"auto/16", {{"JOB_COMPLETION_INDEX", "0"}}, 1, 16, ""},
+        {"auto/16", {{"JOB_COMPLETION_INDEX", "15"}}, 16, 16, ""},
+        {"auto/16", {{"JOB_COMPLETION_INDEX", "16"}}, 0, 0, "not below the completions count"},
+        {"auto", {{"JOB_COMPLETION_INDEX", "3"}}, 0, 0, "needs its completions count"},
+        {"auto", {}, 0, 0, "no Slurm array task"},
+        {"auto/0", {{"JOB_COMPLETION_INDEX", "0"}}, 0, 0, "bad --shard"},
+        {"automatic", {}, 0, 0, "bad --shard"},
+    };
+    for (const Case& c : cases)
+    {
+        s_environment = &c.environment;
+        int shard = 0, shards = 0;
+        std::string error;
+        bool ok = shardFromEnvironment(c.spec, fakeEnvironment, shard, shards, error);
+        EXPECT_EQ(ok, c.shard > 0) << c.spec << ": " << error;
+        if (ok)
+        {
+            EXPECT_EQ(shard, c.shard) << c.spec;
+            EXPECT_EQ(shards, c.shards) << c.spec;
+        }
+        else
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.spec << ": " << error;
+    }
 }
