@@ -70,6 +70,24 @@ struct OptionsScreen
     int m_openings = 0;
 };
 
+// Score feedback's state: the popups rising (where they started, their frame, the match's
+// points and cascade step), the score already shown, the cascade's step, and whether the
+// finished game beat the record.
+struct ScoreFeedback
+{
+    struct Popup
+    {
+        int m_x = 0, m_y = 0;
+        int m_age = 0;
+        int m_points = 0;
+        int m_step = 0;
+    };
+    std::vector<Popup> m_popups;
+    int m_lastScore = 0;
+    int m_step = 0;
+    bool m_newBest = false;
+};
+
 // A legal swap marked on request: its two cells, for m_framesLeft more frames.
 struct Hint
 {
@@ -130,6 +148,7 @@ public:
     KeyboardPlay m_keys;
     TapPick m_tap;
     OptionsScreen m_options;
+    ScoreFeedback m_feedback;
     // The tile kinds whose record m_savedState holds: save.txt's twelve unless the player
     // chose fewer, whose records live apart.
     int m_recordKinds = c_numTileTypes;
@@ -162,6 +181,13 @@ public:
     MyWindow m_window;
     CommandLine m_commandLine;
 };
+
+// Score feedback and the muted mark (swapgrid_feedback.cpp): one play-screen frame's advance,
+// before its event pass (it reads the events that start in it); what the top layer shows;
+// whether the final panel with its New button shows.
+void stepScoreFeedback(MyWindow& a_window);
+void recordScoreFeedback(const MyWindow& a_window, TopLayer& a_top);
+bool finalPanelShown(const MyWindow& a_window);
 
 // The options (swapgrid_options.cpp). Opens the options screen over the screen shown now.
 void openOptions(MyWindow& a_window);

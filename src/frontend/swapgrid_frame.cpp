@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "layout.h"
 #include "widgets.h"
@@ -15,6 +16,7 @@ namespace
 const int c_imageSamples = 16;
 const char c_newLabel[] = "New";
 const char c_noMoreMovesText[] = "NO MORE MOVES";
+const char c_newBestText[] = "NEW BEST";
 // The keyboard's cursor frames a tile's sprite with two one-pixel outlines, so it shows on
 // light and dark tiles alike.
 const int c_cursorSize = 32;
@@ -114,19 +116,84 @@ struct TopItem
         Text,
         Dialog,
         Button,
+        MutedMark,
+        Popup,  // a text at alpha `alpha`, a drawn plus sign before it
     };
     Kind kind;
     Rect rect;
     const char* text;
+    int alpha = 255;
 };
 
-// The top layer, in drawing order: the score line, the notice, the dialog and New.
+const int c_maxPopups = 16;
+
+// The top layer, in drawing order: the score line, the notice, the dialog and New, then
+// the additions: the muted mark, the popups, the final panel.
 struct TopItems
 {
     char m_scoreLine[256];
-    TopItem m_items[4];
+    char m_finalLine[64];
+    char m_popupTexts[c_maxPopups][32];
+    TopItem m_items[12 + c_maxPopups];
     int m_count = 0;
 };
+
+// Pixels of a_colour (0xAARRGGBB order of the buffer's words, as the cursor's) over the
+// rectangle at a_alpha, clipped.
+void blendRect(Image& a_image, int a_x, int a_y, int a_w, int a_h, uint32_t a_colour, int a_alpha)
+{
+    const int x1 = std::max(a_x, 0), y1 = std::max(a_y, 0);
+    const int x2 = std::min(a_x + a_w, int(a_image.m_width)), y2 = std::min(a_y + a_h, int(a_image.m_height));
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+        {
+            uint32_t& pixel = a_image.m_pixels[size_t(y) * a_image.m_width + size_t(x)];
+            uint32_t mixed = 0xff000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                const uint32_t src = (a_colour >> shift) & 0xffu, dst = (pixel >> shift) & 0xffu;
+                mixed |= ((src * uint32_t(a_alpha) + dst * uint32_t(255 - a_alpha)) / 255u) << shift;
+            }
+            pixel = mixed;
+        }
+}
+
+// A small speaker with a cross beside it, dark under light so it shows on any backdrop.
+void drawMutedMark(Image& a_buffer, const Rect& a_rect)
+{
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const uint32_t colour = pass == 0 ? c_cursorDark : c_cursorLight;
+        const int grow = pass == 0 ? 1 : 0;
+        auto box = [&](int x, int y, int w, int h) {
+            blendRect(a_buffer, a_rect.x + x - grow, a_rect.y + y - grow, w + 2 * grow, h + 2 * grow, colour, 255);
+        };
+        box(1, 7, 4, 6);  // the speaker's body
+        for (int i = 0; i < 5; ++i)
+            box(5 + i, 6 - i, 1, 8 + 2 * i);  // its cone
+        for (int i = 0; i < 6; ++i)
+        {
+            box(12 + i, 7 + i, 2, 1);  // the cross
+            box(17 - i, 7 + i, 2, 1);
+        }
+    }
+}
+
+void drawPopup(Image& a_buffer, const SpriteSheet& a_font, const TopItem& a_item)
+{
+    const Rect& r = a_item.rect;
+    // The font has no plus sign: two bars of the glyphs' height, lit over a dark edge.
+    blendRect(a_buffer, r.x + 1, r.y + 9, 12, 4, c_cursorDark, a_item.alpha);
+    blendRect(a_buffer, r.x + 5, r.y + 5, 4, 12, c_cursorDark, a_item.alpha);
+    blendRect(a_buffer, r.x + 2, r.y + 10, 10, 2, c_cursorLight, a_item.alpha);
+    blendRect(a_buffer, r.x + 6, r.y + 6, 2, 10, c_cursorLight, a_item.alpha);
+    int x = r.x + c_glyphAdvance;
+    for (const char* c = a_item.text; *c != '\0'; ++c, x += c_glyphAdvance)
+        if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
+            if (*c != ' ')
+                drawSprite(a_buffer, x, r.y, *glyph, uint8_t(a_item.alpha), SpriteMode::MaskConstantAlpha, 1.0f,
+                           1.0f);
+}
 
 void listTopItems(const TopLayer& a_top, const FrameBase& a_base, TopItems& a_list)
 {
@@ -140,6 +207,32 @@ void listTopItems(const TopLayer& a_top, const FrameBase& a_base, TopItems& a_li
         add({TopItem::Text, {c_noMoreMovesX, c_noMoreMovesY, 0, 0}, c_noMoreMovesText});
     add({TopItem::Dialog, dialogRect(w, h), nullptr});
     add({TopItem::Button, newButtonRect(w, h), c_newLabel});
+    if (a_top.m_muted)
+        add({TopItem::MutedMark, mutedMarkRect(w), nullptr});
+    int popups = 0;
+    for (const ScorePopup& popup : a_top.m_popups)
+    {
+        if (popups == c_maxPopups)
+            break;
+        char* text = a_list.m_popupTexts[popups++];
+        if (popup.step >= 2)
+            snprintf(text, sizeof(a_list.m_popupTexts[0]), "%i x%i", popup.points, popup.step);
+        else
+            snprintf(text, sizeof(a_list.m_popupTexts[0]), "%i", popup.points);
+        const int width = c_glyphAdvance * (1 + int(strlen(text)));
+        add({TopItem::Popup, {popup.x - width / 2, popup.y, width, c_glyphHeight}, text, popup.alpha});
+    }
+    if (a_top.m_finalPanel)
+    {
+        const Rect panel = finalPanelRect(w, h);
+        snprintf(a_list.m_finalLine, sizeof(a_list.m_finalLine), "Score %i", a_top.m_score);
+        auto centred = [&](const char* a_text) { return (w - c_glyphAdvance * int(strlen(a_text))) / 2; };
+        add({TopItem::Dialog, panel, nullptr});
+        add({TopItem::Text, {centred(a_list.m_finalLine), panel.y + 22, 0, 0}, a_list.m_finalLine});
+        if (a_top.m_newBest)
+            add({TopItem::Text, {centred(c_newBestText), panel.y + 56, 0, 0}, c_newBestText});
+        add({TopItem::Button, finalNewButtonRect(w, h), c_newLabel});
+    }
 }
 
 void drawTopItem(Image& a_buffer, const PlayPictures& a_pictures, const TopItem& a_item)
@@ -155,6 +248,12 @@ void drawTopItem(Image& a_buffer, const PlayPictures& a_pictures, const TopItem&
         break;
     case TopItem::Button:
         drawButton(a_buffer, a_pictures.m_button, a_pictures.m_font, r.x, r.y, r.w, r.h, a_item.text);
+        break;
+    case TopItem::MutedMark:
+        drawMutedMark(a_buffer, r);
+        break;
+    case TopItem::Popup:
+        drawPopup(a_buffer, a_pictures.m_font, a_item);
         break;
     }
 }
@@ -178,6 +277,14 @@ Covered coveredBy(const TopItem& a_item, const PlayPictures& a_pictures)
         break;
     case TopItem::Dialog:
         covered.m_rects[covered.m_count++] = {r.x, r.y, r.w, r.h};
+        break;
+    case TopItem::MutedMark:  // its dark edge reaches a pixel out
+        covered.m_rects[covered.m_count++] = {r.x - 1, r.y - 1, r.w + 2, r.h + 2};
+        break;
+    case TopItem::Popup:
+        covered.m_rects[covered.m_count++] = unionRect({r.x, r.y, c_glyphAdvance, c_glyphHeight},
+                                                       textBounds(r.x + c_glyphAdvance, r.y, a_item.text,
+                                                                  a_pictures.m_font));
         break;
     case TopItem::Button:
     {

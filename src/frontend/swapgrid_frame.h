@@ -155,14 +155,36 @@ struct BoardLayer
     auto tie() const { return recordFields(m_cellSize, m_tiles.m_items, m_selectedItem, m_keys); }
 };
 
-// The score line, the end-of-game notice, the dialog and the New button.
+// What a match was worth, rising from its tiles: "+points", and the cascade's step from
+// the second on ("x2"), at alpha a_alpha.
+struct ScorePopup
+{
+    int x = 0;
+    int y = 0;
+    int points = 0;
+    int step = 0;
+    int alpha = 0;
+    auto tie() const { return recordFields(x, y, points, step, alpha); }
+};
+
+// The score line, the end-of-game notice, the dialog and the New button; and the player's
+// additions, all absent unless chosen: the mark of the muted sound, the score popups, and
+// the panel with the final score ("NEW BEST" when it beat the record) and a New button.
 struct TopLayer
 {
     int m_highestScore = 0;
     int m_score = 0;
     bool m_noMoreMoves = false;
     SheetMark m_dialog;
-    auto tie() const { return recordFields(m_highestScore, m_score, m_noMoreMoves, m_dialog); }
+    bool m_muted = false;
+    std::vector<ScorePopup> m_popups;
+    bool m_finalPanel = false;
+    bool m_newBest = false;
+    auto tie() const
+    {
+        return recordFields(m_highestScore, m_score, m_noMoreMoves, m_dialog, m_muted, m_popups, m_finalPanel,
+                            m_newBest);
+    }
 };
 
 // The removed tiles' sparkles and the idle sparkle.

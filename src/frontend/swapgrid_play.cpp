@@ -188,6 +188,7 @@ void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMark
     top.m_score = a_window.m_game.m_score;
     top.m_noMoreMoves = a_window.m_noMoreMoves;
     markSheet(top.m_dialog, a_window.m_dialogSheet);
+    recordScoreFeedback(a_window, top);
     SparkleLayer& sparkles = a_record.m_sparkles;
     sparkles.m_flights.clear();
     for (const BoardEvent& event : a_window.m_game.m_events)
@@ -216,6 +217,7 @@ void playStep(MyWindow& a_window, FrameRecord& a_record)
     if (a_window.m_boardSlideFrame == 0)
         playGameSound(a_window, GameSound::Button);
     playStartingEventSounds(a_window);
+    stepScoreFeedback(a_window);
     int finished = 0;
     for (BoardEvent& event : game.m_events)
         if (advanceEvent(a_window, event))

@@ -210,6 +210,21 @@ void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
         tap.m_picked = picked;
     }
 
+    // Score feedback's final panel: its New button, and no press through it to the tiles.
+    if (finalPanelShown(a_window))
+    {
+        if (a_buttons == 0 && contains(finalNewButtonRect(a_window.width(), a_window.height()), a_x, a_y))
+        {
+            a_window.m_selectedItem = -1;
+            a_window.m_targetItem = -1;
+            tap = TapPick();
+            a_window.newGame();
+            return;
+        }
+        if (a_buttons != 0 && a_window.m_selectedItem == -1 &&
+            contains(finalPanelRect(a_window.width(), a_window.height()), a_x, a_y))
+            return;
+    }
     if (a_buttons == 0 && contains(newButtonPressRect(a_window.width(), a_window.height()), a_x, a_y))
     {
         tap = TapPick();

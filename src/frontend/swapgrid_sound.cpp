@@ -1,6 +1,7 @@
 // The game's sound effects: which moment of play sounds like what. A frame starts at most
 // one sound of each kind, however many tiles take part, and only once the platform has
 // given the game an output; without one the game plays silent.
+#include <algorithm>
 #include <cstdio>
 
 #include "swapgrid.h"
@@ -31,11 +32,19 @@ void pullGameAudio(void* a_mixer, short* a_samples, int a_frames)
     mixerRender(*static_cast<Mixer*>(a_mixer), a_samples, a_frames);
 }
 
+// The player's volume, in steps of about equal loudness: the gain grows with the step's
+// square; the top step is the sound's own level.
+int volumeGain(int a_volume)
+{
+    const int step = std::max(1, std::min(a_volume, c_volumeSteps));
+    return 256 * step * step / (c_volumeSteps * c_volumeSteps);
+}
+
 // Without an output nothing is made or played.
 void play(MyWindow& a_window, Sound& a_sound, GameSoundKind a_kind, int a_step = 0)
 {
     if (a_window.m_audio.m_open)
-        mixerPlay(a_window.m_audio.m_mixer, made(a_sound, a_kind, a_step));
+        mixerPlay(a_window.m_audio.m_mixer, made(a_sound, a_kind, a_step), volumeGain(a_window.m_settings.m_volume));
 }
 }  // namespace
 

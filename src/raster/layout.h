@@ -133,6 +133,17 @@ inline Rect optionsCloseRect(int a_width, int a_height)
     return {(a_width - c_buttonWidth) / 2, dialog.y + dialog.h - c_optionsMargin - c_buttonHeight, c_buttonWidth,
             c_buttonHeight};
 }
+// The panel at the end of a game with score feedback: the final score, "NEW BEST" when it
+// beat the record, and a New button, below the "NO MORE MOVES" notice.
+inline Rect finalPanelRect(int a_width, int)
+{
+    return {(a_width - 260) / 2, 200, 260, 170};
+}
+inline Rect finalNewButtonRect(int a_width, int a_height)
+{
+    const Rect panel = finalPanelRect(a_width, a_height);
+    return {(a_width - c_buttonWidth) / 2, panel.y + panel.h - 20 - c_buttonHeight, c_buttonWidth, c_buttonHeight};
+}
 // The mark in the top-right corner while the sound is off.
 const int c_mutedMarkSize = 20;
 inline Rect mutedMarkRect(int a_width)
