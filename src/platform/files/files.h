@@ -3,8 +3,10 @@
 // bound, replacing a file in one step with its data on the disk, keeping a copy of a file
 // aside, making sure a folder takes new files, removing the leftovers of interrupted
 // replacements, an advisory lock between processes, and the user's home folder as the
-// system's user database names it. One binding, posix_files.cpp (Linux, macOS and the
-// page's emulated file system).
+// system's user database names it; the running program's own file and the environment, as
+// the game's strings (UTF-8) where the system's differ. One binding per system:
+// posix_files.cpp (Linux, macOS and the page's emulated file system) and windows_files.cpp
+// (names and the environment are UTF-16 there).
 //
 // Limits: the lock is advisory, so it orders only processes that take it; a symbolic link
 // is followed to its final target by every operation here except the lock file and the
@@ -12,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class FileKind
@@ -75,7 +78,8 @@ std::string userHomeFolder();
 // An advisory lock held on a lock file of its own.
 struct FileLock
 {
-    int m_handle = -1;
+    // The open lock file: a descriptor, or on Windows a handle (whose invalid value is -1 too).
+    intptr_t m_handle = -1;
 };
 
 // Takes the exclusive lock on a_path, creating the file when missing. Waits for another
@@ -84,3 +88,9 @@ struct FileLock
 bool lockFile(FileLock& a_lock, const char* a_path, int a_waitMilliseconds);
 // Releases a lock taken by lockFile; nothing for one that was not taken.
 void unlockFile(FileLock& a_lock);
+
+// The running program's file; empty where the system does not say.
+std::string programFile();
+
+// The environment's value of a_name; false when it is not set.
+bool environmentValue(const char* a_name, std::string& a_value);

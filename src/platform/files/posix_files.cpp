@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -419,6 +420,24 @@ void unlockFile(FileLock& a_lock)
     if (a_lock.m_handle < 0)
         return;
     // Closing the file releases the lock.
-    close(a_lock.m_handle);
+    close(int(a_lock.m_handle));
     a_lock.m_handle = -1;
+}
+
+std::string programFile()
+{
+    // Linux names it here; elsewhere the caller falls back on the program's first argument.
+    std::string target;
+    if (!resolveLinks("/proc/self/exe", target) || target == "/proc/self/exe")
+        return std::string();
+    return target;
+}
+
+bool environmentValue(const char* a_name, std::string& a_value)
+{
+    const char* value = getenv(a_name);
+    if (!value)
+        return false;
+    a_value = value;
+    return true;
 }
