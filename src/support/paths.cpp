@@ -81,8 +81,8 @@ std::string programOnPath(const char* a_name, const char* a_path)
 std::string executableFolder(const char* a_argv0)
 {
     std::error_code error;
-    fs::path file = fs::read_symlink("/proc/self/exe", error);
-    if (error)
+    fs::path file = fs::u8path(programFile());
+    if (file.empty())
     {
         if (!a_argv0 || !a_argv0[0])
             return std::string();
@@ -96,7 +96,7 @@ std::string executableFolder(const char* a_argv0)
         if (error)
             return std::string();
     }
-    return file.parent_path().string();
+    return file.parent_path().u8string();
 }
 
 namespace
@@ -108,16 +108,44 @@ bool isAbsoluteFolder(const char* a_value)
 
 std::string asFolder(const fs::path& a_path)
 {
-    std::string folder = a_path.lexically_normal().string();
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
+    std::string folder = a_path.lexically_normal().u8string();
+    if (folder.empty() || (folder.back() != '/' && folder.back() != char(fs::path::preferred_separator)))
+        folder += char(fs::path::preferred_separator);
     return folder;
 }
 }  // namespace
 
+bool windowsInstalledLayout(const std::string& a_executableFolder, const std::string& a_appData,
+                            FileLayout& a_layout)
+{
+    if (a_executableFolder.empty())
+        return false;
+    const fs::path folder = fs::u8path(a_executableFolder);
+    std::error_code error;
+    if (!fs::is_directory(folder / "data", error) || !fs::is_regular_file(folder / "gameDB.db", error))
+        return false;
+    FileLayout installed;
+    installed.m_dataRoot = asFolder(folder);
+    installed.m_databaseName = "gameDB.db";
+    if (!a_appData.empty() && fs::u8path(a_appData).is_absolute())
+        installed.m_recordRoot = asFolder(fs::u8path(a_appData) / "swapgrid");
+    else
+        installed.m_recordKept = false;
+    a_layout = installed;
+    return true;
+}
+
 bool installedLayout(const std::string& a_executableFolder, const char* a_xdgDataHome, const char* a_home,
                      FileLayout& a_layout)
 {
+#ifdef _WIN32
+    // Windows has places of its own for both; the XDG variables mean nothing there.
+    (void)a_xdgDataHome;
+    (void)a_home;
+    std::string appData;
+    environmentValue("APPDATA", appData);
+    return windowsInstalledLayout(a_executableFolder, appData, a_layout);
+#else
     if (a_executableFolder.empty())
         return false;
     const fs::path dataFolder = fs::path(a_executableFolder) / SWAPGRID_DATA_FROM_BIN;
@@ -135,6 +163,7 @@ bool installedLayout(const std::string& a_executableFolder, const char* a_xdgDat
         installed.m_recordKept = false;
     a_layout = installed;
     return true;
+#endif
 }
 
 bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason)
@@ -146,7 +175,7 @@ bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason)
     }
     if (a_layout.m_recordRoot.empty())
         return true;
-    fs::path folder = fs::path(a_layout.m_recordRoot).lexically_normal();
+    fs::path folder = fs::u8path(a_layout.m_recordRoot).lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
     std::error_code error;
@@ -162,22 +191,22 @@ bool makeRecordFolder(const FileLayout& a_layout, std::string& a_reason)
     {
         if (!fs::create_directory(at, error) && error)
         {
-            a_reason = at.string() + ": " + error.message();
+            a_reason = at.u8string() + ": " + error.message();
             return false;
         }
         fs::permissions(at, fs::perms::owner_all, fs::perm_options::replace, error);
     }
     if (!fs::is_directory(folder, error))
     {
-        a_reason = folder.string() + ": not a folder";
+        a_reason = folder.u8string() + ": not a folder";
         return false;
     }
     // Permissions alone do not say whether this process may write there (its owner, a
     // read-only mount): making a file does.
     std::string why;
-    if (!folderTakesFiles(folder.string().c_str(), why))
+    if (!folderTakesFiles(folder.u8string().c_str(), why))
     {
-        a_reason = folder.string() + ": cannot write there (" + why + ")";
+        a_reason = folder.u8string() + ": cannot write there (" + why + ")";
         return false;
     }
     return true;

@@ -12,9 +12,9 @@
 // Standard library only.
 //
 // Limits: the layout is process-wide and is not to be changed while files are being opened;
-// only installedLayout and makeRecordFolder look at the file system. The executable's folder
-// is read from /proc/self/exe where the system has it, else from the program's first argument
-// (along PATH for a bare name).
+// only the layout finders and makeRecordFolder look at the file system. The executable's
+// folder is the one the system names (files.h) where it does, else read from the program's
+// first argument (along PATH for a bare name). Names are UTF-8 on every system.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +65,14 @@ std::string programOnPath(const char* a_name, const char* a_path);
 // ignored. With no usable home either, the record folder cannot be named (m_recordKept false).
 bool installedLayout(const std::string& a_executableFolder, const char* a_xdgDataHome, const char* a_home,
                      FileLayout& a_layout);
+
+// The installed layout on Windows, where the installer and the unpacked zip have the data
+// folder and the database beside the executable: true when a_executableFolder holds data
+// and gameDB.db, and a_layout set with the record in a_appData\swapgrid (%APPDATA%, not
+// kept when that is empty or relative); otherwise false and a_layout untouched. On Windows
+// installedLayout asks this one, with the environment's APPDATA.
+bool windowsInstalledLayout(const std::string& a_executableFolder, const std::string& a_appData,
+                            FileLayout& a_layout);
 
 // Makes sure the layout's record folder exists (created with mode 0700, with any missing
 // folders above it) and that files can be made in it; false with the reason in a_reason when
