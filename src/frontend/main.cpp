@@ -14,7 +14,12 @@ int main(int argc, char** argv)
 {
     // Diagnostics show as they happen even when standard output is a pipe or a file, and
     // are not lost with the buffer when the process is killed.
+#ifdef _WIN32
+    // Windows' C library buffers a line-buffered stream fully.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     CommandLine accepted;
     if (!checkCommandLine(argc, argv, accepted))
         return 2;
