@@ -101,7 +101,7 @@ std::string executableFolder(const char* a_argv0)
 
 namespace
 {
-bool isAbsoluteFolder(const char* a_value)
+[[maybe_unused]] bool isAbsoluteFolder(const char* a_value)
 {
     return a_value && a_value[0] == '/';
 }
