@@ -5,6 +5,7 @@
 #   play     building and running the game and its tools
 #   web      building the page (scripts/web.sh)
 #   package  building and checking the Debian package (scripts/package.sh)
+#   windows  cross-building the Windows programs and packages (scripts/windows.sh)
 #   test     everything the whole suite needs (scripts/test.sh): the three above and more
 # Runs apt-get through sudo when not root.
 set -euo pipefail
@@ -25,8 +26,16 @@ profile_package=(
   @play
   dpkg-dev lintian desktop-file-utils appstream
 )
+profile_windows=(
+  @play
+  g++-mingw-w64-x86-64-posix  # the -posix compilers: the default thread model has no std::thread
+  nsis
+  dpkg-dev  # apt-get source of SDL2, zlib, libpng and SQLite
+  tcl       # SQLite's build
+)
 profile_test=(
-  @play @web @package
+  @play @web @package @windows
+  wine64                            # the Windows build's test
   git python3 bc
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libx11-dev xvfb xdotool x11-apps  # the SDL binding's and the end-to-end tests' X server
@@ -37,7 +46,7 @@ profile_test=(
 )
 
 usage() {
-  echo "usage: scripts/deps.sh PROFILE...   (profiles: play, web, package, test)" >&2
+  echo "usage: scripts/deps.sh PROFILE...   (profiles: play, web, package, windows, test)" >&2
   exit 2
 }
 [ $# -gt 0 ] || usage
@@ -47,7 +56,7 @@ wants_npm=
 add_profile() {
   local name=$1 list entry
   case $name in
-    play | web | package | test) ;;
+    play | web | package | windows | test) ;;
     *) echo "scripts/deps.sh: no profile '$name'" >&2; usage ;;
   esac
   [ "$name" = test ] && wants_npm=1

@@ -43,20 +43,22 @@ def read_xwd(blob):
     header_size, _, pixmap_format, _, width, height = header[:6]
     byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
     masks, ncolors = header[14:17], header[19]
-    if pixmap_format != 2 or bits_per_pixel != 32:
-        raise ValueError("xwd: expected a 32-bit ZPixmap, got format %d, %d bits per pixel"
+    # Wine's windows come in packed 24-bit pixels.
+    if pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise ValueError("xwd: expected a 24- or 32-bit ZPixmap, got format %d, %d bits per pixel"
                          % (pixmap_format, bits_per_pixel))
+    size = bits_per_pixel // 8
     start = header_size + 12 * ncolors
     pixels = blob[start:start + bytes_per_line * height]
-    if bytes_per_line != width * 4:
-        pixels = b"".join(pixels[r * bytes_per_line:r * bytes_per_line + width * 4] for r in range(height))
+    if bytes_per_line != width * size:
+        pixels = b"".join(pixels[r * bytes_per_line:r * bytes_per_line + width * size] for r in range(height))
     out = bytearray(width * height * 3)
     for k, mask in enumerate(masks):
         shift = (mask & -mask).bit_length() - 1
         if mask >> shift != 0xFF or shift % 8:
             raise ValueError("xwd: colour mask %#x is not a whole byte" % mask)
-        byte = shift // 8 if byte_order == 0 else 3 - shift // 8
-        out[k::3] = pixels[byte::4]
+        byte = shift // 8 if byte_order == 0 else size - 1 - shift // 8
+        out[k::3] = pixels[byte::size]
     return Picture(width, height, 3, out)
 
 
