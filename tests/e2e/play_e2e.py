@@ -27,6 +27,9 @@ def cell_centre(x, y):
 
 
 class Run:
+    # How long a screen must stand still to be taken as at rest.
+    STILL_SECONDS = 0.06
+
     def __init__(self, executable, data_dir, gamedb, screens):
         self.executable, self.data_dir, self.gamedb, self.screens = executable, data_dir, gamedb, screens
         shutil.rmtree(screens, ignore_errors=True)
@@ -63,7 +66,7 @@ class Run:
         return player.wait_until(what, lambda: (lambda s: s if condition(s) else None)(self.shot(game)), timeout)
 
     def stable_shot(self, game, timeout=5):
-        """A screenshot of a screen that stood still for 60 ms: no animation running and
+        """A screenshot of a screen that stood still for STILL_SECONDS: no animation running and
         the idle sparkle, which changes on every frame it shows, between two showings."""
         same = []
         deadline = time.monotonic() + timeout
@@ -72,10 +75,11 @@ class Run:
             if same and same[-1][1].data != shot.data:
                 same = []
             same.append((now, shot))
-            if len(same) >= 3 and now - same[0][0] >= 0.06:
+            if len(same) >= 3 and now - same[0][0] >= self.STILL_SECONDS:
                 return shot
             if now > deadline:
-                raise Failure("the screen did not stand still for 60 ms within %d s" % timeout)
+                raise Failure("the screen did not stand still for %.0f ms within %d s"
+                              % (self.STILL_SECONDS * 1000, timeout))
 
     def cleanup(self):
         for game in self.games:

@@ -184,6 +184,9 @@ class WineGame(player.Game):
 
 
 class WineRun(play_e2e.Run):
+    # Wine on a busy machine can hold a frame back for longer than the game alone would.
+    STILL_SECONDS = 0.3
+
     def __init__(self, wine, *args):
         super().__init__(*args)
         self.wine = wine
