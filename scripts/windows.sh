@@ -16,7 +16,7 @@ if [ -n "${1:-}" ]; then
   exit 2
 fi
 
-scripts/deps.sh
+scripts/deps.sh windows
 
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
