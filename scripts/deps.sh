@@ -21,6 +21,7 @@ profile_web=(
   emscripten nodejs
   dpkg-dev  # apt-get source of zlib, libpng and SQLite
   tcl       # SQLite's build
+  brotli    # the site's precompressed files
 )
 profile_package=(
   @play

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game as a static web site in build-web/site/ (index.html, swapgrid.js,
-# swapgrid.wasm, swapgrid.data) and prints the site's path last.
+# swapgrid.wasm, swapgrid.data, the manifest, icons and service worker, each file's .br
+# and .gz beside it) and prints the site's path last.
 #   scripts/web.sh                 build only
-#   scripts/web.sh --serve [PORT]  build, then serve the site on 127.0.0.1 (default port 8080)
+#   scripts/web.sh --serve [PORT]  build, then serve the site on 127.0.0.1 (default port 8080),
+#                                  each file precompressed as the browser accepts it
 # Installs what it needs (emscripten, the Debian sources of zlib, libpng and SQLite) and keeps
 # those three libraries, compiled with emcc, in ${XDG_CACHE_HOME:-~/.cache}/swapgrid-web,
 # keyed by the compiler's and the libraries' versions, so later runs and fresh clones reuse them.
@@ -163,8 +165,7 @@ cmake --build build-web -j "$(nproc)" --target swapgrid
 
 site=$root/build-web/site
 if [ -n "$serve" ]; then
-  echo "serving $site on http://127.0.0.1:$port/ (Ctrl+C stops)"
   echo "$site"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  exec python3 scripts/web_serve.py "$site" "$port"
 fi
 echo "$site"

@@ -3,7 +3,8 @@
 or FILE.gz beside it) when the browser accepts that encoding, with its Content-Encoding.
    web_serve.py SITE_DIR [PORT]     (PORT 0: any free port)
 Prints the address it serves on as its first line. Only files inside SITE_DIR are sent;
-the compressed forms themselves are not asked for by name."""
+the compressed forms themselves are not asked for by name. Every answer must be checked
+again (no-cache), and a file the browser holds already costs a 304 (ETag)."""
 import http.server
 import os
 import sys
@@ -43,14 +44,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 encoding = name
                 path += suffix
                 break
+        info = os.stat(path)
+        tag = '"%x-%x"' % (info.st_mtime_ns, info.st_size)
+        if tag in [part.strip() for part in self.headers.get('If-None-Match', '').split(',')]:
+            self.send_response(304)
+            self.send_header('ETag', tag)
+            self.send_header('Vary', 'Accept-Encoding')
+            self.end_headers()
+            return
         with open(path, 'rb') as f:
             body = f.read()
         self.send_response(200)
+        self.send_header('ETag', tag)
         self.send_header('Content-Type', kind)
         if encoding:
             self.send_header('Content-Encoding', encoding)
         self.send_header('Vary', 'Accept-Encoding')
-        # The service worker keeps the game's files; the browser asks again every time.
+        # The service worker keeps the game's files by version; the browser asks again
+        # every time, and an unchanged file costs a 304 (its tag names the file sent).
         self.send_header('Cache-Control', 'no-cache')
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()

@@ -1,6 +1,7 @@
 # The game as a static site in <build>/site/: index.html, swapgrid.js, swapgrid.wasm and
 # swapgrid.data, the last holding data/ and the rule database at the paths the game opens
-# (relative to the page's working directory, "/").
+# (relative to the page's working directory, "/"); the manifest, icons and service worker
+# (sw.js), and a .br and .gz form beside each file that compresses.
 set(SWAPGRID_GAMEDB "" CACHE FILEPATH "The rule database to put in the page (a native build's gameDB.db)")
 if(NOT EXISTS "${SWAPGRID_GAMEDB}")
   message(FATAL_ERROR "SWAPGRID_GAMEDB must name a built gameDB.db (scripts/web.sh passes build/gameDB.db)")
@@ -8,6 +9,9 @@ endif()
 
 set(swapgrid_site ${CMAKE_BINARY_DIR}/site)
 set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
+# The rest of the site, made after the link by web_site.cmake (a change relinks).
+set(swapgrid_page_files ${CMAKE_CURRENT_LIST_DIR}/web.html ${CMAKE_CURRENT_LIST_DIR}/web.webmanifest
+    ${CMAKE_CURRENT_LIST_DIR}/web_sw.js ${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
 file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
 target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp
                                 ${PROJECT_SOURCE_DIR}/src/frontend/web_end.cpp)
@@ -15,7 +19,7 @@ target_link_libraries(swapgrid PRIVATE sg_platform)
 set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
   SUFFIX .js
-  LINK_DEPENDS "${swapgrid_page_js};${SWAPGRID_GAMEDB};${swapgrid_data}")
+  LINK_DEPENDS "${swapgrid_page_js};${swapgrid_page_files};${SWAPGRID_GAMEDB};${swapgrid_data}")
 # The game's code is compiled for speed (-O3, the build type's); the whole module is then
 # optimised for size at the link (the last -O wins), which leaves the frame time as it was
 # (measured with tests/web/run_page_test.sh --measure). The smaller allocator is enough for
@@ -33,5 +37,6 @@ target_link_options(swapgrid PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
   "SHELL:--preload-file ${SWAPGRID_GAMEDB}@/build/gameDB.db")
 add_custom_command(TARGET swapgrid POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/web.html ${swapgrid_site}/index.html
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DDATA=${PROJECT_SOURCE_DIR}/data
+          -DSITE=${swapgrid_site} -P ${CMAKE_CURRENT_LIST_DIR}/web_site.cmake
   VERBATIM)

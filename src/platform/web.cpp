@@ -4,8 +4,10 @@
 // a frame timer on a fixed 20 ms grid and draw requests delivered on a fixed 60 Hz grid of
 // its own, whatever the display's rate. The player's record lives in IndexedDB: its folder
 // is read before the game starts and written back after every save.
-// Sound goes out through Web Audio, pulled on the page's thread between frames; it starts
-// with the player's first press or key, as browsers allow.
+// Sound goes out through a Web Audio worklet, fed on the page's thread at the end of each
+// animation frame from the game's mixer; it starts with the player's first press or key,
+// as browsers allow. When the page is hidden or closed the game keeps its record as at
+// the desktop's exit (web_end.cpp, called by web.js).
 // Limits: one window; the page cannot wait in a loop, so platformRun hands the loop to the
 // browser and never returns (the program's stack stays as it is, main's objects live on);
 // nothing runs while the page is hidden (the browser stops animation frames).
@@ -66,9 +68,10 @@ const long long kMostTicksPerFrame = 3;
 EM_JS(int, webHasCanvas, (), { return Module['canvas'] ? 1 : 0; });
 EM_JS(void, webOpen, (int a_width, int a_height), { swapgridPage.open(a_width, a_height); });
 EM_JS(void, webKeepRecord, (), { swapgridPage.keepRecord(); });
-// 0 when the sound output runs, else 1 (no Web Audio) or 2 (it refused to start).
+// 0 when the sound output can run, else 1 (no Web Audio worklets).
 EM_JS(int, webOpenAudio, (int a_rate, int a_frames, short* a_samples),
       { return swapgridPage.openAudio(a_rate, a_frames, a_samples); });
+EM_JS(void, webPumpAudio, (), { swapgridPage.pumpAudio(); });
 EM_JS(void, webShow, (const void* a_pixels, int a_width, int a_height, int a_firstRow, int a_rows),
       { swapgridPage.show(a_pixels, a_width, a_height, a_firstRow, a_rows); });
 
@@ -138,7 +141,7 @@ void show(WebView& a_view, const PixelRect& a_rect)
 }
 
 // One animation frame: at most a few due timer ticks, then the draw requested, if its
-// slot of the display grid has come, then the one presentation.
+// slot of the display grid has come, then the one presentation, then the sound due.
 void onAnimationFrame(void*)
 {
     WebView& view = webView();
@@ -175,6 +178,7 @@ void onAnimationFrame(void*)
         view.m_pendingRect = PixelRect();
         show(view, part);
     }
+    webPumpAudio();
 }
 
 }  // namespace
@@ -235,7 +239,7 @@ WebAudio& webAudio()
 }
 }  // namespace
 
-// Called by the page's audio callback: fills the sample buffer it was given at opening.
+// Called by the page's sound feed: fills the sample buffer it was given at opening.
 extern "C" EMSCRIPTEN_KEEPALIVE void swapgridAudio(int a_frames)
 {
     WebAudio& audio = webAudio();
@@ -333,11 +337,11 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
     const int refused = webOpenAudio(a_rate, a_frames, audio.m_samples.data());
     if (refused)
     {
-        a_reason = refused == 1 ? "the browser has no Web Audio" : "the browser refused to start Web Audio";
+        a_reason = "the browser has no Web Audio worklets";
         audio.m_samples.clear();
         return false;
     }
-    // The pull runs from the page's audio callback, between the game's frames.
+    // The pull runs from the page's sound feed, between the game's frames.
     audio.m_pull = a_pull;
     audio.m_user = a_user;
     return true;

@@ -1,6 +1,34 @@
 // The page's side of the browser binding (web.cpp), run before the game starts: the
-// player's record in IndexedDB, the canvas fitted to the window, the pointer and keys,
-// the sound output and the presentation of the back buffer.
+// loading screen's progress, the player's record in IndexedDB, the canvas fitted to the
+// window beside or above the help, the pointer and keys, the sound output, the
+// presentation of the back buffer, and the service worker that keeps the site for offline
+// play (registered once the game shows).
+
+// The loading screen (web.html draws it before any script runs): its bar follows the data
+// file's download, then the start-up's remaining steps, and it goes with the first frame.
+var swapgridLoading = {
+  done: 0.04,
+  most: 0,
+  advance: function (fraction, what) {
+    if (fraction <= swapgridLoading.done) return;
+    swapgridLoading.done = fraction;
+    var screen = document.getElementById('loading');
+    screen.querySelector('#bar span').style.width = Math.round(fraction * 100) + '%';
+    screen.setAttribute('aria-valuenow', String(Math.round(fraction * 100)));
+    document.getElementById('loading-what').textContent = what;
+  }
+};
+Module['setStatus'] = function (text) {
+  var progress = /\((\d+)\/(\d+)\)/.exec(text);
+  if (progress) swapgridLoading.advance(0.1 + 0.6 * Math.min(1, progress[1] / progress[2]), 'Loading the pictures…');
+};
+Module['monitorRunDependencies'] = function (left) {
+  swapgridLoading.most = Math.max(swapgridLoading.most, left);
+  if (swapgridLoading.most) swapgridLoading.advance(0.7 + 0.25 * (1 - left / swapgridLoading.most), 'Starting…');
+};
+Module['onAbort'] = function () {
+  document.getElementById('loading-what').textContent = 'The game could not start in this browser.';
+};
 
 // The record folder is an IndexedDB file system, read before main so that the game finds
 // last session's save file as it starts.
@@ -66,17 +94,38 @@ var swapgridPage = {
     }
   },
 
-  // The largest size that fits the window with the aspect kept. Measured in device pixels,
-  // a scale within a tenth of a whole number is rounded down to it and drawn crisp.
+  // The canvas at the largest size that fits with its aspect kept, beside the help where
+  // the window is wide enough for both without making the game smaller, below it where a
+  // portrait window leaves a band, else alone. Measured in device pixels, a scale within a
+  // tenth of a whole number is rounded down to it and drawn crisp. On a touch screen held
+  // sideways the help suggests turning it.
   fit: function () {
     var canvas = Module['canvas'];
+    var help = document.getElementById('help');
     var ratio = window.devicePixelRatio || 1;
-    var scale = Math.min(window.innerWidth / canvas.width, window.innerHeight / canvas.height) * ratio;
-    var whole = Math.floor(scale);
-    if (whole >= 1 && whole / scale >= 0.9) scale = whole;
-    canvas.style.width = (canvas.width * scale / ratio) + 'px';
-    canvas.style.height = (canvas.height * scale / ratio) + 'px';
-    canvas.style.imageRendering = scale === Math.floor(scale) ? 'pixelated' : 'auto';
+    var width = window.innerWidth;
+    var height = window.innerHeight;
+    var scaleIn = function (w, h) { return Math.min(w / canvas.width, h / canvas.height); };
+    var alone = scaleIn(width, height);
+    var sideways = width > height && window.matchMedia('(pointer: coarse)').matches;
+    document.getElementById('turn').hidden = !sideways;
+    var touchRows = help.querySelectorAll('.touch-only');
+    for (var i = 0; i < touchRows.length; ++i) touchRows[i].hidden = !window.matchMedia('(any-pointer: coarse)').matches;
+    var scale = alone;
+    var place = 'alone';
+    if (scaleIn(width - 332 - 16, height) >= alone) {
+      place = 'beside';
+    } else if (height - canvas.height * alone - 12 >= 160) {
+      place = 'below';
+    }
+    var whole = Math.floor(scale * ratio);
+    if (whole >= 1 && whole / (scale * ratio) >= 0.9) scale = whole / ratio;
+    canvas.style.width = (canvas.width * scale) + 'px';
+    canvas.style.height = (canvas.height * scale) + 'px';
+    canvas.style.imageRendering = scale * ratio === Math.floor(scale * ratio) ? 'pixelated' : 'auto';
+    document.body.classList.toggle('below', place === 'below');
+    help.hidden = place === 'alone';
+    help.style.maxHeight = place === 'below' ? (height - canvas.height * scale - 12) + 'px' : '';
   },
 
   // Pointer events (mouse, pen, and the first finger of a touch as the primary button)
@@ -118,6 +167,7 @@ var swapgridPage = {
     });
     window.addEventListener('keydown', swapgridPage.key);
     window.addEventListener('resize', swapgridPage.fit);
+    window.matchMedia('(pointer: coarse)').addEventListener('change', swapgridPage.fit);
     swapgridPage.fit();
   },
 
@@ -149,39 +199,84 @@ var swapgridPage = {
     if (named !== 7 && !event.ctrlKey && !event.metaKey && !event.altKey) event.preventDefault();
   },
 
+  // The sound output: an AudioWorklet that plays what the page sends it, fed between
+  // frames (pumpAudio) from the game's mixer, in chunks of `frames` through the sample
+  // buffer at `samples` in wasm memory, about 80 ms ahead. Browsers start sound only in
+  // answer to the player, so the context is made at the first press or key.
   audio: null,
+  sound: null,
+  soundProcessor: [
+    'class SwapgridSound extends AudioWorkletProcessor {',
+    '  constructor() { super(); this.queue = []; this.at = 0; this.port.onmessage = (e) => this.queue.push(e.data); }',
+    '  process(inputs, outputs) {',
+    '    const left = outputs[0][0], right = outputs[0][1];',
+    '    let i = 0;',
+    '    while (i < left.length && this.queue.length) {',
+    '      const chunk = this.queue[0];',
+    '      const n = Math.min(left.length - i, chunk.length / 2 - this.at);',
+    '      for (let k = 0; k < n; ++k) { left[i + k] = chunk[2 * (this.at + k)]; right[i + k] = chunk[2 * (this.at + k) + 1]; }',
+    '      i += n; this.at += n;',
+    '      if (this.at * 2 >= chunk.length) { this.queue.shift(); this.at = 0; }',
+    '    }',
+    '    for (; i < left.length; ++i) { left[i] = 0; right[i] = 0; }',
+    '    return true;',
+    '  }',
+    '}',
+    "registerProcessor('swapgrid-sound', SwapgridSound);"
+  ].join('\n'),
 
-  // Web Audio pulling frames from the game, in chunks of `frames`, through the sample
-  // buffer at `samples` in wasm memory. 0 when it runs, 1 without Web Audio, 2 refused.
+  // 0 when the sound output can run, 1 without Web Audio.
   openAudio: function (rate, frames, samples) {
     var Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return 1;
-    try {
-      var context = new Context({ sampleRate: rate });
-      var node = context.createScriptProcessor(frames, 0, 2);
-      node.onaudioprocess = function (event) {
-        var left = event.outputBuffer.getChannelData(0);
-        var right = event.outputBuffer.getChannelData(1);
-        Module['_swapgridAudio'](left.length);
-        var pcm = HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * left.length);
-        for (var i = 0; i < left.length; ++i) {
-          left[i] = pcm[2 * i] / 32768;
-          right[i] = pcm[2 * i + 1] / 32768;
-        }
-      };
-      node.connect(context.destination);
-      swapgridPage.audio = context;
-      return 0;
-    } catch (error) {
-      console.warn('swapgrid: ' + error);
-      return 2;
-    }
+    if (!Context || typeof AudioWorkletNode === 'undefined') return 1;
+    swapgridPage.sound = { Context: Context, rate: rate, frames: frames, samples: samples, node: null, start: 0, sent: 0 };
+    return 0;
   },
 
-  // Browsers start sound only in answer to the player: the first press or key does.
   startAudio: function () {
+    var sound = swapgridPage.sound;
+    if (!sound) return;
     var context = swapgridPage.audio;
-    if (context && context.state === 'suspended') context.resume();
+    if (context) {
+      if (context.state === 'suspended') context.resume();
+      return;
+    }
+    try {
+      context = new sound.Context({ sampleRate: sound.rate });
+    } catch (error) {
+      console.warn('swapgrid: the browser refused to start Web Audio: ' + error);
+      swapgridPage.sound = null;
+      return;
+    }
+    swapgridPage.audio = context;
+    var module = URL.createObjectURL(new Blob([swapgridPage.soundProcessor], { type: 'text/javascript' }));
+    context.audioWorklet.addModule(module).then(function () {
+      sound.node = new AudioWorkletNode(context, 'swapgrid-sound', { numberOfInputs: 0, outputChannelCount: [2] });
+      sound.node.connect(context.destination);
+      sound.start = Math.round(context.currentTime * context.sampleRate);
+      sound.sent = 0;
+    }, function (error) {
+      console.warn('swapgrid: the browser refused to start Web Audio: ' + error);
+    });
+  },
+
+  // Keeps the worklet about 80 ms ahead of what it plays; after a gap (a hidden page, a
+  // long task) it goes on from now rather than catching up.
+  pumpAudio: function () {
+    var sound = swapgridPage.sound;
+    var context = swapgridPage.audio;
+    if (!sound || !sound.node || context.state !== 'running') return;
+    var played = Math.round(context.currentTime * context.sampleRate) - sound.start;
+    var lead = Math.max(2 * sound.frames, Math.round(sound.rate * 0.08));
+    if (sound.sent < played) sound.sent = played;
+    while (sound.sent < played + lead) {
+      Module['_swapgridAudio'](sound.frames);
+      var pcm = HEAP16.subarray(sound.samples >> 1, (sound.samples >> 1) + 2 * sound.frames);
+      var chunk = new Float32Array(2 * sound.frames);
+      for (var i = 0; i < chunk.length; ++i) chunk[i] = pcm[i] / 32768;
+      sound.node.port.postMessage(chunk, [chunk.buffer]);
+      sound.sent += sound.frames;
+    }
   },
 
   // Shows the rows firstRow to firstRow + rows - 1 of the width x height pixels at pixels in
@@ -202,5 +297,19 @@ var swapgridPage = {
     }
     if (!swapgridPage.context) swapgridPage.context = canvas.getContext('2d', { alpha: false });
     swapgridPage.context.putImageData(image, 0, 0, 0, firstRow, width, rows);
+    if (!swapgridPage.shown) swapgridPage.firstShown();
+  },
+
+  // The game shows: the loading screen goes, and the site is kept for offline play.
+  shown: false,
+  firstShown: function () {
+    swapgridPage.shown = true;
+    document.getElementById('loading').hidden = true;
+    performance.mark('swapgrid-first-frame');
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch(function (error) {
+        console.warn('swapgrid: cannot keep the game for offline play: ' + error);
+      });
+    }
   }
 };

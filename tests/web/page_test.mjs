@@ -4,7 +4,10 @@
 // starts the sound; a legal swap chosen from the board the page reports scores; New deals
 // another board; a finger's swap scores on a larger page of two device pixels per CSS
 // pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
-// deals a new board; a game's score is the record after a reload or a close mid-game.
+// deals a new board; a game's score is the record after a reload or a close mid-game;
+// the service worker is ready after a visit and a reload offline starts the game; Chromium
+// finds the page installable; Lighthouse scores accessibility and best practices at 0.9
+// or more (performance reported).
 // The site is served by scripts/web_serve.py (named by SWAPGRID_WEB_SERVE), as
 // scripts/web.sh --serve serves it. With --measure it instead reports a first visit over a
 // throttled link and processor, and the script time per animation frame idle on the board
@@ -339,8 +342,10 @@ async function run() {
     await again.waitLine(/^New match3 board \[10x10\] 12$/, keyMark, 10);
     again.noErrors('after the keys');
     await keptAtEnd(browser, url);
+    await offlineAndInstallable(browser, url);
+    const audit = await audits(url);
     console.log('scored ' + scored.score + ' with ' + JSON.stringify(swap) + '; the record ' + record +
-                ' survived a reload');
+                ' survived a reload; Lighthouse: ' + JSON.stringify(audit));
   } finally {
     await browser.close();
     server.close();
@@ -408,6 +413,77 @@ async function frameTimes(page) {
     window.swapgridTimes = { frames: 0, busy: 0 };
     return times;
   });
+}
+
+// After a first visit the service worker is ready, and a reload with the network cut
+// starts the game; Chromium finds the page installable and its manifest without errors.
+async function offlineAndInstallable(browser, url) {
+  const page = await browser.newPage();
+  const session = new Session(page);
+  try {
+    await page.goto(url);
+    await waitFor('the game', () => state(page), 20);
+    await waitFor('the service worker', () => page.evaluate(() => Promise.race([
+      navigator.serviceWorker.ready.then(() => true), new Promise((resolve) => setTimeout(() => resolve(false), 500))])), 20);
+    const cdp = await page.createCDPSession();
+    const installability = await cdp.send('Page.getInstallabilityErrors');
+    check(installability.installabilityErrors.length === 0,
+          'the page is not installable: ' + JSON.stringify(installability.installabilityErrors));
+    const manifest = await cdp.send('Page.getAppManifest');
+    check(manifest.errors.length === 0 && manifest.data && JSON.parse(manifest.data).name === 'swapgrid',
+          'the manifest has errors: ' + JSON.stringify(manifest.errors));
+    await cdp.detach();
+
+    await page.setOfflineMode(true);
+    const mark = session.lines.length;
+    await page.reload();
+    await session.waitLine(/^New match3 board \[10x10\] 12$/, mark, 20);
+    const offline = await waitFor('the title offline', async () => {
+      const s = await state(page);
+      return s && s.introFrame > 20 ? s : null;
+    }, 20);
+    check(offline.width === 10 && offline.cells.length === 100, 'offline the page reports no board');
+    session.noErrors('offline');
+  } finally {
+    await page.setOfflineMode(false);
+    await page.close();
+  }
+}
+
+// Lighthouse's categories for the page in Chromium's own binary, in a profile and a
+// temporary folder of its own: accessibility and best practices must score 0.9 or more,
+// with no audit in error; performance is reported.
+async function audits(url) {
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'swapgrid-lighthouse-'));
+  const report = path.join(tmp, 'report.json');
+  const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking'];
+  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  const cli = path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules', 'lighthouse', 'cli', 'index.js');
+  try {
+    const status = await new Promise((resolve) => {
+      const run = spawn(process.execPath, [cli, url, '--chrome-path=/usr/lib/chromium/chromium',
+        '--chrome-flags=' + flags.join(' '), '--only-categories=performance,accessibility,best-practices',
+        '--output=json', '--output-path=' + report, '--quiet'],
+        { stdio: ['ignore', 'inherit', 'inherit'], env: Object.assign({}, process.env, { TMPDIR: tmp }) });
+      run.on('exit', resolve);
+    });
+    check(status === 0 && fs.existsSync(report), 'Lighthouse ended with status ' + status);
+    const result = JSON.parse(fs.readFileSync(report, 'utf8'));
+    check(!result.runtimeError, 'Lighthouse failed: ' + JSON.stringify(result.runtimeError));
+    const broken = Object.values(result.audits).filter((a) => a.scoreDisplayMode === 'error')
+      .map((a) => a.id + ': ' + a.errorMessage);
+    check(broken.length === 0, 'Lighthouse audits in error: ' + broken.join(' | '));
+    const scores = {};
+    for (const [name, category] of Object.entries(result.categories)) scores[name] = category.score;
+    for (const name of ['accessibility', 'best-practices']) {
+      const failing = result.categories[name].auditRefs.map((ref) => result.audits[ref.id])
+        .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode !== 'informative').map((a) => a.id);
+      check(scores[name] >= 0.9, 'Lighthouse ' + name + ' is ' + scores[name] + ' (failing: ' + failing.join(', ') + ')');
+    }
+    return scores;
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
 }
 
 // Script time per animation frame idle on the board over 5 s, two ways: the game's frame

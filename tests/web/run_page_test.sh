@@ -25,6 +25,10 @@ site=$(tail -n 1 "$driver/web.log")
 cp "$here/page_test.mjs" "$here/package.json" "$here/.npmrc" "$driver/"
 if ! cmp -s "$here/package-lock.json" "$driver/package-lock.json" || [ ! -d "$driver/node_modules" ]; then
   cp "$here/package-lock.json" "$driver/"
-  (cd "$driver" && npm ci --no-audit --no-fund >/dev/null)
+  # A failed install is tried again next time rather than taken as done.
+  if ! (cd "$driver" && npm ci --no-audit --no-fund >/dev/null); then
+    rm -f "$driver/package-lock.json"
+    exit 1
+  fi
 fi
 SWAPGRID_WEB_SERVE=$here/../../scripts/web_serve.py exec node "$driver/page_test.mjs" "$site" "$@"
