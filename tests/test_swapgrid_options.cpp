@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "paths.h"
 #include "platform.h"
@@ -268,5 +271,96 @@ TEST(OptionsTileKinds, OffTheSaveFileAloneAsEver)
     captureStdout([&] { w.newGame(); });
     EXPECT_FALSE(std::filesystem::exists(recordPath("records.txt")));
     EXPECT_NE(readFile(saveFileName).find("highestScore = 50\n"), std::string::npos);
+}
+}  // namespace
+
+namespace
+{
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A window started in a folder that holds a_files (name, bytes) before it is made.
+struct StartedWindow
+{
+    explicit StartedWindow(const Files& a_files)
+    {
+        for (const auto& file : a_files)
+            writeFile(file.first, file.second);
+        resetFakePlatform();
+        m_printed = captureStdout([&] {
+            m_window = std::make_unique<MyWindow>();
+            m_window->setBoardDimensions(4, 4);
+        });
+    }
+    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
+    std::unique_ptr<MyWindow> m_window;
+    std::string m_printed;
+};
+
+const char c_keptGame[] =
+    "swapgrid kept game 1\nwidth = 4\nheight = 4\ntileKinds = 12\nscore = 75\ntime = 0.000\n"
+    "row = 0 1 0 0\nrow = 2 3 1 3\nrow = 3 2 3 2\nrow = 2 3 2 3\n";
+
+TEST(KeepGame, AKeptGameIsOfferedAndContinuedWithItsBoardAndScore)
+{
+    StartedWindow s(Files{{"settings.txt", "keepGame = 1\n"}, {"game.txt", c_keptGame}});
+    MyWindow& w = *s.m_window;
+    EXPECT_EQ(readFile("game.txt"), c_keptGame) << "the deal at start does not write over the offer";
+    ASSERT_TRUE(keptGameOffered(w));
+    EXPECT_TRUE(continueKeptGame(w));
+    EXPECT_EQ(w.m_game.m_score, 75);
+    EXPECT_EQ(w.m_game.m_board.m_board[1], 1);
+    EXPECT_EQ(w.m_canvas.m_items.size(), 16u);
+    EXPECT_FALSE(keptGameOffered(w));
+    // Once the game goes on, it is the one kept; a finished game is not offered again.
+    w.m_game.m_score = 100;
+    keepRunningGame(w);
+    EXPECT_NE(readFile("game.txt").find("score = 100\n"), std::string::npos);
+    w.m_noMoreMoves = true;
+    keepRunningGame(w);
+    EXPECT_FALSE(std::filesystem::exists("game.txt"));
+}
+
+TEST(KeepGame, ABadFileIsKeptAsideAndTheStartIsTheUsualOne)
+{
+    const std::string bad[] = {
+        "swapgrid kept game 1\nwidth = 4\n",
+        std::string(c_keptGame).replace(std::string(c_keptGame).find("row = 0 1"), 9, "row = 0 12"),
+        std::string(c_keptGame) + "row = 1 1 1 1\n",
+        "nothing",
+    };
+    for (const std::string& bytes : bad)
+    {
+        SCOPED_TRACE(bytes);
+        StartedWindow s(Files{{"settings.txt", "keepGame = 1\n"}, {"game.txt", bytes}});
+        EXPECT_FALSE(keptGameOffered(*s.m_window));
+        EXPECT_NE(s.m_printed.find("game.txt could not be read as a kept game: kept as game.txt.unreadable"),
+                  std::string::npos)
+            << s.m_printed;
+        EXPECT_EQ(readFile("game.txt.unreadable"), bytes);
+    }
+}
+
+TEST(KeepGame, OffNothingIsReadOfferedOrWritten)
+{
+    StartedWindow s(Files{{"game.txt", c_keptGame}});
+    MyWindow& w = *s.m_window;
+    EXPECT_FALSE(keptGameOffered(w));
+    w.m_game.m_score = 10;
+    keepRunningGame(w);
+    EXPECT_EQ(readFile("game.txt"), c_keptGame);
+    EXPECT_FALSE(std::filesystem::exists("game.txt.unreadable"));
+}
+
+// Another board size than the kept game's: not offered, and the new game is kept instead.
+TEST(KeepGame, AnotherSizeIsNotOffered)
+{
+    TempWorkDir dir(TempWorkDir::WithGameFiles);
+    writeFile("settings.txt", "keepGame = 1\n");
+    writeFile("game.txt", c_keptGame);
+    resetFakePlatform();
+    MyWindow w;
+    captureStdout([&] { w.setBoardDimensions(5, 5); });
+    EXPECT_FALSE(keptGameOffered(w));
+    EXPECT_NE(readFile("game.txt").find("width = 5\n"), std::string::npos);
 }
 }  // namespace

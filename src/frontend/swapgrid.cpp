@@ -74,6 +74,7 @@ void MyWindow::newGame()
     m_keys.m_picked = false;
     m_hint = Hint();
     save();
+    keepRunningGame(*this);
     playGameSound(*this, GameSound::NewGame);
 }
 

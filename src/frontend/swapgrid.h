@@ -88,6 +88,18 @@ struct ScoreFeedback
     bool m_newBest = false;
 };
 
+// A game kept by an earlier run (keep game): its size, tile kinds, score, time and cells,
+// and whether it is still offered (until the player continues it or plays a new one).
+struct KeptGame
+{
+    bool m_offered = false;
+    int m_width = 0, m_height = 0;
+    int m_tileKinds = 0;
+    int m_score = 0;
+    float m_time = 0.0f;
+    std::vector<int> m_cells;
+};
+
 // A legal swap marked on request: its two cells, for m_framesLeft more frames.
 struct Hint
 {
@@ -149,6 +161,8 @@ public:
     TapPick m_tap;
     OptionsScreen m_options;
     ScoreFeedback m_feedback;
+    KeptGame m_keptGame;
+    std::string m_keptBytes;  // what game.txt holds as this run last read or wrote it
     // The tile kinds whose record m_savedState holds: save.txt's twelve unless the player
     // chose fewer, whose records live apart.
     int m_recordKinds = c_numTileTypes;
@@ -188,6 +202,15 @@ public:
 void stepScoreFeedback(MyWindow& a_window);
 void recordScoreFeedback(const MyWindow& a_window, TopLayer& a_top);
 bool finalPanelShown(const MyWindow& a_window);
+
+// Keep game (swapgrid_keep.cpp). At start: reads the kept game to offer (a file that is
+// not one is kept aside). Whether it is offered for this board's size; continues it (the
+// offer ends). Keeps the running game in the file, when chosen and a move has played out,
+// or removes it once no move is left.
+void readKeptGame(MyWindow& a_window);
+bool keptGameOffered(const MyWindow& a_window);
+bool continueKeptGame(MyWindow& a_window);
+void keepRunningGame(MyWindow& a_window);
 
 // The options (swapgrid_options.cpp). Opens the options screen over the screen shown now.
 void openOptions(MyWindow& a_window);

@@ -289,6 +289,7 @@ void applyStartOptions(MyWindow& a_window)
     const Settings& settings = a_window.m_settings;
     if (settings.m_freshDeal)
         seedFromClock();
+    readKeptGame(a_window);
     if (tileKindsOffered(settings.m_tileKinds) && settings.m_tileKinds != c_numTileTypes)
     {
         a_window.m_numTileTypes = settings.m_tileKinds;

@@ -228,6 +228,9 @@ void playStep(MyWindow& a_window, FrameRecord& a_record)
         a_window.populateCanvasItems();
         if (!a_window.m_noMoreMoves)
             checkForMoreMatches(game);
+        // A move played out (or the game over): the kept game follows.
+        if (game.m_events.empty())
+            keepRunningGame(a_window);
     }
 
     int offset = 0;

@@ -15,11 +15,15 @@ void leaveTitle(MyWindow& a_window)
 {
     a_window.m_introFrame = -1;
     a_window.m_boardSlideFrame = 0;
+    // Played or continued: a kept game is offered no more (the running one is kept now).
+    a_window.m_keptGame.m_offered = false;
 }
 
 void titleKey(MyWindow& a_window, int a_key, int)
 {
     if ((a_key == ' ' || a_key == KeyEnter) && a_window.m_introFrame >= c_playShownFrame)
+        leaveTitle(a_window);
+    else if (a_key == 'c' && a_window.m_introFrame >= c_playShownFrame && continueKeptGame(a_window))
         leaveTitle(a_window);
     else if (a_key == KeyEscape || a_key == 'o')
         openOptions(a_window);
@@ -27,6 +31,17 @@ void titleKey(MyWindow& a_window, int a_key, int)
 
 void titlePointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
 {
+    // A kept game's Continue button answers as Play does, and continues it.
+    if (a_buttons != 0 && a_window.m_introFrame >= c_titlePressFrame && keptGameOffered(a_window) &&
+        contains(continueButtonRect(a_window.width(), a_window.height()), a_x, a_y))
+    {
+        continueKeptGame(a_window);
+        leaveTitle(a_window);
+        a_window.m_tap = TapPick();
+        a_window.m_tap.m_held = true;
+        a_window.m_tap.m_canTap = false;
+        return;
+    }
     if (a_buttons != 0 && a_window.m_introFrame >= c_titlePressFrame)
         leaveTitle(a_window);
     boardPointer(a_window, a_x, a_y, a_buttons);
@@ -128,6 +143,11 @@ void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_
         drawTestGradient(backBuffer);
         const Rect play = playButtonRect(a_window.width(), a_window.height());
         a_window.drawButton(play.x, play.y, play.w, play.h, "Play");
+        if (keptGameOffered(a_window))
+        {
+            const Rect resume = continueButtonRect(a_window.width(), a_window.height());
+            a_window.drawButton(resume.x, resume.y, resume.w, resume.h, "Continue");
+        }
     }
 }
 }  // namespace

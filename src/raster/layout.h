@@ -50,6 +50,12 @@ inline Rect playButtonRect(int a_width, int a_height)
 {
     return {(a_width - c_buttonWidth) / 2, a_height / 2 - 80, c_buttonWidth, c_buttonHeight};
 }
+// Under Play, when a kept game is offered.
+inline Rect continueButtonRect(int a_width, int a_height)
+{
+    const Rect play = playButtonRect(a_width, a_height);
+    return {play.x - 16, play.y + play.h + 20, play.w + 32, play.h};
+}
 inline Rect newButtonRect(int a_width, int a_height)
 {
     return {(a_width - c_buttonWidth) / 2, a_height - 65, c_buttonWidth, c_buttonHeight};

@@ -46,6 +46,10 @@ class Run:
         shutil.copytree(self.data_dir, os.path.join(workdir, "data"))
         os.mkdir(os.path.join(workdir, "build"))
         shutil.copy(self.gamedb, os.path.join(workdir, "build", "gameDB.db"))
+        return self.start_in(xserver, name, workdir, args, env)
+
+    def start_in(self, xserver, name, workdir, args, env=None):
+        """Another run in the working directory of an earlier one."""
         game = player.Game(xserver, self.executable, workdir, args, os.path.join(self.screens, name + "-output.txt"),
                            env)
         self.games.append(game)
