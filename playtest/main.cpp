@@ -17,6 +17,7 @@
 #include "replay.h"
 #include "results.h"
 #include "runner.h"
+#include "stopping.h"
 #include "sweep.h"
 #include "version.h"
 
@@ -256,11 +257,20 @@ int main(int a_argc, char** a_argv)
 
     if (!checkMemory(results.m_ruleSets, settings, error))
         return refuse(error);
-    if (!runGames(results.m_ruleSets, settings, workerCount(options.m_jobs), results.m_records, error))
+    if ((options.m_timeLimit > 0 || settings.m_untilCi > 0) && settings.m_shards > 1)
+        return refuse("--until-ci and --time-limit keep the first games of a whole run: not with --shard");
+    RunPlan plan;
+    plan.m_timeLimit = options.m_timeLimit;
+    plan.m_showEstimate = isatty(STDERR_FILENO);
+    std::string note;
+    if (!playRun(results.m_ruleSets, results.m_settings, workerCount(options.m_jobs), plan, results.m_records, note,
+                 error))
     {
         fprintf(stderr, "playtest: %s\n", error.c_str());
         return 1;
     }
+    if (!note.empty())
+        fprintf(stderr, "playtest: %s\n", note.c_str());
     fputs(formatSummary(results).c_str(), stdout);
     fflush(stdout);
     return writeOutputs(options, results);

@@ -26,6 +26,22 @@ bool parseInt(const std::string& a_text, long long a_min, long long a_max, long 
     return true;
 }
 
+// A plain decimal number above 0 (digits with at most one point).
+bool positiveNumber(const std::string& a_text, const char* a_option, const char* a_what, double& a_value,
+                    std::string& a_error)
+{
+    bool ok = !a_text.empty() && a_text.size() <= 15 && a_text.find_first_not_of("0123456789.") == std::string::npos &&
+              std::count(a_text.begin(), a_text.end(), '.') <= 1 && a_text != ".";
+    double value = ok ? strtod(a_text.c_str(), nullptr) : 0.0;
+    if (!ok || !(value > 0))
+    {
+        a_error = std::string("bad ") + a_option + " '" + a_text + "' (" + a_what + ", a number above 0)";
+        return false;
+    }
+    a_value = value;
+    return true;
+}
+
 bool parseCount(const std::string& a_text, int a_min, int& a_value)
 {
     long long value;
@@ -169,6 +185,15 @@ const OptionSpec c_options[] = {
          }
          a_options.m_settings.m_tileTypes = int(tiles);
          return true;
+     }},
+    {"--until-ci", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return positiveNumber(a_value, "--until-ci", "a score interval width", a_options.m_settings.m_untilCi,
+                               a_error);
+     }},
+    {"--time-limit", c_run, true,
+     [](const std::string& a_value, Options& a_options, std::string& a_error) {
+         return positiveNumber(a_value, "--time-limit", "seconds", a_options.m_timeLimit, a_error);
      }},
     {"--seed", c_run | c_replay, true,
      [](const std::string& a_value, Options& a_options, std::string& a_error) {

@@ -40,6 +40,7 @@ struct PlaytestSettings
     int m_maxMoves = 500;
     int m_budget = 64;
     int m_tileTypes = c_numTileTypes;  // the rules deal any number; the game itself plays 12
+    double m_untilCi = 0.0;  // stop each persona once its score interval is narrower; 0: play every game
     int m_shard = 1;  // 1 ... m_shards
     int m_shards = 1;
 };

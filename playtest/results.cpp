@@ -15,6 +15,7 @@
 #include "json.h"
 #include "shapes.h"
 #include "stats.h"
+#include "stopping.h"
 
 namespace
 {
@@ -281,6 +282,18 @@ bool readField(const JsonValue& a_object, const char* a_name, T& a_out)
     return true;
 }
 
+// A number that older results lack: then a_out stays as it is.
+bool readOptionalNumber(const JsonValue& a_object, const char* a_name, double& a_out)
+{
+    const JsonValue* value = a_object.find(a_name);
+    if (!value)
+        return true;
+    if (value->m_kind != JsonValue::Number)
+        return false;
+    a_out = value->m_number;
+    return true;
+}
+
 bool readString(const JsonValue& a_object, const char* a_name, std::string& a_out)
 {
     const JsonValue* value = a_object.find(a_name);
@@ -542,6 +555,9 @@ std::string formatSummary(const Results& a_results)
                       (unsigned long long)s.m_seed, s.m_maxMoves);
         if (s.m_tileTypes != c_numTileTypes)
             out += format(", %i tile types", s.m_tileTypes);
+        if (s.m_untilCi > 0)
+            out += ", each persona stopped once its score interval was narrower than " + number(s.m_untilCi, 1) +
+                   " (from " + std::to_string(c_minUntilCiGames) + " games)";
         if (s.m_shards > 1)
             out += format(", shard %i/%i", s.m_shard, s.m_shards);
         out += "\n";
@@ -614,6 +630,7 @@ std::string formatJson(const Results& a_results)
            ", \"height\": " + std::to_string(s.m_height) + ", \"seed\": " + std::to_string(s.m_seed) +
            ", \"games\": " + std::to_string(s.m_games) + ", \"max_moves\": " + std::to_string(s.m_maxMoves) +
            ", \"budget\": " + std::to_string(s.m_budget) + ", \"tile_types\": " + std::to_string(s.m_tileTypes) +
+           (s.m_untilCi > 0 ? ", \"until_ci\": " + number(s.m_untilCi, 6) : std::string()) +
            ", \"shard\": \"" + format("%i/%i", s.m_shard, s.m_shards) + "\", \"personas\": [";
     for (size_t p = 0; p < s.m_personas.size(); ++p)
         out += (p ? ", " : "") + jsonQuote(s.m_personas[p]);
@@ -805,7 +822,7 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
               readField(*settings, "width", s.m_width) && readField(*settings, "height", s.m_height) &&
               readField(*settings, "seed", s.m_seed) && readField(*settings, "games", s.m_games) &&
               readField(*settings, "max_moves", s.m_maxMoves) && readField(*settings, "budget", s.m_budget) &&
-              readField(*settings, "tile_types", s.m_tileTypes) &&
+              readField(*settings, "tile_types", s.m_tileTypes) && readOptionalNumber(*settings, "until_ci", s.m_untilCi) &&
               readString(*settings, "shard", shard) &&
               sscanf(shard.c_str(), "%d/%d", &s.m_shard, &s.m_shards) == 2;
     const JsonValue* personas = ok ? settings->find("personas") : nullptr;
@@ -890,6 +907,8 @@ bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference)
         a_difference = "search budgets differ";
     else if (a.m_tileTypes != b.m_tileTypes)
         a_difference = "tile type counts differ";
+    else if (a.m_untilCi != b.m_untilCi)
+        a_difference = "--until-ci widths differ";
     else if (a.m_shards != b.m_shards)
         a_difference = "shard counts differ";
     else if (a_a.m_ruleSets.size() != a_b.m_ruleSets.size())

@@ -329,10 +329,10 @@ uint64_t availableMemoryBytes()
 }
 
 bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
-              std::vector<GameRecord>& a_records, std::string& a_error)
+              std::vector<GameRecord>& a_records, std::string& a_error, int a_firstGame)
 {
     std::vector<Job> jobs;
-    for (int game = 0; game < a_settings.m_games; ++game)
+    for (int game = a_firstGame; game < a_settings.m_games; ++game)
     {
         if (!inShard(game, a_settings.m_shard, a_settings.m_shards))
             continue;

@@ -63,5 +63,6 @@ uint64_t availableMemoryBytes();
 // one dies or stops (the others are ended then). The workers end with the parent: SIGINT
 // or SIGTERM ends them and then the process by the same signal, and a worker whose parent
 // died stops.
+// a_firstGame: the games played are a_firstGame ... m_games - 1 (a run played in batches).
 bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
-              std::vector<GameRecord>& a_records, std::string& a_error);
+              std::vector<GameRecord>& a_records, std::string& a_error, int a_firstGame = 0);

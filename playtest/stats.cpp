@@ -11,8 +11,18 @@ namespace
 
 const double c_z = 1.959963984540054;
 
-// The 97.5 % quantile of Student's t: tabled up to 30 degrees of freedom, beyond that the
-// Cornish-Fisher expansion, within 0.01 % there.
+const PersonaSummary* findSummary(const std::vector<PersonaSummary>& a_summaries, const char* a_persona)
+{
+    for (const PersonaSummary& summary : a_summaries)
+        if (summary.m_persona == a_persona)
+            return &summary;
+    return nullptr;
+}
+
+}  // namespace
+
+// Tabled up to 30 degrees of freedom, beyond that the Cornish-Fisher expansion, within
+// 0.01 % there.
 double tQuantile(int a_df)
 {
     static const double s_table[30] = {12.7062, 4.3027, 3.1824, 2.7764, 2.5706, 2.4469, 2.3646, 2.3060, 2.2622, 2.2281,
@@ -25,16 +35,6 @@ double tQuantile(int a_df)
     return z + (z3 + z) / (4 * df) + (5 * z5 + 16 * z3 + 3 * z) / (96 * df * df) +
            (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * df * df * df);
 }
-
-const PersonaSummary* findSummary(const std::vector<PersonaSummary>& a_summaries, const char* a_persona)
-{
-    for (const PersonaSummary& summary : a_summaries)
-        if (summary.m_persona == a_persona)
-            return &summary;
-    return nullptr;
-}
-
-}  // namespace
 
 Interval meanInterval(const std::vector<double>& a_values)
 {

@@ -50,6 +50,8 @@ struct PersonaSummary
 
 // A mean with its two-sided 95 % interval (Student's t).
 Interval meanInterval(const std::vector<double>& a_values);
+// The 97.5 % quantile of Student's t with a_df degrees of freedom (the interval's factor).
+double tQuantile(int a_df);
 // A share k of n with its 95 % Wilson interval.
 Interval wilsonInterval(int64_t a_k, int64_t a_n);
 // The linearly interpolated quantile q of sorted values.

@@ -118,6 +118,34 @@ for r in rows:
     assert int(r["depth_0"]) + sum(int(r["depth_%d" % d]) for d in range(1, 12)) + int(r["depth_12_plus"]) == int(r["moves"])
 PY
 
+# --until-ci stops each persona at the first game count whose score interval is narrow
+# enough, the same whatever the jobs, keeping exactly the first games of the full run;
+# --time-limit keeps what a run of as many games writes.
+"$playtest" --db "$db" --games 400 --persona random,greedy-score --seed 5 --max-moves 40 --until-ci 60 --jobs 1 \
+    --json ci1.json --csv ci1.csv >/dev/null || fail "--until-ci exited $?"
+"$playtest" --db "$db" --games 400 --persona random,greedy-score --seed 5 --max-moves 40 --until-ci 60 --jobs 3 \
+    --json ci3.json >/dev/null || fail "--until-ci with 3 jobs exited $?"
+cmp -s ci1.json ci3.json || fail "--until-ci stops elsewhere with 3 jobs"
+"$playtest" --db "$db" --games 400 --persona random,greedy-score --seed 5 --max-moves 40 --jobs 3 --csv full.csv >/dev/null
+python3 - <<'PY' || fail "--until-ci did not keep the first games with a narrow interval"
+import csv, json
+run = json.load(open("ci1.json"))
+assert run["settings"]["until_ci"] == 60
+full = {(r["persona"], r["game"]): r for r in csv.DictReader(open("full.csv"))}
+for name, p in run["summary"][0]["personas"].items():
+    assert 30 <= p["games"] < 400 and p["score"]["high"] - p["score"]["low"] < 60, (name, p)
+    rows = [r for r in csv.DictReader(open("ci1.csv")) if r["persona"] == name]
+    assert [int(r["game"]) for r in rows] == list(range(p["games"]))
+    assert all(full[(name, r["game"])] == r for r in rows)
+PY
+"$playtest" --db "$db" --games 100000 --persona search --budget 4 --seed 5 --max-moves 20 --time-limit 1 --jobs 2 \
+    --json limited.json >/dev/null 2>limited.err || fail "--time-limit exited $?"
+reached=$(python3 -c 'import json; print(json.load(open("limited.json"))["settings"]["games"])')
+grep -q "stopped after $reached of 100000 games" limited.err || fail "--time-limit does not say where it stopped"
+"$playtest" --db "$db" --games "$reached" --persona search --budget 4 --seed 5 --max-moves 20 --jobs 2 \
+    --json reached.json >/dev/null
+cmp -s limited.json reached.json || fail "--time-limit's output differs from a run of the games it reached"
+
 # A skill ladder: search:N is search with N rollouts (the same games as --budget N), and the
 # rungs are reported in budget order.
 "$playtest" --db "$db" --games 3 --persona search:4,random,search:2 --max-moves 8 --jobs 2 --csv ladder.csv \
@@ -213,6 +241,9 @@ moves without a replay|--db "$db" --moves m.txt
 persona parameter of a persona without one|--db "$db" --persona random:3
 search budget zero|--db "$db" --persona search:0
 tile types too few|--db "$db" --tiles 2
+until-ci of zero|--db "$db" --until-ci 0
+time limit not a number|--db "$db" --time-limit soon
+until-ci with a shard|--db "$db" --until-ci 10 --shard 1/2
 sweep with a backward size range|sweep --db "$db" --size 8x8..4x4
 sweep with too few tile types|sweep --db "$db" --tiles 2..5
 sweep against a second database|sweep --db "$db" --against "$db"
