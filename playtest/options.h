@@ -32,7 +32,7 @@ struct Options
     int m_replayGame = 0;
     bool m_verbose = false;   // a replay shows the rules' own lines too
     double m_timeLimit = 0.0;  // seconds; 0 for none
-    std::string m_moves;      // a replay's moves file, for the game's window
+    std::string m_moves;      // a replay's moves file: what it takes to play the game again
     bool m_merge = false;
     std::vector<std::string> m_inputs;
 };

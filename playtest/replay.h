@@ -1,9 +1,9 @@
-// A replay as a designer reads it, and as the game's window plays it again. The text shows
+// A replay as a designer reads it, and what another program needs to play it again. The text shows
 // the board with one code per tile type (letters A-Z, beyond 26 types two digits) between
 // separators, and per move the swap, each cascade step's pattern (name and id) and points,
 // and the score; two games (the same seed on two databases) go side by side in columns.
-// The moves file holds what the window needs to deal and play the same game: size, tile
-// types, the game's seed, and per move the swap and the seed rand() gets before it.
+// The moves file holds what it takes to deal and play the same game: size, tile types, the
+// game's seed, and per move the swap and the seed rand() gets before it.
 //
 //   swapgrid-moves 1
 //   size 10x10
