@@ -190,6 +190,57 @@ void BM_CascadeFrame(benchmark::State& a_state)
 }
 BENCHMARK(BM_CascadeFrame);
 
+// Every frame of whole cascades, from the first legal swap on the game's first board until
+// the rules find nothing more, as the game runs them (a frame that cannot differ is not
+// drawn). Only the frames are timed; "per_frame" is the average time of one.
+void BM_WholeCascade(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    for (int warm = 0; warm < 30; ++warm)
+        w.onDraw(0, 0, 480, 650);
+    const Board& board = w.m_game.m_board;
+    const std::vector<TileTypeID> start(board.m_board, board.m_board + board.m_width * board.m_height);
+    std::vector<BoardSwap> swaps;
+    legalSwaps(board, swaps);
+    if (swaps.empty())
+    {
+        a_state.SkipWithError("the first board has no move");
+        return;
+    }
+    int64_t frames = 0;
+    double seconds = 0;
+    // What the rules print goes to one capture for the whole run.
+    const std::string said = captureStdout([&] {
+        for (auto _ : a_state)
+        {
+            std::copy(start.begin(), start.end(), board.m_board);
+            w.m_game.m_events.clear();
+            w.m_noMoreMoves = false;
+            w.populateCanvasItems();
+            w.onDraw(0, 0, 480, 650);
+            swapTiles(w.m_game, swaps[0].x1, swaps[0].y1, swaps[0].x2, swaps[0].y2);
+            resetFakePlatform();
+            const auto begin = std::chrono::steady_clock::now();
+            int64_t count = 0;
+            while (!w.m_game.m_events.empty())
+            {
+                w.onDraw(0, 0, 480, 650);
+                w.m_changed = PixelRect();
+                ++count;
+            }
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            a_state.SetIterationTime(elapsed);
+            seconds += elapsed;
+            frames += count;
+        }
+    });
+    if (said.find("no more moves") != std::string::npos)
+        a_state.SetLabel("a cascade ended the game");
+    a_state.counters["per_frame_us"] = frames > 0 ? 1e6 * seconds / double(frames) : 0.0;
+}
+BENCHMARK(BM_WholeCascade)->UseManualTime();
+
 // Title frames: a frame of each fade (always unlike the one before it) and the frames of
 // the hold and of the Play button (like the one before them, so not drawn).
 void BM_TitleFrame(benchmark::State& a_state)

@@ -398,15 +398,240 @@ void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet&
     drawMarkAt(a_buffer, a_font, item.m_x, item.m_y);
 }
 
+namespace
+{
+// Boxes this many pixels apart or less are drawn as one.
+const int c_boxMergeSlack = 256;
+// A frame whose boxes cover more than this part of the buffer (in 1/16) is drawn whole.
+const int c_boxesAtMost = 8;
+
+int64_t area(const PixelRect& a_rect)
+{
+    return a_rect.width > 0 && a_rect.height > 0 ? int64_t(a_rect.width) * a_rect.height : 0;
+}
+
+PixelRect intersectRect(const PixelRect& a_first, const PixelRect& a_second)
+{
+    const int x1 = std::max(a_first.x, a_second.x), y1 = std::max(a_first.y, a_second.y);
+    const int x2 = int(std::min(int64_t(a_first.x) + a_first.width, int64_t(a_second.x) + a_second.width));
+    const int y2 = int(std::min(int64_t(a_first.y) + a_first.height, int64_t(a_second.y) + a_second.height));
+    return x2 > x1 && y2 > y1 ? PixelRect{x1, y1, x2 - x1, y2 - y1} : PixelRect();
+}
+
+// Adds a_rect to a_boxes, merged with every box where one box covers both at little more
+// cost than the two apart.
+void addBox(std::vector<PixelRect>& a_boxes, PixelRect a_rect, const PixelRect& a_buffer)
+{
+    a_rect = intersectRect(a_rect, a_buffer);
+    if (area(a_rect) == 0)
+        return;
+    for (size_t i = 0; i < a_boxes.size();)
+    {
+        const PixelRect both = unionRect(a_boxes[i], a_rect);
+        if (area(both) <= area(a_boxes[i]) + area(a_rect) + c_boxMergeSlack)
+        {
+            a_rect = both;
+            a_boxes.erase(a_boxes.begin() + std::ptrdiff_t(i));
+            i = 0;
+        }
+        else
+            ++i;
+    }
+    a_boxes.push_back(a_rect);
+}
+
+// The selected tile's drawing (its sprite and the selection mark over it).
+PixelRect selectedBounds(const BoardLayer& a_board, const SpriteSheet& a_font)
+{
+    if (a_board.m_selectedItem < 0 || a_board.m_selectedItem >= int(a_board.m_tiles.m_items.size()))
+        return PixelRect();
+    const CanvasItem& item = a_board.m_tiles.m_items[size_t(a_board.m_selectedItem)];
+    PixelRect bounds = {item.m_x, item.m_y, int(item.m_sprite->m_width), int(item.m_sprite->m_height)};
+    if (const Sprite* mark = sheetSprite(a_font, c_selectionMarkSprite))
+        bounds = unionRect(bounds, {item.m_x, item.m_y, int(mark->m_width), int(mark->m_height)});
+    return bounds;
+}
+
+// The boxes that cover every pixel in which a_record's frame differs from a_last's, when
+// the two differ only in tiles, the selected tile and sparkles; false otherwise.
+bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const PlayPictures& a_pictures,
+                  std::vector<PixelRect>& a_boxes)
+{
+    a_boxes.clear();
+    const BoardLayer& was = a_last.m_board;
+    const BoardLayer& now = a_record.m_board;
+    if (!sameBackdrop(a_last, a_record) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
+        was.m_cellSize != now.m_cellSize || !(was.m_keys == now.m_keys) || now.m_keys.cursorShown ||
+        now.m_keys.hintShown)
+        return false;
+    const PixelRect buffer = {0, 0, int(a_record.m_base.m_width), int(a_record.m_base.m_height)};
+    // A changed score line or notice: what the old and the new one cover.
+    if (!(a_last.m_top == a_record.m_top))
+    {
+        TopItems before, after;
+        listTopItems(a_last.m_top, a_last.m_base, before);
+        listTopItems(a_record.m_top, a_record.m_base, after);
+        for (const TopItems* items : {&before, &after})
+            for (int i = 0; i < items->m_count; ++i)
+                if (items->m_items[i].kind == TopItem::Text)
+                    addBox(a_boxes, coveredBy(items->m_items[i], a_pictures).m_rects[0], buffer);
+    }
+    const int offset = a_record.m_backdrop.m_offset;
+    const std::vector<CanvasItem>& before = was.m_tiles.m_items;
+    const std::vector<CanvasItem>& after = now.m_tiles.m_items;
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i)
+    {
+        if (i < before.size() && i < after.size() && before[i] == after[i])
+            continue;
+        PixelRect bounds;
+        if (i < before.size())
+        {
+            if (!itemBounds(before[i], offset, bounds))
+                return false;
+            addBox(a_boxes, bounds, buffer);
+        }
+        if (i < after.size())
+        {
+            if (!itemBounds(after[i], offset, bounds))
+                return false;
+            addBox(a_boxes, bounds, buffer);
+        }
+    }
+    const bool selectedSame = was.m_selectedItem == now.m_selectedItem &&
+                              (now.m_selectedItem < 0 || size_t(now.m_selectedItem) >= after.size() ||
+                               (size_t(now.m_selectedItem) < before.size() &&
+                                before[size_t(now.m_selectedItem)] == after[size_t(now.m_selectedItem)]));
+    if (!selectedSame)
+    {
+        addBox(a_boxes, selectedBounds(was, a_pictures.m_font), buffer);
+        addBox(a_boxes, selectedBounds(now, a_pictures.m_font), buffer);
+    }
+    if (!(a_last.m_sparkles == a_record.m_sparkles))
+    {
+        for (const SparkleLayer* sparkles : {&a_last.m_sparkles, &a_record.m_sparkles})
+        {
+            for (const SparkleDraw& flight : sparkles->m_flights)
+                addBox(a_boxes, sparkleBounds(flight, a_pictures.m_font), buffer);
+            if (sparkles->m_sparkleShown)
+                addBox(a_boxes, sparkleBounds(sparkles->m_sparkle, a_pictures.m_font), buffer);
+        }
+    }
+    int64_t covered = 0;
+    for (const PixelRect& box : a_boxes)
+        covered += area(box);
+    return covered * 16 <= area(buffer) * c_boxesAtMost;
+}
+
+// a_box of the frame drawn into a_scratch from the backdrop layer up, with everything whose
+// drawing touches the box drawn whole and in the full drawing's order, so that every pixel
+// of the box comes out as the full drawing makes it.
+// a_itemBounds holds itemBounds of every canvas item of the record.
+void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const FrameMemory& a_memory,
+             const TopItems& a_top, bool a_topBelowSparkles, const PixelRect& a_box,
+             const std::vector<PixelRect>& a_itemBounds, Image& a_scratch)
+{
+    restoreFromLayer(a_scratch, a_memory.m_backdrop, a_box);
+    const BoardLayer& board = a_record.m_board;
+    const int offset = a_record.m_backdrop.m_offset;
+    const std::vector<CanvasItem>& items = board.m_tiles.m_items;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const CanvasItem& item = items[i];
+        if (overlaps(a_itemBounds[i], a_box))
+            drawSprite(a_scratch, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha, item.m_mode,
+                       item.m_scaleX, item.m_scaleY);
+    }
+    if (overlaps(selectedBounds(board, a_pictures.m_font), a_box))
+        drawSelectedTile(a_scratch, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
+    auto sparklesInBox = [&] {
+        auto draw = [&](const SparkleDraw& s) {
+            if (overlaps(sparkleBounds(s, a_pictures.m_font), a_box))
+                drawSparkles(a_scratch, a_pictures.m_font, s.x, s.y, s.count, s.frame, s.radius);
+        };
+        std::for_each(a_record.m_sparkles.m_flights.begin(), a_record.m_sparkles.m_flights.end(), draw);
+        if (a_record.m_sparkles.m_sparkleShown)
+            draw(a_record.m_sparkles.m_sparkle);
+    };
+    if (!a_topBelowSparkles)
+        sparklesInBox();
+    for (int i = 0; i < a_top.m_count; ++i)
+    {
+        const Covered covered = coveredBy(a_top.m_items[i], a_pictures);
+        if (std::any_of(covered.m_rects, covered.m_rects + covered.m_count,
+                        [&](const PixelRect& r) { return overlaps(r, a_box); }))
+            drawTopItem(a_scratch, a_pictures, a_top.m_items[i]);
+    }
+    if (a_topBelowSparkles)
+        sparklesInBox();
+}
+// itemBounds of every canvas item of the record (empty for a hidden one); false where one
+// cannot be told.
+bool allItemBounds(const FrameRecord& a_record, std::vector<PixelRect>& a_bounds)
+{
+    const std::vector<CanvasItem>& items = a_record.m_board.m_tiles.m_items;
+    a_bounds.resize(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!itemBounds(items[i], a_record.m_backdrop.m_offset, a_bounds[i]))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool itemBounds(const CanvasItem& a_item, int a_offsetX, PixelRect& a_bounds)
+{
+    const Sprite& sprite = *a_item.m_sprite;
+    const int x = a_offsetX + a_item.m_x;
+    const int width = int(std::min<uint32_t>(sprite.m_width, 1u << 20));
+    const int height = int(std::min<uint32_t>(sprite.m_height, 1u << 20));
+    if (a_item.m_mode >= SpriteMode::Mask && a_item.m_mode < SpriteMode::ScaledAlphaConstantAlpha)
+    {
+        a_bounds = a_item.m_visible ? PixelRect{x, a_item.m_y, width, height} : PixelRect();
+        return true;
+    }
+    if (a_item.m_mode != SpriteMode::ScaledAlphaConstantAlpha || !(a_item.m_scaleX >= 0.0f) ||
+        !(a_item.m_scaleY >= 0.0f) || a_item.m_scaleX > 64.0f || a_item.m_scaleY > 64.0f)
+        return false;
+    // The scaled box about the sprite's centre, as drawSprite places it, a pixel wider on
+    // every side for the truncations.
+    const int scaledX = x + int(double(width) * 0.5 * (1.0 - double(a_item.m_scaleX)));
+    const int scaledY = a_item.m_y + int(double(height) * 0.5 * (1.0 - double(a_item.m_scaleY)));
+    const int scaledW = int(float(width) * a_item.m_scaleX);
+    const int scaledH = int(float(height) * a_item.m_scaleY);
+    a_bounds = a_item.m_visible && scaledW > 0 && scaledH > 0
+                   ? PixelRect{scaledX - 1, scaledY - 1, scaledW + 2, scaledH + 2}
+                   : PixelRect();
+    return true;
+}
+
 // Where no sparkle touches the top layer, the screen but the sparkles comes from its ready
 // layer (made, like the backdrop's, once the same values come twice), and after a frame
 // drawn over the same layer only what that frame's sparkles covered is put back.
 void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory,
                    Image& a_buffer)
 {
+    a_memory.m_boxesOnly = false;
     TopItems top;
     listTopItems(a_record.m_top, a_record.m_base, top);
     const bool topBelowSparkles = sparklesClearOfTop(a_record.m_sparkles, top, a_pictures);
+    if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) && sameBackdrop(a_memory.m_backdropFor, a_record) &&
+        changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes) &&
+        allItemBounds(a_record, a_memory.m_itemBounds))
+    {
+        Image& scratch = a_memory.m_scratch;
+        if (scratch.m_width != a_buffer.m_width || scratch.m_height != a_buffer.m_height)
+        {
+            scratch.m_width = a_buffer.m_width;
+            scratch.m_height = a_buffer.m_height;
+            scratch.m_pixels.resize(a_buffer.m_pixels.size());
+        }
+        for (const PixelRect& box : a_memory.m_boxes)
+        {
+            drawBox(a_record, a_pictures, a_memory, top, topBelowSparkles, box, a_memory.m_itemBounds, scratch);
+            restoreFromLayer(a_buffer, scratch, box);
+        }
+        a_memory.m_boxesOnly = true;
+        return;
+    }
     if (topBelowSparkles && sameTop(a_memory.m_topFor, a_record))
     {
         const FrameRecord& last = a_memory.m_last;

@@ -249,6 +249,14 @@ struct FrameMemory
     // and the pictures and buffer size it was made from.
     Image m_titleBase;
     TitleLayer m_titleBaseFor;
+    // A play frame that differs from the last one only in some tiles, the selected tile or
+    // the sparkles is drawn again only in the boxes that cover those changes (each box
+    // from the backdrop up, in a full-size scratch picture, then copied in): m_boxesOnly
+    // says the last frame drawn was, and m_boxes are its boxes.
+    bool m_boxesOnly = false;
+    std::vector<PixelRect> m_boxes;
+    Image m_scratch;
+    std::vector<PixelRect> m_itemBounds;  // of the frame's canvas items, while it is drawn
 };
 
 ImageMark markImage(const Image& a_image);
@@ -264,7 +272,8 @@ bool sameTop(const FrameRecord& a_first, const FrameRecord& a_second);
 bool sameButSparkle(const FrameRecord& a_first, const FrameRecord& a_second);
 
 // Draws the play screen of a_record into a_buffer (the record's buffer), from the ready
-// layers of a_memory where they hold it, which it keeps up to date.
+// layers of a_memory where they hold it, which it keeps up to date, and only in the boxes
+// of what changed where a_memory's last frame is what a_buffer holds.
 void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory,
                    Image& a_buffer);
 // The tile of canvas item a_item again, with the selection mark over it, above every other
@@ -279,3 +288,7 @@ PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_
 bool overlaps(const PixelRect& a_first, const PixelRect& a_second);
 // Every pixel a sparkle drawing can touch, for a sheet's sparkle sprites.
 PixelRect sparkleBounds(const SparkleDraw& a_sparkle, const SpriteSheet& a_sheet);
+// Every pixel drawing the canvas item can touch with the canvas shifted a_offsetX to the
+// right; false, with nothing said of its pixels, for an item this cannot tell (a sprite mode
+// outside 0-4 or a scale that is negative or not a number, which print when drawn).
+bool itemBounds(const CanvasItem& a_item, int a_offsetX, PixelRect& a_bounds);

@@ -13,6 +13,12 @@ namespace
 void markFrameChanged(MyWindow& a_window, const FrameRecord& a_record)
 {
     const FrameRecord& last = a_window.m_frames.m_last;
+    if (a_window.m_frames.m_boxesOnly)
+    {
+        for (const PixelRect& box : a_window.m_frames.m_boxes)
+            a_window.markChanged(box);
+        return;
+    }
     if (a_record.m_titlePhase < 0 && sameButSparkle(last, a_record))
     {
         if (last.m_sparkles.m_sparkleShown)
@@ -79,6 +85,7 @@ void MyWindow::onDraw(int x1, int y1, int x2, int y2)
     if (sameFrame(m_frames.m_last, record))
         return;
     m_frames.m_drawing = true;
+    m_frames.m_boxesOnly = false;
     screen.draw(*this, record, x1, y1, x2, y2);
     m_frames.m_drawing = false;
     markFrameChanged(*this, record);
