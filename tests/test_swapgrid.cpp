@@ -82,7 +82,9 @@ TEST(CommandLine, TheWindowHoldsTheBoardAndTheDialogBelowIt)
         int windowWidth, windowHeight;
     };
     const Case cases[] = {
-        {"10", "10", 480, 650}, {"12", "12", 480, 650}, {"1", "1", 480, 650},     {"13", "10", 585, 650},
+        // Twelve columns: the board's frame, 5 pixels beyond the cells, would pass the edge.
+        {"10", "10", 480, 650}, {"12", "12", 550, 650}, {"11", "12", 480, 650}, {"1", "1", 480, 650},
+        {"13", "10", 585, 650},
         {"10", "13", 480, 755}, {"20", "3", 830, 650},  {"64", "64", 2370, 2540},
     };
     for (const Case& c : cases)

@@ -94,6 +94,16 @@ void MyWindow::save()
 
 void MyWindow::populateCanvasItems()
 {
+    const int columns = m_game.width(), rows = m_game.height();
+    if ((columns != 10 || rows != 10) && (columns != m_boardFrameColumns || rows != m_boardFrameRows))
+    {
+        m_boardFrameColumns = m_boardFrameRows = 0;
+        if (fitBoardFrame(m_gridImage, columns, rows, m_cellSize, c_gridFrameMargin, m_boardFrame))
+        {
+            m_boardFrameColumns = columns;
+            m_boardFrameRows = rows;
+        }
+    }
     updateTiles(m_game);
     m_canvas.m_items.clear();
     for (const Tile& tile : m_game.m_tiles)
@@ -135,4 +145,13 @@ const Sprite& blankSprite()
     static const Image s_blankImage;
     static const Sprite s_blankSprite{&s_blankImage, 0, 0, 0, 0};
     return s_blankSprite;
+}
+
+const Image& boardFrameImage(const MyWindow& a_window)
+{
+    const int columns = a_window.m_game.width(), rows = a_window.m_game.height();
+    if ((columns == 10 && rows == 10) || a_window.m_boardFrameColumns == 0 || columns != a_window.m_boardFrameColumns ||
+        rows != a_window.m_boardFrameRows)
+        return a_window.m_gridImage;
+    return a_window.m_boardFrame;
 }

@@ -162,6 +162,10 @@ public:
     OptionsScreen m_options;
     ScoreFeedback m_feedback;
     KeptGame m_keptGame;
+    // The board's frame for a board other than 10 x 10, made from m_gridImage for the size
+    // it was made for (0 x 0 when none).
+    Image m_boardFrame;
+    int m_boardFrameColumns = 0, m_boardFrameRows = 0;
     std::string m_keptBytes;  // what game.txt holds as this run last read or wrote it
     // The tile kinds whose record m_savedState holds: save.txt's twelve unless the player
     // chose fewer, whose records live apart.
@@ -223,6 +227,10 @@ int tileKindsRecord(int a_kinds);
 // Raises a_kinds' record to a_state's when that is higher; a higher one on disk is taken
 // into a_state instead. False when it could not be written.
 bool saveTileKindsRecord(int a_kinds, SavedState& a_state);
+
+// The picture of the board's frame: m_gridImage itself for a 10 x 10 board (or when it
+// cannot be fitted), else the one fitted to the board's size.
+const Image& boardFrameImage(const MyWindow& a_window);
 
 // Bounds-checked lookup: null for an index outside the canvas.
 CanvasItem* canvasItem(Canvas& a_canvas, int a_index);

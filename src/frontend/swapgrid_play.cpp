@@ -177,7 +177,7 @@ void recordPlayScreen(const MyWindow& a_window, int a_offset, const KeyboardMark
     backdrop.m_offset = a_offset;
     backdrop.m_boardX = a_window.m_boardX;
     backdrop.m_boardY = a_window.m_boardY;
-    backdrop.m_grid = markImage(a_window.m_gridImage);
+    backdrop.m_grid = markImage(boardFrameImage(a_window));
     BoardLayer& board = a_record.m_board;
     board.m_cellSize = a_window.m_cellSize;
     board.m_tiles.m_items = a_window.m_canvas.m_items;
@@ -276,7 +276,7 @@ void playDraw(MyWindow& a_window, const FrameRecord& a_record, int, int, int, in
 
 PlayPictures playPictures(const MyWindow& a_window)
 {
-    return {a_window.m_gridImage, a_window.m_spriteSheet, a_window.m_buttonSheet, a_window.m_dialogSheet};
+    return {boardFrameImage(a_window), a_window.m_spriteSheet, a_window.m_buttonSheet, a_window.m_dialogSheet};
 }
 
 const ScreenOps c_playScreen = {boardKey, boardPointer, playStep, playDraw};

@@ -69,19 +69,22 @@ inline Rect dialogRect(int a_width, int a_height)
     return {(a_width - c_dialogWidth) / 2, a_height - 120, c_dialogWidth, c_dialogHeight};
 }
 
-// The window a board of a_columns x a_rows opens: 480 x 650 while the board's cells lie
-// inside it and above the dialog (up to 12 x 12); a larger board gets the margins the
-// 10 x 10 board has around it, the dialog below the board as ever at the window's bottom.
+// The window a board of a_columns x a_rows opens: 480 x 650 while the board and its frame
+// lie inside it and above the dialog (up to 11 columns and 12 rows); a larger board gets the
+// margins the 10 x 10 board has around it, the dialog below the board as ever at the
+// window's bottom.
 inline int windowWidthFor(int a_columns)
 {
     const int cells = a_columns * c_cellSize;
-    return c_boardX + cells <= c_windowWidth ? c_windowWidth : cells + c_windowWidth - 10 * c_cellSize;
+    return c_boardX + cells + c_gridFrameMargin <= c_windowWidth ? c_windowWidth
+                                                                 : cells + c_windowWidth - 10 * c_cellSize;
 }
 inline int windowHeightFor(int a_rows)
 {
     const int cells = a_rows * c_cellSize;
-    return c_boardY + cells <= dialogRect(c_windowWidth, c_windowHeight).y ? c_windowHeight
-                                                                           : cells + c_windowHeight - 10 * c_cellSize;
+    return c_boardY + cells + c_gridFrameMargin <= dialogRect(c_windowWidth, c_windowHeight).y
+               ? c_windowHeight
+               : cells + c_windowHeight - 10 * c_cellSize;
 }
 
 // The title sequence, in frames: the title fades in, then the splash over it; both hold,

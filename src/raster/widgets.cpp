@@ -133,3 +133,39 @@ void drawSparkles(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, in
             drawSprite(a_dst, px, py, *sparkle, alpha, SpriteMode::AlphaConstantAlpha, 1.0f, 1.0f);
     }
 }
+
+bool fitBoardFrame(const Image& a_frame, int a_columns, int a_rows, int a_cellSize, int a_margin, Image& a_out)
+{
+    const int side = 10 * a_cellSize + 2 * a_margin;
+    if (int(a_frame.m_width) != side || int(a_frame.m_height) != side || a_columns < 1 || a_rows < 1 ||
+        a_cellSize < 1 || a_margin < 0)
+        return false;
+    // Where output coordinate a_at of a line of a_cells cells comes from in the picture's line.
+    auto source = [&](int a_at, int a_cells) {
+        const int end = a_cells * a_cellSize + 2 * a_margin;
+        if (a_at < a_margin)
+            return a_at;
+        if (a_at >= end - a_margin)
+            return side - (end - a_at);
+        const int cell = (a_at - a_margin) / a_cellSize;
+        return a_margin + (2 + cell % 2) * a_cellSize + (a_at - a_margin) % a_cellSize;
+    };
+    const int width = a_columns * a_cellSize + 2 * a_margin;
+    const int height = a_rows * a_cellSize + 2 * a_margin;
+    std::vector<int> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = source(x, a_columns);
+    Image out;
+    out.m_width = uint32_t(width);
+    out.m_height = uint32_t(height);
+    out.m_pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+    {
+        const uint32_t* row = a_frame.m_pixels.data() + size_t(source(y, a_rows)) * size_t(side);
+        uint32_t* to = out.m_pixels.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            to[x] = row[columns[size_t(x)]];
+    }
+    a_out = std::move(out);
+    return true;
+}

@@ -23,6 +23,12 @@ void buttonLabelPosition(int a_x, int a_y, int a_w, int a_h, const char* a_label
 // A nine-slice frame with its label centred; the label is drawn even if the frame is refused.
 void drawButton(Image& a_dst, const SpriteSheet& a_frame, const SpriteSheet& a_font, int a_x, int a_y, int a_w,
                 int a_h, const char* a_label);
+// The board's frame picture a_frame, made for a board of 10 x 10 cells of a_cellSize with
+// a_margin all round, laid out for a_columns x a_rows cells into a_out: the margins and
+// corners as they are, each cell's square from the picture's cells of the same
+// checkerboard parity (the third and fourth column and row, clear of the edges). False,
+// with a_out untouched, when the picture is not of that size.
+bool fitBoardFrame(const Image& a_frame, int a_columns, int a_rows, int a_cellSize, int a_margin, Image& a_out);
 // a_count sparkles on a small circle around (a_x + 5, a_y - 8), for animation frame a_frame.
 void drawSparkles(Image& a_dst, const SpriteSheet& a_sheet, int a_x, int a_y, int a_count, int a_frame,
                   float a_radius);
