@@ -4,7 +4,8 @@
 // starts the sound; a legal swap chosen from the board the page reports scores; New deals
 // another board; a finger's swap scores on a larger page of two device pixels per CSS
 // pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
-// deals a new board; a game's score is the record after a reload or a close mid-game;
+// deals a new board; a tap on a tile and a tap on its neighbour swap them; a game's
+// score is the record after a reload or a close mid-game;
 // the service worker is ready after a visit and a reload offline starts the game; Chromium
 // finds the page installable; Lighthouse scores accessibility and best practices at 0.9
 // or more (performance reported).
@@ -171,6 +172,18 @@ async function touchDrag(page, from, to) {
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
+}
+
+// One finger's tap on a cell: down and up on the spot, at a finger's pace.
+async function tap(page, cell) {
+  const at = await toPage(page, BOARD_X + CELL * cell[0] + 16, BOARD_Y + CELL * cell[1] + 16);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+  await new Promise((resolve) => setTimeout(resolve, 80));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+  await new Promise((resolve) => setTimeout(resolve, 150));
 }
 
 class Session {
@@ -341,6 +354,23 @@ async function run() {
     await page.keyboard.up('Shift');
     await again.waitLine(/^New match3 board \[10x10\] 12$/, keyMark, 10);
     again.noErrors('after the keys');
+
+    // Fingers pick too: a tap on a tile and a tap on its neighbour swap them (on the
+    // board, which the reloaded page shows after its title).
+    await waitFor('the Play button to count', async () => (await state(page)).introFrame > TITLE_FRAMES + 2, 10);
+    await click(page, PLAY.x, PLAY.y);
+    const tapBoard = await waitFor('the board to settle', async () => {
+      const s = await state(page);
+      return s.introFrame < 0 && s.slideFrame < 0 && !s.busy ? s : null;
+    }, 10);
+    const tapSwap = legalSwap(tapBoard);
+    check(tapSwap, 'N dealt a board without a legal swap: ' + tapBoard.cells);
+    const tapMark = again.lines.length;
+    await tap(page, tapSwap[0]);
+    await tap(page, tapSwap[1]);
+    await again.waitLine(/^new score: \d+$/, tapMark, 10);
+    check(again.lines.slice(tapMark).every((l) => l !== 'failed swap attempt'), 'the tapped legal swap was refused');
+    again.noErrors('after the taps');
     await keptAtEnd(browser, url);
     await offlineAndInstallable(browser, url);
     const audit = await audits(url);
