@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -159,6 +160,43 @@ TEST_F(PathsTest, InstalledLayoutFromTheExecutablesFolderAndTheEnvironment)
     EXPECT_FALSE(installedLayout(prefix.m_dir.path() + "/build", "/x", "/home/p", untouched));
     EXPECT_FALSE(installedLayout("", "/x", "/home/p", untouched));
     EXPECT_EQ(untouched.m_dataRoot, "kept/");
+}
+
+TEST_F(PathsTest, WindowsLayoutNeedsTheDataAndTheDatabaseBesideTheExecutable)
+{
+    TempWorkDir dir;
+    const std::string folder = dir.path() + "/swapgrid";
+    fs::create_directories(folder + "/data");
+    FileLayout untouched;
+    untouched.m_dataRoot = "kept/";
+    // The build folder of a cross build: no database beside the executable.
+    EXPECT_FALSE(windowsInstalledLayout(folder, "/appdata", untouched));
+    EXPECT_FALSE(windowsInstalledLayout("", "/appdata", untouched));
+    EXPECT_EQ(untouched.m_dataRoot, "kept/");
+    std::ofstream(folder + "/gameDB.db") << "";
+
+    struct Case
+    {
+        const char* what;
+        const char* appData;
+        bool kept;
+        std::string recordRoot;
+    } cases[] = {
+        {"APPDATA", "/appdata", true, "/appdata/swapgrid/"},
+        {"APPDATA with a trailing separator", "/appdata/", true, "/appdata/swapgrid/"},
+        {"APPDATA unset", "", false, ""},
+        {"relative APPDATA", "appdata", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileLayout layout;
+        ASSERT_TRUE(windowsInstalledLayout(folder, c.appData, layout));
+        EXPECT_EQ(layout.m_dataRoot, folder + "/");
+        EXPECT_EQ(layout.m_databaseName, "gameDB.db");
+        EXPECT_EQ(layout.m_recordKept, c.kept);
+        EXPECT_EQ(layout.m_recordRoot, c.recordRoot);
+    }
 }
 
 TEST_F(PathsTest, ExecutableFolderIsTheRunningTests)
