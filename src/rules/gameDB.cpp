@@ -171,7 +171,9 @@ bool checkGameDB(const char* a_path, std::string& a_problem)
 {
     // Judged before SQLite opens it: a FIFO would block the read of its header.
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(a_path, error);
+    // Names are UTF-8, as SQLite takes them on every system.
+    const std::filesystem::path path = std::filesystem::u8path(a_path);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status))
     {
         a_problem = "missing";
@@ -182,7 +184,7 @@ bool checkGameDB(const char* a_path, std::string& a_problem)
         a_problem = "not a regular file";
         return false;
     }
-    if (std::filesystem::file_size(a_path, error) == 0)
+    if (std::filesystem::file_size(path, error) == 0)
     {
         a_problem = "empty";
         return false;
