@@ -100,6 +100,12 @@ fi
 # --- the programs and their packages ----------------------------------------------------------
 export SWAPGRID_WINDOWS_PREFIX=$libs
 export PKG_CONFIG_LIBDIR=$libs/lib/pkgconfig
+# CMake keeps what it found: a build made against other libraries starts afresh.
+if [ "$(cat build-windows/libraries.txt 2>/dev/null)" != "$libs" ]; then
+  rm -rf build-windows
+  mkdir -p build-windows
+  echo "$libs" > build-windows/libraries.txt
+fi
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/toolchain.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DSWAPGRID_PLATFORM=sdl -DSWAPGRID_TESTS=OFF \
   -DSWAPGRID_GAMEDB="$gamedb" >/dev/null
