@@ -12,7 +12,7 @@
 - The installer installs silently (/S) into the prefix, with its Start menu entry; the
   installed game keeps its record in %APPDATA%\\swapgrid, and a second run finds it; the
   uninstaller removes the game and its entry and leaves the record. The zip, unpacked
-  anywhere, plays too.
+  anywhere (here into a folder whose name is not ASCII), plays too.
 """
 import glob
 import os
@@ -308,7 +308,8 @@ def unpacked_zip(run, xserver, build, wine):
     archives = glob.glob(os.path.join(build, VERSION_FILE))
     if len(archives) != 1:
         raise Failure("no single zip in %s: %s" % (build, archives))
-    where = os.path.join(wine.scratch, "unpacked")
+    # A folder name beyond ASCII, as many players' profile folders have.
+    where = os.path.join(wine.scratch, "entpackt-\u00fc")
     with zipfile.ZipFile(archives[0]) as archive:
         archive.extractall(where)
     folder = glob.glob(os.path.join(where, "swapgrid-*"))[0]
@@ -316,7 +317,7 @@ def unpacked_zip(run, xserver, build, wine):
     shot, _ = play_to_title_end(run, game, "the unpacked zip's game")
     run.save("zip-board", shot)
     play_e2e.close(game)
-    print("the game from the unpacked zip plays")
+    print("the game from the zip unpacked into %s plays" % os.path.basename(where))
 
 
 def patterntool_output(build, wine, native, source):
