@@ -18,6 +18,8 @@ const int c_frameLockWaitMs = 5;
 const long long c_lockPatienceMs = 2000;
 // At exit there is no later frame, and a signal's sender waits about a second.
 const int c_exitLockWaitMs = 200;
+// A settings write this soon after the last one is not synced to the disk by itself.
+const long long c_syncSpacingMs = 100;
 
 long long nowMs()
 {
@@ -142,11 +144,21 @@ bool writeWindowSettings(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
     std::string reason;
     bool written = mayReplace(path.c_str(), emptyOrSettingsFile, "settings file", held, reason);
     const Settings settings = a_window.m_settings;
-    written = written && replaceFile(path.c_str(), mergedSettingsBytes(settings, files.m_settingsBase, held), reason);
+    const long long now = nowMs();
+    const bool sync = !a_mayWait || now - write.m_lastWriteMs >= c_syncSpacingMs;
+    written = written &&
+              replaceFile(path.c_str(), mergedSettingsBytes(settings, files.m_settingsBase, held), reason, sync);
     if (written)
+    {
         files.m_settingsBase = settings;
-    if (lock.m_handle >= 0)
+        write.m_lastWriteMs = now;
+        write.m_unsynced = !sync;
+    }
+    if (lock.m_handle >= 0 && !write.m_leftoversRemoved)
+    {
         removeLeftoverTemporaries(path.c_str(), c_recordFileLimit, emptyOrSettingsFile);
+        write.m_leftoversRemoved = true;
+    }
     unlockFile(lock);
     noteOutcome(write, written, reason, nullptr, path);
     return written;
@@ -226,6 +238,6 @@ void saveRecordAtExit(MyWindow& a_window)
     if (raised || files.m_record.m_owed || files.m_record.m_waitingForLock ||
         a_window.m_savedState.m_highestScore > onDisk.m_highestScore)
         saveWindowRecord(a_window, c_exitLockWaitMs, false);
-    if (files.m_settings.m_owed || files.m_settings.m_waitingForLock)
+    if (files.m_settings.m_owed || files.m_settings.m_waitingForLock || files.m_settings.m_unsynced)
         writeWindowSettings(a_window, c_exitLockWaitMs, false);
 }

@@ -26,6 +26,11 @@ struct OwedWrite
     bool m_waitingForLock = false;  // retried at every frame until it is made
     long long m_waitStartMs = 0;  // when it first found the lock taken
     std::string m_said;
+    // Writes in quick succession (keys held or scripted) are not synced one by one; the
+    // exit writes the last of them again, synced.
+    long long m_lastWriteMs = 0;
+    bool m_unsynced = false;
+    bool m_leftoversRemoved = false;  // once a run, under the lock
 };
 
 // The window's record and settings files as its writes left them.

@@ -16,6 +16,10 @@
 // Zoom and full screen (desktop full screen) as the framework lays them out; high density
 // where SDL gives the window a drawable larger than its size (SDL_WINDOW_ALLOW_HIGHDPI):
 // pointer positions are scaled to drawable pixels and mapped back by the framework.
+// Input storms: a pointer motion with a later one already queued is dropped; size and
+// full-screen changes are made once no event waits (or half a second after the last one),
+// so a pending change absorbs the requests after it and at most one is in flight. SIGTERM
+// and SIGINT end the loop at its next turn, however many events wait.
 // Limits: the grids are our own clocks, not the display's vertical blank.
 #include "platform.h"
 
@@ -24,6 +28,8 @@
 #include "windowing.h"
 
 #include <SDL.h>
+
+#include <csignal>
 
 #ifdef __linux__
 #include <dirent.h>
@@ -90,6 +96,13 @@ struct SdlView
     int64_t m_drawSlot = -1;
     // Buttons held, in the framework's bit order, tracked from the button events.
     unsigned long m_buttons = 0;
+    // A size or full-screen change asked for and not yet made, and when the last was made.
+    bool m_sizeWanted = false;
+    int m_wantedWidth = 0;
+    int m_wantedHeight = 0;
+    bool m_fullScreenWanted = false;
+    bool m_wantedFullScreen = false;
+    Uint64 m_lastChange = 0;
 };
 
 struct SdlPlatform
@@ -103,6 +116,14 @@ struct SdlPlatform
     std::vector<uint32_t> m_rowScratch;
     SDL_AudioDeviceID m_audioDevice = 0;  // the open sound output, or 0
 };
+
+// Set by SIGTERM and SIGINT; the event loop ends at its next turn.
+volatile std::sig_atomic_t s_stopRequested = 0;
+
+void requestStop(int)
+{
+    s_stopRequested = 1;
+}
 
 SdlPlatform& sdlPlatform()
 {
@@ -530,6 +551,59 @@ Uint64 runDisplayCycle(Uint64 a_now)
     return earliest;
 }
 
+void resizeWindow(SdlView& a_view, int a_width, int a_height)
+{
+    SdlView* view = &a_view;
+    SDL_SetWindowSize(view->m_window, a_width, a_height);
+    // A window grown where it stands may reach past the screen's edge: it moves back in.
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(view->m_window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(view->m_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(view->m_window, &x, &y);
+    const int fittedX = std::max(usable.x + left, std::min(x, usable.x + usable.w - right - a_width));
+    const int fittedY = std::max(usable.y + top, std::min(y, usable.y + usable.h - bottom - a_height));
+    if (fittedX != x || fittedY != y)
+        SDL_SetWindowPosition(view->m_window, fittedX, fittedY);
+}
+
+// A change of the window's size or full screen blocks while the window system answers
+// (up to a fifth of a second each without a window manager), so the changes asked for are
+// made once no event waits, or half a second after the last one in an endless storm.
+void runWindowChanges(Uint64 a_now)
+{
+    SdlPlatform& platform = sdlPlatform();
+    const Uint64 patience = SDL_GetPerformanceFrequency() / 2;
+    for (const std::unique_ptr<SdlView>& view : platform.m_views)
+    {
+        if (!view->m_sizeWanted && !view->m_fullScreenWanted)
+            continue;
+        // One event peeked, not counted: counting walks the whole queue.
+        SDL_Event waiting;
+        if (SDL_PeepEvents(&waiting, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 &&
+            a_now - view->m_lastChange < patience)
+            continue;
+        if (view->m_fullScreenWanted)
+        {
+            view->m_fullScreenWanted = false;
+            const Uint32 flags = view->m_wantedFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+            if ((SDL_GetWindowFlags(view->m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != flags &&
+                SDL_SetWindowFullscreen(view->m_window, flags) != 0)
+                printf("swapgrid: cannot change the full screen: %s\n", SDL_GetError());
+        }
+        if (view->m_sizeWanted)
+        {
+            view->m_sizeWanted = false;
+            resizeWindow(*view, view->m_wantedWidth, view->m_wantedHeight);
+        }
+        view->m_lastChange = SDL_GetPerformanceCounter();
+    }
+}
+
 // SDL's pointer positions are in window units; the drawable may have more pixels to the unit.
 void deliverPointer(SdlView& a_view, int a_x, int a_y)
 {
@@ -659,6 +733,12 @@ void handleEvent(const SDL_Event& a_event)
     }
     case SDL_MOUSEMOTION:
     {
+        // Only the pointer's latest place counts: a motion with another right behind it is
+        // dropped, so a storm of them costs no more than the last.
+        SDL_Event next;
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+            next.type == SDL_MOUSEMOTION && next.motion.windowID == a_event.motion.windowID)
+            return;
         SdlView* view = viewOfWindowId(a_event.motion.windowID);
         if (view && (view->m_buttons & 1ul))
             deliverPointer(*view, a_event.motion.x, a_event.motion.y);
@@ -686,14 +766,21 @@ bool runEventLoop()
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     for (;;)
     {
+        if (s_stopRequested)
+            return true;
+        runWindowChanges(SDL_GetPerformanceCounter());
         Uint64 due = runFrameTimers(SDL_GetPerformanceCounter());
         due = earlierOf(due, runDisplayCycle(SDL_GetPerformanceCounter()));
         due = earlierOf(due, runPendingPresents(SDL_GetPerformanceCounter()));
         SDL_Event event;
         if (due == 0)
         {
-            if (!SDL_WaitEvent(&event))
+            // Never for ever: a stop request is seen within a tenth of a second.
+            SDL_ClearError();
+            if (!SDL_WaitEventTimeout(&event, 100))
             {
+                if (*SDL_GetError() == '\0')
+                    continue;
                 printf("swapgrid: cannot wait for events: %s\n", SDL_GetError());
                 return false;
             }
@@ -804,6 +891,11 @@ bool platformSetUp()
     // The window surface is the window system's own image (X11's shared memory), not a GL
     // texture that SDL would otherwise put behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's own handlers queue a quit event behind every event already waiting (or lose it
+    // when the queue is full): ours end the loop at its next turn.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
 #ifdef __linux__
     // The input method Xlib opens for SDL would first read the locale's whole compose
     // table (thousands of lines, about 15 ms); the game reads keys, never composed text.
@@ -938,22 +1030,11 @@ void platformSetWindowSize(Window& a_window, int a_width, int a_height)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    SDL_SetWindowSize(view->m_window, a_width, a_height);
-    // A window grown where it stands may reach past the screen's edge: it moves back in.
-    SDL_Rect usable;
-    const int display = SDL_GetWindowDisplayIndex(view->m_window);
-    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0)
-        return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(view->m_window, &top, &left, &bottom, &right) != 0)
-        top = left = bottom = right = 0;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(view->m_window, &x, &y);
-    const int fittedX = std::max(usable.x + left, std::min(x, usable.x + usable.w - right - a_width));
-    const int fittedY = std::max(usable.y + top, std::min(y, usable.y + usable.h - bottom - a_height));
-    if (fittedX != x || fittedY != y)
-        SDL_SetWindowPosition(view->m_window, fittedX, fittedY);
+    view->m_sizeWanted = true;
+    view->m_wantedWidth = a_width;
+    view->m_wantedHeight = a_height;
 }
+
 
 bool platformScreenSize(Window& a_window, int& a_width, int& a_height)
 {
@@ -974,7 +1055,11 @@ bool platformScreenSize(Window& a_window, int& a_width, int& a_height)
 bool platformSetFullScreen(Window& a_window, bool a_on)
 {
     SdlView* view = viewOf(a_window);
-    return view && SDL_SetWindowFullscreen(view->m_window, a_on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (!view)
+        return false;
+    view->m_fullScreenWanted = true;
+    view->m_wantedFullScreen = a_on;
+    return true;
 }
 
 bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user, const char*& a_reason)

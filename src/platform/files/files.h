@@ -50,8 +50,9 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
 // the target, and the folder is synced. False, with the target as it was and a_reason set,
 // when the target is not a regular file that may be written, a link leads to no file or to
 // another user's file, or any step fails. A new file gets the usual permissions, a replaced
-// one keeps its own.
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason);
+// one keeps its own. Without a_sync the data and the rename reach the disk when the system
+// writes them back (a write of many in quick succession; a later synced one keeps them).
+bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync = true);
 inline bool replaceFile(const char* a_path, const std::string& a_bytes)
 {
     std::string reason;

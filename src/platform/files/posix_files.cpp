@@ -243,7 +243,7 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
     return ok;
 }
 
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason)
+bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
 {
     std::string target;
     if (!resolveLinks(a_path, target))
@@ -290,7 +290,7 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
         a_reason = strerror(errno);
         return false;
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, a_bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, a_bytes) && (!a_sync || fsync(fd) == 0);
     if (!ok)
         a_reason = strerror(errno);
     if (close(fd) != 0 && ok)
@@ -308,7 +308,8 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
         unlink(temporary.c_str());
         return false;
     }
-    syncFolder(folderOf(target));
+    if (a_sync)
+        syncFolder(folderOf(target));
     return true;
 }
 
