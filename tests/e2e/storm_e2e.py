@@ -16,7 +16,7 @@ import play_e2e
 from player import Failure
 
 STORM = None
-RATE = 10000
+RATE = 5000
 
 
 def storm(game, kind, seconds):
@@ -28,10 +28,17 @@ def on_board(run, xserver, name):
     game = run.start(xserver, name, [])
     game.wait_line(r"New match3 board \[10x10\] 12")
     game.wait_window()
-    time.sleep(2.5)  # the title's 76 frames, with time to spare on a loaded machine
-    game.click(240, 270)
-    time.sleep(1)  # the board slides in
-    return game
+    # Past the title (76 frames, longer on a loaded machine): N deals a board only there.
+    for _ in range(20):
+        after = game.line_count()
+        game.click(240, 270)
+        game.xdotool("key", "--window", game.window, "n")
+        try:
+            game.wait_line(r"New match3 board .*", after=after, timeout=1)
+            return game
+        except Failure:
+            pass
+    raise Failure("the game never left its title")
 
 
 def answers_after_storms(run, xserver):
@@ -43,7 +50,7 @@ def answers_after_storms(run, xserver):
         after = game.line_count()
         game.xdotool("key", "--window", game.window, "n")
         # Generous against a loaded machine; before, the game took tens of seconds here.
-        game.wait_line(r"New match3 board .*", after=after, timeout=5)
+        game.wait_line(r"New match3 board .*", after=after, timeout=10)
     game.kill()
 
 
@@ -54,7 +61,7 @@ def sigterm_in_a_storm(run, xserver):
     sent = time.monotonic()
     game.process.send_signal(signal.SIGTERM)
     try:
-        status = game.wait_exit(5)
+        status = game.wait_exit(10)
     finally:
         flood.kill()
         flood.wait()

@@ -347,7 +347,7 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
     return ok;
 }
 
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason)
+bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
 {
     const std::wstring path = wide(a_path);
     const bool link = isLink(path);
@@ -385,7 +385,7 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
     HANDLE handle = createUnique(target, temporary, a_reason);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = writeAll(handle, a_bytes.data(), a_bytes.size()) && FlushFileBuffers(handle);
+    bool ok = writeAll(handle, a_bytes.data(), a_bytes.size()) && (!a_sync || FlushFileBuffers(handle));
     if (!ok)
         a_reason = lastError();
     if (!CloseHandle(handle) && ok)
