@@ -1,4 +1,5 @@
-// A replay as a designer reads it, and what another program needs to play it again. The text shows
+// A replay as a designer reads it, and what the game's window needs to play it again
+// (swapgrid --replay, swapgrid_replay.h). The text shows
 // the board with one code per tile type (letters A-Z, beyond 26 types two digits) between
 // separators, and per move the swap, each cascade step's pattern (name and id) and points,
 // and the score; two games (the same seed on two databases) go side by side in columns.

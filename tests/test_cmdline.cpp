@@ -105,7 +105,7 @@ TEST(CommandLine, BadArgumentsAreEchoedThenNamedAfterTheUsage)
          "bad zoom \"5\": expected a whole number from 1 to 4\n"},
         {{"swapgrid", "8", "--db"}, false,
          "argv[0]: swapgrid\nargv[1]: 8\nargv[2]: --db\nusage: swapgrid [width height]\n"
-         "missing rule database after \"--db\"\n"},
+         "missing file after \"--db\"\n"},
     };
     for (const Case& c : cases)
     {
@@ -445,7 +445,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndExit)
             EXPECT_EQ(game.m_printed, "swapgrid " SWAPGRID_VERSION "\n");
             continue;
         }
-        EXPECT_EQ(game.m_printed.rfind("usage: swapgrid [width height] [--zoom N] [--mute] [--db FILE] [--version] [--help]\n", 0),
+        EXPECT_EQ(game.m_printed.rfind("usage: swapgrid [width height] [--zoom N] [--mute] [--db FILE] [--replay FILE] [--version] [--help]\n", 0),
                   0u)
             << game.m_printed;
         // Every option the line accepts, and the keys a player needs to know.

@@ -43,7 +43,7 @@ struct Problem
         BadHeight,
         BadZoom,
         MissingZoom,
-        MissingDatabase,
+        MissingFile,
         Extra,
         Unknown,
         Unplayable,
@@ -70,8 +70,8 @@ void printProblem(const Problem& a_problem)
         printf("missing zoom after \"%s\": expected a whole number from 1 to %i\n", a_problem.m_argument,
                c_maxZoom);
         break;
-    case Problem::MissingDatabase:
-        printf("missing rule database after \"%s\"\n", a_problem.m_argument);
+    case Problem::MissingFile:
+        printf("missing file after \"%s\"\n", a_problem.m_argument);
         break;
     case Problem::Extra:
         printf("extra argument \"%s\": at most a width and a height\n", a_problem.m_argument);
@@ -103,12 +103,12 @@ std::vector<Problem> parse(int argc, char** argv, CommandLine& a_line)
         }
         else if (strcmp(arg, "--mute") == 0)
             a_line.m_mute = true;
-        else if (strcmp(arg, "--db") == 0)
+        else if (strcmp(arg, "--db") == 0 || strcmp(arg, "--replay") == 0)
         {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                problems.push_back({Problem::MissingDatabase, arg});
+                problems.push_back({Problem::MissingFile, arg});
             else
-                a_line.m_db = argv[++i];
+                (arg[2] == 'd' ? a_line.m_db : a_line.m_replay) = argv[++i];
         }
         else if (strcmp(arg, "--version") == 0 || strcmp(arg, "-V") == 0 || strcmp(arg, "-v") == 0)
             a_line.m_showVersion = true;
@@ -188,12 +188,13 @@ void printVersion()
 
 void printHelp()
 {
-    printf("usage: swapgrid [width height] [--zoom N] [--mute] [--db FILE] [--version] [--help]\n"
+    printf("usage: swapgrid [width height] [--zoom N] [--mute] [--db FILE] [--replay FILE] [--version] [--help]\n"
            "\n"
            "  width height   the board's size, each from 1 to %i (default 10 10)\n"
            "  --zoom N       show the window N times its size, N from 1 to %i\n"
            "  --mute         start without sound\n"
            "  --db FILE      play the patterns of another rule database\n"
+           "  --replay FILE  play again a game playtest wrote with --moves\n"
            "  -V, --version  print the version and exit\n"
            "  -h, --help     print this help and exit\n"
            "\n"

@@ -1,7 +1,8 @@
 // The game's command line, read in one place: the optional board width and height (each a
 // whole number from 1 to 64, default 10) and the options --zoom N (1 to 4), --mute,
-// --db FILE (play another rule database, a designer's), --version (or -V, -v) and --help
-// (or -h), which may stand before, between or after the two numbers. Any other argument, a third number, and a size no board of which can ever
+// --db FILE (play another rule database, a designer's), --replay FILE (play again a game
+// playtest wrote out with --moves), --version (or -V, -v) and --help (or -h), which may
+// stand before, between or after the two numbers. Any other argument, a third number, and a size no board of which can ever
 // have a move (board.h's isPlayableSize) are refused. Only parses and reports: what an
 // option does is up to the parts of the game that read the result.
 #pragma once
@@ -15,7 +16,8 @@ struct CommandLine
     int m_height = 10;
     int m_zoom = 1;
     bool m_mute = false;
-    std::string m_db;  // empty for the game's own rule database
+    std::string m_db;      // empty for the game's own rule database
+    std::string m_replay;  // a moves file of playtest's to play again in the window
     bool m_showVersion = false;
     bool m_showHelp = false;
 };

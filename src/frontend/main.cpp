@@ -31,6 +31,13 @@ int main(int argc, char** argv)
             printVersion();
         return 0;
     }
+    MoveScript script;
+    std::string reason;
+    if (!accepted.m_replay.empty() && !readMoveScript(accepted.m_replay, script, reason))
+    {
+        printf("%s\n", reason.c_str());
+        return 2;
+    }
     if (!locateGameFiles(argv[0]))
         return 1;
     if (!accepted.m_db.empty())

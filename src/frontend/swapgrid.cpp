@@ -15,7 +15,12 @@ MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(arg
 MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLine(a_accepted)
 {
     printArguments(argc, argv);
-    m_window.setBoardDimensions(m_commandLine.m_width, m_commandLine.m_height);
+    MoveScript script;
+    std::string error;
+    if (!m_commandLine.m_replay.empty() && readMoveScript(m_commandLine.m_replay, script, error))
+        startMoveScript(m_window, script);
+    else
+        m_window.setBoardDimensions(m_commandLine.m_width, m_commandLine.m_height);
 }
 
 void MyApp::onStart()

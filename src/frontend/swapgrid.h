@@ -17,6 +17,7 @@
 #include "state.h"
 #include "swapgrid_frame.h"
 #include "swapgrid_record.h"
+#include "swapgrid_replay.h"
 #include "widgets.h"
 #include "windowing.h"
 
@@ -181,6 +182,8 @@ public:
     PlayerFiles m_playerFiles;
     // The rules of an earlier game are kept because the database cannot be read (said once).
     bool m_rulesKeptSaid = false;
+    // A game playtest wrote out, being played again (swapgrid --replay FILE).
+    MoveScript m_script;
 
 private:
     // The widget operations draw outside a frame too: the last frame is then no longer

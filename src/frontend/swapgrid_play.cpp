@@ -214,6 +214,7 @@ void playStep(MyWindow& a_window, FrameRecord& a_record)
     static int s_sparkleDelay = 50;
 
     Game& game = a_window.m_game;
+    stepMoveScript(a_window);
     if (a_window.m_boardSlideFrame == 0)
         playGameSound(a_window, GameSound::Button);
     playStartingEventSounds(a_window);
@@ -257,7 +258,8 @@ void playStep(MyWindow& a_window, FrameRecord& a_record)
                        a_window.m_boardY + a_window.m_cellSize * s_sparkleY, 1, s_f, float(10.0 + s_f)};
             sparkleShown = true;
         }
-        else if (s_f > s_sparkleDelay)
+        // A replay's cascades draw their refills from the rules' sequence alone.
+        else if (s_f > s_sparkleDelay && !a_window.m_script.m_running)
         {
             s_sparkleX = rand() % game.width();
             s_sparkleY = rand() % game.height();
