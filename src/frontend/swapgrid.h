@@ -221,6 +221,13 @@ void keepRunningGame(MyWindow& a_window);
 
 // The options (swapgrid_options.cpp). Opens the options screen over the screen shown now.
 void openOptions(MyWindow& a_window);
+// The options' rows as the screen shows them, for the page's panel of the same options:
+// how many, each one's name and value text, and one step of a row's value, as a press on
+// its button does (new tile kinds deal at once unless the screen is open).
+int optionCount();
+const char* optionName(int a_row);
+std::string optionValue(MyWindow& a_window, int a_row);
+void stepOption(MyWindow& a_window, int a_row);
 // At construction, once the settings are read: the clock's seed for a fresh deal, and the
 // tile kinds asked for, with their own record.
 void applyStartOptions(MyWindow& a_window);

@@ -284,6 +284,31 @@ void openOptions(MyWindow& a_window)
     a_window.m_targetItem = -1;
 }
 
+int optionCount()
+{
+    return CloseRow;
+}
+
+const char* optionName(int a_row)
+{
+    return a_row >= 0 && a_row < CloseRow ? c_rowNames[a_row] : "";
+}
+
+std::string optionValue(MyWindow& a_window, int a_row)
+{
+    return a_row >= 0 && a_row < CloseRow ? valueLabel(a_window, a_row) : "";
+}
+
+void stepOption(MyWindow& a_window, int a_row)
+{
+    if (a_row < 0 || a_row >= CloseRow)
+        return;
+    changeRow(a_window, a_row, 1);
+    // With no screen to close, new tile kinds deal at once.
+    if (!a_window.m_options.m_shown)
+        applyTileKinds(a_window);
+}
+
 void applyStartOptions(MyWindow& a_window)
 {
     const Settings& settings = a_window.m_settings;

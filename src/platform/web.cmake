@@ -14,7 +14,8 @@ set(swapgrid_page_files ${CMAKE_CURRENT_LIST_DIR}/web.html ${CMAKE_CURRENT_LIST_
     ${CMAKE_CURRENT_LIST_DIR}/web_sw.js ${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
 file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
 target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp
-                                ${PROJECT_SOURCE_DIR}/src/frontend/web_end.cpp)
+                                ${PROJECT_SOURCE_DIR}/src/frontend/web_end.cpp
+                                ${PROJECT_SOURCE_DIR}/src/frontend/web_options.cpp)
 target_link_libraries(swapgrid PRIVATE sg_platform)
 set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
@@ -29,7 +30,7 @@ target_link_options(swapgrid PRIVATE
   -sMALLOC=emmalloc
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds
+  -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds,_swapgridOptions,_swapgridStepOption
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"

@@ -166,9 +166,37 @@ var swapgridPage = {
       if (document.visibilityState === 'hidden') swapgridPage.pageEnds();
     });
     window.addEventListener('keydown', swapgridPage.key);
+    window.addEventListener('keyup', swapgridPage.showOptions);
+    canvas.addEventListener('pointerup', swapgridPage.showOptions);
+    swapgridPage.showOptions();
     window.addEventListener('resize', swapgridPage.fit);
     window.matchMedia('(pointer: coarse)').addEventListener('change', swapgridPage.fit);
     swapgridPage.fit();
+  },
+
+  // The game's options as buttons in the help, each showing its value and stepping it as
+  // the options screen's button does; refreshed after the player's keys and presses,
+  // which may have changed them on the game's own screen. The page has no full screen of
+  // its own (the browser's applies), so that row is left out.
+  showOptions: function () {
+    var panel = document.getElementById('options');
+    var rows = JSON.parse(Module['ccall']('swapgridOptions', 'string', [], []));
+    rows.forEach(function (row, index) {
+      if (row[0] === 'Full screen') return;
+      var button = panel.querySelector('[data-row="' + index + '"]');
+      if (!button) {
+        button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.row = String(index);
+        button.addEventListener('click', function () {
+          swapgridPage.startAudio();
+          Module['_swapgridStepOption'](index);
+          swapgridPage.showOptions();
+        });
+        panel.appendChild(button);
+      }
+      button.textContent = row[0] + ': ' + row[1];
+    });
   },
 
   // The keys the game knows, by the browser's names: 1 to 9 as the binding numbers them.

@@ -4,7 +4,8 @@
 // starts the sound; a legal swap chosen from the board the page reports scores; New deals
 // another board; a finger's swap scores on a larger page of two device pixels per CSS
 // pixel, where the canvas fits centred; the record survives a reload; a key (shifted N)
-// deals a new board; a tap on a tile and a tap on its neighbour swap them; a game's
+// deals a new board; a tap on a tile and a tap on its neighbour swap them; the options
+// beside the game step the game's own; a game's
 // score is the record after a reload or a close mid-game;
 // the service worker is ready after a visit and a reload offline starts the game; Chromium
 // finds the page installable; Lighthouse scores accessibility and best practices at 0.9
@@ -371,6 +372,25 @@ async function run() {
     await again.waitLine(/^new score: \d+$/, tapMark, 10);
     check(again.lines.slice(tapMark).every((l) => l !== 'failed swap attempt'), 'the tapped legal swap was refused');
     again.noErrors('after the taps');
+
+    // Where the window has room the help beside the game holds the options: a press on one
+    // steps it in the game, which keeps it in its settings file.
+    await page.setViewport({ width: 1366, height: 768 });
+    const button = await waitFor('the options beside the game', () => page.evaluateHandle(() => {
+      const help = document.getElementById('help');
+      const found = Array.from(document.querySelectorAll('#options button')).find((b) => /^Score feedback: /.test(b.textContent));
+      return !help.hidden && found ? found : null;
+    }).then((handle) => handle.asElement()), 5);
+    check(await button.evaluate((b) => b.textContent) === 'Score feedback: Off', 'score feedback is not off at first');
+    await button.click();
+    const options = await page.evaluate(() => JSON.parse(Module.ccall('swapgridOptions', 'string', [], [])));
+    check(options.some((row) => row[0] === 'Score feedback' && row[1] === 'On'), 'the panel did not turn score feedback on: ' +
+          JSON.stringify(options));
+    check(await button.evaluate((b) => b.textContent) === 'Score feedback: On', 'the panel does not show the new value');
+    const settings = await page.evaluate(() => FS.readdir('/record').filter((name) => /settings/.test(name))
+      .map((name) => FS.readFile('/record/' + name, { encoding: 'utf8' })).join(''));
+    check(/^scoreFeedback = 1$/m.test(settings), 'the settings file does not keep it: ' + JSON.stringify(settings));
+    again.noErrors('after the options');
     await keptAtEnd(browser, url);
     await offlineAndInstallable(browser, url);
     const audit = await audits(url);
