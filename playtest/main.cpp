@@ -17,6 +17,7 @@
 #include "replay.h"
 #include "results.h"
 #include "runner.h"
+#include "shardcheck.h"
 #include "stopping.h"
 #include "sweep.h"
 #include "version.h"
@@ -101,6 +102,27 @@ int writeOutputs(const Options& a_options, const Results& a_results)
     return 0;
 }
 
+// Whether two shards list the same patterns, so each row's counts mean the same ones.
+bool samePatterns(const Results& a_a, const Results& a_b)
+{
+    for (size_t r = 0; r < a_a.m_ruleSets.size() && r < a_b.m_ruleSets.size(); ++r)
+    {
+        const RuleSet& a = a_a.m_ruleSets[r];
+        const RuleSet& b = a_b.m_ruleSets[r];
+        if (a.m_names != b.m_names || a.m_gameDB.m_patterns.size() != b.m_gameDB.m_patterns.size())
+            return false;
+        for (size_t i = 0; i < a.m_gameDB.m_patterns.size(); ++i)
+        {
+            const Pattern& p = a.m_gameDB.m_patterns[i];
+            const Pattern& q = b.m_gameDB.m_patterns[i];
+            if (p.m_id != q.m_id || p.m_tiles != q.m_tiles || p.m_score != q.m_score || p.m_offsets != q.m_offsets ||
+                p.m_lengths != q.m_lengths)
+                return false;
+        }
+    }
+    return true;
+}
+
 int merge(const Options& a_options)
 {
     std::string error;
@@ -113,6 +135,11 @@ int merge(const Options& a_options)
         Results part;
         if (!readResults(a_options.m_inputs[i], part, error))
             return refuse(error);
+        if (!checkShard(part, error))
+            return refuse(a_options.m_inputs[i] + ": " + error);
+        if (i > 0 && !samePatterns(merged, part))
+            return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] +
+                          ": the databases' pattern lists differ");
         if (i == 0)
             merged = part;
         else if (!sameRun(merged, part, error))

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -272,11 +274,13 @@ bool readInt(const JsonValue* a_value, int64_t& a_out)
     return true;
 }
 
+// A whole number that fits T: a larger one would wrap into another value that passes.
 template <typename T>
 bool readField(const JsonValue& a_object, const char* a_name, T& a_out)
 {
     int64_t value;
-    if (!readInt(a_object.find(a_name), value))
+    if (!readInt(a_object.find(a_name), value) || value < int64_t(std::numeric_limits<T>::min()) ||
+        (value > 0 && uint64_t(value) > uint64_t(std::numeric_limits<T>::max())))
         return false;
     a_out = T(value);
     return true;
@@ -872,6 +876,10 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         size_t patterns = results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns.size();
         auto found = std::find(s.m_personas.begin(), s.m_personas.end(), persona);
         ok = found != s.m_personas.end() && fired.size() == patterns && points.size() == patterns;
+        for (int64_t count : depths)
+            ok = ok && count >= 0 && count <= INT_MAX;
+        for (int64_t count : fired)
+            ok = ok && count >= 0 && count <= INT_MAX;
         r.m_persona = int(found - s.m_personas.begin());
         r.m_cap = end == "cap";
         for (int d = 0; d < c_depthBuckets && ok; ++d)

@@ -3,7 +3,8 @@
 # and runs them side by side for the given number of seconds each, then prints the
 # executions and findings per target. Findings (crashing inputs) are kept under
 # build-fuzz/findings/<target>/; the exit status is 1 when there are any.
-#   scripts/fuzz.sh [seconds] [target ...]     targets: png sheet state settings gamedb patterns
+#   scripts/fuzz.sh [seconds] [target ...]     targets: png sheet state settings gamedb patterns merge
+#                                              sheetdb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -11,7 +12,7 @@ scripts/deps.sh test
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(png sheet state settings gamedb patterns)
+[ ${#targets[@]} -gt 0 ] || targets=(png sheet state settings gamedb patterns merge sheetdb)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSWAPGRID_FUZZ=ON -DSWAPGRID_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")

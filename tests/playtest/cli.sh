@@ -212,6 +212,28 @@ c.commit()'
 mkfifo fifo.db
 echo '{"settings": {}}' >bad.json
 sed 's/"seed": 5/"seed": 6/' s1.json >otherseed.json
+# Shards that do not hold exactly their own games, or hold values no game has.
+python3 - <<'PY'
+import json
+one, two = json.load(open("s1.json")), json.load(open("s2.json"))
+def write(name, run):
+    json.dump(run, open(name, "w"))
+def edited(run, change):
+    run = json.loads(json.dumps(run))
+    change(run)
+    return run
+write("holds-other.json", edited(one, lambda r: r["games"].extend(two["games"])))
+write("cut-short.json", edited(one, lambda r: r["games"].pop()))
+write("other-numbers.json", edited(one, lambda r: [g.update(game=g["game"] + 1) for g in r["games"]]))
+write("shard-zero.json", edited(one, lambda r: r["settings"].update(shard="0/0")))
+write("shard-negative.json", edited(one, lambda r: r["settings"].update(shard="-1/-1")))
+write("huge-score.json", edited(one, lambda r: r["games"][0].update(score=2**62)))
+write("wrapping-game.json", edited(one, lambda r: r["games"][0].update(game=2**32)))
+write("sums-wrong.json", edited(one, lambda r: r["games"][0]["points"].__setitem__(0, r["games"][0]["points"][0] + 1)))
+write("negative-depth.json", edited(one, lambda r: r["games"][0]["depths"].__setitem__(1, -5)))
+write("other-seed-row.json", edited(one, lambda r: r["games"][0].update(seed=r["games"][0]["seed"] ^ 1)))
+write("huge-count.json", edited(one, lambda r: r["settings"].update(games=2**31 - 1)))
+PY
 while IFS='|' read -r name args; do
     rm -f out.json out.csv
     eval "set -- $args"
@@ -251,6 +273,17 @@ merge of different seeds|merge s1.json otherseed.json
 merge of a shard twice|merge s1.json s1.json
 merge with a shard missing|merge s1.json
 merge of a file that is not a result|merge bad.json
+merge of a shard holding another shard's rows|merge holds-other.json s2.json
+merge of a shard cut short|merge cut-short.json s2.json
+merge of a shard with other games' numbers|merge other-numbers.json s2.json
+merge of a shard marked 0/0|merge shard-zero.json
+merge of a shard marked -1/-1|merge shard-negative.json
+merge of a score beyond any game|merge huge-score.json s2.json
+merge of a game number that would wrap|merge wrapping-game.json s2.json
+merge of a row whose points are not its score|merge sums-wrong.json s2.json
+merge of a negative depth count|merge negative-depth.json s2.json
+merge of a row with another seed|merge other-seed-row.json s2.json
+merge of a shard claiming two billion games|merge huge-count.json s2.json
 CASES
 # Option conflicts and outputs that cannot be written: one line, status 2, refused before
 # anything is played (so quickly, with nothing printed and no file touched).
