@@ -476,23 +476,30 @@ TEST(CommandLine, LargestBoardStartsAndKeepsRunning)
         << game.m_printed;
 }
 
-// The random sequence is never seeded: every run deals the same first board.
-TEST(CommandLine, TwoRunsDealTheSameFirstBoard)
+// The random sequence is never seeded: every run deals the same first board; with the
+// fresh deal option each run seeds it from the clock and deals its own.
+TEST(CommandLine, TwoRunsDealTheSameFirstBoardUnlessFreshDealIsOn)
 {
-    std::string boards[2];
-    for (std::string& board : boards)
+    for (bool fresh : {false, true})
     {
-        TempWorkDir dir(TempWorkDir::WithGameFiles);
-        GameProcess game;
-        ASSERT_TRUE(startGame(game, {"8", "6"}));
-        const std::string dealt = "hasMoveAvailable returned true\n";
-        ASSERT_TRUE(readUntil(game, dealt, Clock::now() + std::chrono::seconds(30))) << game.m_printed;
-        const size_t start = game.m_printed.find("New match3 board [8x6] 12\n");
-        ASSERT_NE(start, std::string::npos) << game.m_printed;
-        board = game.m_printed.substr(start, game.m_printed.find(dealt) - start);
+        SCOPED_TRACE(fresh ? "fresh deal" : "as ever");
+        std::string boards[2];
+        for (std::string& board : boards)
+        {
+            TempWorkDir dir(TempWorkDir::WithGameFiles);
+            if (fresh)
+                ASSERT_TRUE(writeFile("settings.txt", "freshDeal = 1\n"));
+            GameProcess game;
+            ASSERT_TRUE(startGame(game, {"8", "6"}));
+            const std::string dealt = "hasMoveAvailable returned true\n";
+            ASSERT_TRUE(readUntil(game, dealt, Clock::now() + std::chrono::seconds(30))) << game.m_printed;
+            const size_t start = game.m_printed.find("New match3 board [8x6] 12\n");
+            ASSERT_NE(start, std::string::npos) << game.m_printed;
+            board = game.m_printed.substr(start, game.m_printed.find(dealt) - start);
+        }
+        EXPECT_NE(boards[0].find("|"), std::string::npos) << boards[0];
+        EXPECT_EQ(boards[0] == boards[1], !fresh);
     }
-    EXPECT_NE(boards[0].find("|"), std::string::npos) << boards[0];
-    EXPECT_EQ(boards[0], boards[1]);
 }
 
 }  // namespace

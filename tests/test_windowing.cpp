@@ -509,6 +509,40 @@ TEST_F(ViewTest, FullScreenKeepsTheBufferCentredAtTheLargestScaleAndGivesTheWind
     EXPECT_EQ(m_window.getHeight(), 650);
 }
 
+// Filling, the buffer keeps its shape at the largest size that fits, at no whole scale, and
+// the pointer maps back through that size; the whole scales come back when it is off.
+TEST_F(ViewTest, FullScreenFillTakesTheLargestSizeThatFits)
+{
+    m_window.setFullScreenFill(true);
+    m_window.setFullScreen(true);
+    dispatchWindowOnResize(&m_window, 1600.0, 1000.0);
+    const ViewGeometry& geometry = m_window.m_geometry;
+    EXPECT_EQ(geometry.m_shownWidth, 480 * 1000 / 650);
+    EXPECT_EQ(geometry.m_shownHeight, 1000);
+    EXPECT_EQ(geometry.m_originX, (1600 - 738) / 2);
+    EXPECT_EQ(geometry.m_originY, 0);
+    EXPECT_EQ(m_window.getWidth(), 480);
+    fakePlatform().m_log.clear();
+    // The middle of the shown buffer, its top-left corner and just left of it.
+    dispatchWindowOnMouseEventFromTop(&m_window, 431 + 369, 500, 1);
+    dispatchWindowOnMouseEventFromTop(&m_window, 431, 0, 1);
+    dispatchWindowOnMouseEventFromTop(&m_window, 430, 0, 1);
+    EXPECT_THAT(fakePlatform().m_log,
+                ElementsAre("onMouseEvent 240 325 1", "onMouseEvent 0 0 1", "onMouseEvent -1 0 1"));
+
+    // A screen wider than the buffer's shape: as high as it, centred across.
+    dispatchWindowOnResize(&m_window, 600.0, 2000.0);
+    EXPECT_EQ(geometry.m_shownWidth, 600);
+    EXPECT_EQ(geometry.m_shownHeight, 650 * 600 / 480);
+    EXPECT_EQ(geometry.m_originY, (2000 - 812) / 2);
+
+    m_window.setFullScreenFill(false);
+    dispatchWindowOnResize(&m_window, 1600.0, 1000.0);
+    EXPECT_EQ(geometry.m_scale, 1);
+    EXPECT_EQ(geometry.m_shownWidth, 480);
+    EXPECT_EQ(geometry.m_originX, 560);
+}
+
 TEST_F(ViewTest, DensityScalesTheViewWithoutTouchingTheBuffer)
 {
     fakePlatform().m_log.clear();

@@ -136,6 +136,9 @@ void closeOptions(MyWindow& a_window)
     a_window.m_options.m_shown = false;
     a_window.m_options.m_pressed = -1;
     a_window.m_options.m_under = Image();
+    // The screen under it is drawn whole again: nothing of its last frame is on the buffer.
+    a_window.m_frames.m_last = FrameRecord();
+    a_window.m_frames.m_lastBuffer = 0;
     a_window.m_tap = TapPick();
     applyTileKinds(a_window);
 }

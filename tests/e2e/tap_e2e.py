@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """End-to-end test: the built swapgrid in its own Xvfb, played by tapping tiles with the
 mouse: a tap picks a tile up, a tap on a neighbour swaps the two (accepted or refused as a
-drag), a tap anywhere else puts it down.
+drag), a tap anywhere else puts it down. Then the options screen, by the mouse and the keys.
 
     tap_e2e.py <swapgrid> <data dir> <gameDB.db> <screenshot dir>
 """
+import os
 import sys
 
 import board
 import play_e2e
+import player
 import screen
 from player import Failure
 
@@ -74,8 +76,50 @@ def play_by_taps(run, xserver):
     play_e2e.close(game)
 
 
+# The options dialog's buttons (layout.h): value buttons on the right of each row.
+DIALOG_X, DIALOG_Y = (screen.WIDTH - 440) // 2, (screen.HEIGHT - 520) // 2
+
+
+def option_button(row):
+    return DIALOG_X + 440 - 24 - 70, DIALOG_Y + 60 + row * 54 + 25
+
+
+def settings_of(game):
+    path = os.path.join(game.workdir, "settings.txt")
+    return open(path).read() if os.path.exists(path) else ""
+
+
+def options_screen(run, xserver):
+    game = run.start(xserver, "options", [])
+    game.wait_window()
+    run.wait_shot(game, "the Play button", run.looks.shows_play_button)
+    play_e2e.wait_until_press_counts()
+    game.click(240, 270)
+    run.wait_shot(game, "the game screen", run.looks.shows_game_screen)
+    board_shot = run.stable_shot(game)
+    game.xdotool("key", "o")
+    shot = run.wait_shot(game, "the options", lambda s: run.looks.shows_text(s, (screen.WIDTH - 7 * 14) // 2,
+                                                                               DIALOG_Y + 20, "Options"))
+    run.save("options-open", shot)
+    # The mouse: Fresh deal on.
+    game.click(*option_button(0))
+    player.wait_until("freshDeal = 1 in settings.txt", lambda: "freshDeal = 1\n" in settings_of(game), 5)
+    # The keys: down to Tile kinds, one step on (9), then Escape deals a game of nine kinds.
+    mark = game.line_count()
+    game.xdotool("key", "--delay", "40", "Down", "space")
+    player.wait_until("tileKinds = 9 in settings.txt", lambda: "tileKinds = 9\n" in settings_of(game), 5)
+    run.save("options-changed", run.stable_shot(game))
+    game.xdotool("key", "Escape")
+    game.wait_line(r"New match3 board \[10x10\] 9", mark)
+    shot = run.stable_shot(game)
+    run.save("options-closed-nine-kinds", shot)
+    if not run.looks.shows_game_screen(shot) or shot == board_shot:
+        raise Failure("after closing the options the new game of nine kinds does not show")
+    play_e2e.close(game)
+
+
 def main():
-    return play_e2e.run_script(__doc__, [play_by_taps])
+    return play_e2e.run_script(__doc__, [play_by_taps, options_screen])
 
 
 if __name__ == "__main__":
