@@ -113,7 +113,7 @@ var swapgridPage = {
     for (var i = 0; i < touchRows.length; ++i) touchRows[i].hidden = !window.matchMedia('(any-pointer: coarse)').matches;
     var scale = alone;
     var place = 'alone';
-    if (scaleIn(width - 332 - 16, height) >= alone) {
+    if (scaleIn(width - 352 - 16, height) >= alone) {
       place = 'beside';
     } else if (height - canvas.height * alone - 12 >= 160) {
       place = 'below';

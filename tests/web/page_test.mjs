@@ -277,7 +277,7 @@ async function run() {
       return;
     }
     if (screenshot) {
-      await page.setViewport({ width: 640, height: 720 });
+      await page.setViewport({ width: 1200, height: 820 });
       await new Promise((resolve) => setTimeout(resolve, 300));
       await page.screenshot({ path: screenshot });
       return;
