@@ -220,7 +220,7 @@ void BM_RandomPersonaMove(benchmark::State& a_state, bool a_simulated)
     dealNewGame(game, 10, 10, 12);
     for (auto _ : a_state)
     {
-        legalSwaps(game.m_board, swaps);
+        gameLegalSwaps(game, swaps);
         if (swaps.empty())
         {
             destroyGame(game);

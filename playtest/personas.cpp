@@ -58,7 +58,7 @@ int movesAfter(Player& a_player, const Game& a_game, const Swap& a_swap)
 {
     loadScratch(a_player, a_game);
     playSwap(a_player.m_scratch, a_swap, nullptr);
-    legalSwaps(a_player.m_scratch.m_board, a_player.m_rolloutSwaps);
+    gameLegalSwaps(a_player.m_scratch, a_player.m_rolloutSwaps);
     return int(a_player.m_rolloutSwaps.size());
 }
 
@@ -71,7 +71,7 @@ int64_t rollout(Player& a_player, const Game& a_game, const Swap& a_swap)
     SwapOutcome result = playSwap(scratch, a_swap, nullptr);
     for (int move = 0; move < c_rolloutMoves && !result.m_ended && !result.m_cut; ++move)
     {
-        legalSwaps(scratch.m_board, a_player.m_rolloutSwaps);
+        gameLegalSwaps(scratch, a_player.m_rolloutSwaps);
         if (a_player.m_rolloutSwaps.empty())
             break;
         const Swap& next = a_player.m_rolloutSwaps[drawBelow(a_player.m_random, int(a_player.m_rolloutSwaps.size()))];

@@ -47,6 +47,7 @@ SwapOutcome playSwap(Game& a_game, const Swap& a_swap, GameRecord* a_record, std
 void copyPosition(Game& a_to, const Game& a_from)
 {
     copyBoard(a_to.m_board, a_from.m_board);
+    a_to.m_legalSwapsKnown = false;
     a_to.m_score = a_from.m_score;
     a_to.m_tileTypes = a_from.m_tileTypes;
     a_to.m_events.clear();

@@ -240,7 +240,7 @@ void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_rule
     std::vector<Swap> legal;
     for (int move = 0; move < a_settings.m_maxMoves; ++move)
     {
-        legalSwaps(game.m_board, legal);
+        gameLegalSwaps(game, legal);
         if (legal.empty())
             return;
         // The persona looks ahead on a simulated scratch game: its lookahead prints nothing.

@@ -315,10 +315,13 @@ TEST(RulesSearch, SimulatedGamesPlayAsDrawnOnesWithoutTilesOrLines)
                 srand(seed);
                 out[g] = captureStdout([&] {
                     ASSERT_TRUE(dealNewGame(game, 9, 8, types));
-                    std::vector<BoardSwap> swaps;
+                    std::vector<BoardSwap> swaps, known;
                     for (int move = 0; move < 40; ++move)
                     {
+                        // The swaps the simulated game's last step found are the board's own.
                         legalSwaps(game.m_board, swaps);
+                        gameLegalSwaps(game, known);
+                        EXPECT_TRUE(sameSwaps(known, swaps)) << "move " << move;
                         if (swaps.empty())
                             break;
                         const BoardSwap& swap = swaps[size_t(move * 7) % swaps.size()];

@@ -127,6 +127,7 @@ bool createNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
 bool dealNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
 {
     bool made = false;
+    a_game.m_legalSwapsKnown = false;
     if (a_width == 0 || a_height == 0 || a_numTileTypes == 0)
         made = createBoard(a_game.m_board, 0, 0);
     else if (a_game.m_simulated)
@@ -188,6 +189,7 @@ void updateTiles(Game& a_game)
 
 void addTile(Game& a_game, int idx, int x1, int y1, int x2, int y2, int value)
 {
+    a_game.m_legalSwapsKnown = false;
     BoardEvent& event = appendEvent(a_game, Added);
     event.itemIndex = idx;
     event.x = x1;
@@ -235,6 +237,7 @@ void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2)
 
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2)
 {
+    a_game.m_legalSwapsKnown = false;
     Board& board = a_game.m_board;
     if (!(a_game.m_simulated ? canSwapTilesQuietly(board, x1, y1, x2, y2) : canSwapTiles(board, x1, y1, x2, y2)))
         return false;
@@ -464,6 +467,7 @@ bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
 bool cascadeStep(Game& a_game, bool a_plain)
 {
     a_game.m_lastPattern = -1;
+    a_game.m_legalSwapsKnown = false;
     Board& board = a_game.m_board;
     // Without tile types nothing could refill a match, so none is looked for.
     if (hasCells(board) && a_game.m_tileTypes >= 1)
@@ -484,9 +488,18 @@ bool cascadeStep(Game& a_game, bool a_plain)
             return true;
         }
     }
-    bool moveLeft = a_plain              ? hasMoveAvailableReference(board)
-                    : a_game.m_simulated ? hasMoveAvailableQuietly(board)
-                                         : hasMoveAvailable(board);
+    bool moveLeft = false;
+    if (a_plain)
+        moveLeft = hasMoveAvailableReference(board);
+    else if (a_game.m_simulated)
+    {
+        // The simulator asks for the legal swaps next: the one scan answers both.
+        legalSwaps(board, a_game.m_legalSwaps);
+        a_game.m_legalSwapsKnown = true;
+        moveLeft = !a_game.m_legalSwaps.empty();
+    }
+    else
+        moveLeft = hasMoveAvailable(board);
     if (!moveLeft)
         appendEvent(a_game, NoMoreMoves);
     return false;
@@ -506,6 +519,7 @@ bool checkForMoreMatchesReference(Game& a_game)
 
 void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boardY)
 {
+    a_game.m_legalSwapsKnown = false;
     Board& board = a_game.m_board;
     PatternColumns columns = unpackPattern(a_pattern);
     // Refusing here keeps a stray call from writing outside the cells or dividing by zero.
@@ -568,6 +582,14 @@ void reportStep(Game& a_game, int a_depth, CascadeObserver a_observer, void* a_c
 }
 
 }  // namespace
+
+void gameLegalSwaps(const Game& a_game, std::vector<BoardSwap>& a_swaps)
+{
+    if (a_game.m_simulated && a_game.m_legalSwapsKnown)
+        a_swaps = a_game.m_legalSwaps;
+    else
+        legalSwaps(a_game.m_board, a_swaps);
+}
 
 MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserver a_observer, void* a_context)
 {

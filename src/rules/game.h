@@ -89,6 +89,10 @@ struct Game
     // m_boardTileMap stay empty) and nothing is printed; board, score, events and the draws
     // from rand() are those of a drawn game.
     bool m_simulated = false;
+    // In a simulated game, the legal swaps of the board as its last cascade step left it,
+    // worked out by the step's own check for a move left (m_legalSwapsKnown while current).
+    std::vector<BoardSwap> m_legalSwaps;
+    bool m_legalSwapsKnown = false;
 
     int width() const { return m_board.m_width; }
     int height() const { return m_board.m_height; }
@@ -155,3 +159,7 @@ const int c_maxCascadeSteps = 10000;
 
 MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserver a_observer = nullptr,
                     void* a_context = nullptr);
+// legalSwaps of the game's board; a simulated game whose last cascade step found no pattern
+// gives the swaps that step already found. A caller that writes the board's cells itself
+// (copyBoard into a scratch game) clears m_legalSwapsKnown.
+void gameLegalSwaps(const Game& a_game, std::vector<BoardSwap>& a_swaps);
