@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         usleep(1000);
     }
     XSync(d, False);
+    XCloseDisplay(d);
     printf("%ld\n", sent);
     return 0;
 }
