@@ -16,7 +16,9 @@ import play_e2e
 from player import Failure
 
 STORM = None
-RATE = 5000
+# A rate a loaded two-core machine keeps up with: past what the game can drain, SDL's own X11
+# event pump slows down with the length of X's queue, and no binding change helps then.
+RATE = 2000
 
 
 def storm(game, kind, seconds):
