@@ -62,6 +62,5 @@ int main(int argc, char** argv)
     // Closing the window, SIGTERM and SIGINT all end the event loop: the running game's
     // score is not lost with the process.
     saveRecordAtExit(app.m_window);
-    keepRunningGame(app.m_window);
     return status;
 }

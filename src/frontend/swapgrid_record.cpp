@@ -219,6 +219,8 @@ bool raiseRecord(SavedState& a_state, int a_score)
 
 void saveRecordAtExit(MyWindow& a_window)
 {
+    // The running game too, where the player keeps it (the desktop's exit, the page's close).
+    keepRunningGame(a_window);
     PlayerFiles& files = a_window.m_playerFiles;
     // Games of fewer tile kinds keep their record apart, through the window's own save.
     if (a_window.m_recordKinds != c_numTileTypes)

@@ -68,6 +68,7 @@ bool keepSettings(MyWindow& a_window);
 void makeOwedWrites(MyWindow& a_window);
 
 // The program's exit path once the event loop has ended (the window closed, SIGTERM or
-// SIGINT): raises the record when the running game beats it, and then saves whenever the
-// record in memory is higher than the one on disk or an earlier save was not made.
+// SIGINT): keeps the running game where the player chose to, raises the record when the
+// running game beats it, and then saves whenever the record in memory is higher than the
+// one on disk or an earlier save was not made.
 void saveRecordAtExit(MyWindow& a_window);
