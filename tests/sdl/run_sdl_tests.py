@@ -322,6 +322,20 @@ def test_dummy(probe_path):
         check(probe.wait() == 0, "probe's exit status is not 0")
     finally:
         probe.stop()
+    check_sigterm_behind_a_full_queue(probe_path, env)
+
+
+def check_sigterm_behind_a_full_queue(probe_path, env):
+    # SIGTERM while SDL's event queue is full: SDL's own handler would queue its quit event
+    # behind the others, or lose it; the loop must end at once, and run return 0.
+    probe = Probe([probe_path, "--flood-and-term", "20"], env)
+    try:
+        flooded = probe.next_line("flooded")
+        check(int(flooded.split()[1]) > 1000, "the queue took only: %s" % flooded)
+        check(probe.next_line("run returned", timeout=5) == "run returned 0", "run did not return 0")
+        check(probe.wait() == 0, "probe's exit status is not 0")
+    finally:
+        probe.stop()
 
 
 def test_nodisplay(probe_path):

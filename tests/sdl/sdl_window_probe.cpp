@@ -21,10 +21,14 @@
 //   --display-rate <hz>  make SDL report a display of that refresh rate
 //   --unchanged    report changes to the binding: the whole buffer at the first frame and
 //                  after each resize, nothing at any other frame (the picture is the same)
+//   --flood-and-term <n>  after n timer ticks fill SDL's event queue until it refuses more
+//                  ("flooded <count>"), then send the process SIGTERM
 #include "windowing.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdarg>
@@ -102,6 +106,7 @@ struct ProbeOptions
 {
     std::string m_dumpPath;
     int m_quitAfterTicks = 0;
+    int m_floodAfterTicks = 0;
     bool m_refresh = true;
     bool m_reportChanges = false;
 };
@@ -225,6 +230,18 @@ public:
             m_draws = 0;
             m_displayDraws = 0;
         }
+        if (m_options.m_floodAfterTicks > 0 && m_totalTicks == m_options.m_floodAfterTicks)
+        {
+            // Events of no interest to the binding, as many as the queue takes.
+            SDL_Event event;
+            SDL_zero(event);
+            event.type = SDL_USEREVENT;
+            int count = 0;
+            while (SDL_PushEvent(&event) == 1)
+                ++count;
+            say("flooded %d", count);
+            std::raise(SIGTERM);
+        }
         if (m_options.m_quitAfterTicks > 0 && m_totalTicks == m_options.m_quitAfterTicks)
         {
             SDL_Event quit;
@@ -278,6 +295,8 @@ bool parseOptions(int a_argc, char** a_argv, ProbeOptions& a_options)
             a_options.m_dumpPath = a_argv[++i];
         else if (strcmp(a_argv[i], "--ticks") == 0 && i + 1 < a_argc)
             a_options.m_quitAfterTicks = atoi(a_argv[++i]);
+        else if (strcmp(a_argv[i], "--flood-and-term") == 0 && i + 1 < a_argc)
+            a_options.m_floodAfterTicks = atoi(a_argv[++i]);
         else if (strcmp(a_argv[i], "--no-refresh") == 0)
             a_options.m_refresh = false;
         else if (strcmp(a_argv[i], "--display-rate") == 0 && i + 1 < a_argc)
@@ -297,7 +316,7 @@ int main(int a_argc, char** a_argv)
     ProbeOptions options;
     if (!parseOptions(a_argc, a_argv, options))
     {
-        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh] [--display-rate <hz>] [--unchanged]\n");
+        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh] [--display-rate <hz>] [--unchanged] [--flood-and-term <n>]\n");
         return 2;
     }
     ProbeApp app(options);
