@@ -134,11 +134,32 @@ TEST_F(WindowingTest, ChangesAccumulateUntilFlushForgetsThem)
     EXPECT_EQ(window.m_changed.y, 20);
     EXPECT_EQ(window.m_changed.width, 30);
     EXPECT_EQ(window.m_changed.height, 5);
+    // The marks themselves are kept too, the empty one left out.
+    ASSERT_EQ(window.m_changedBoxes.size(), 2u);
+    EXPECT_EQ(window.m_changedBoxes[1].x, 30);
     window.flush();
     EXPECT_EQ(window.m_changed.width, 0);
     EXPECT_EQ(window.m_changed.height, 0);
+    EXPECT_TRUE(window.m_changedBoxes.empty());
     window.flush();
     EXPECT_EQ(fakePlatformCount("platformPresent 480 650"), 2);
+}
+
+// Past the number of marks kept, only their union is reported, until the next flush.
+TEST_F(WindowingTest, TooManyMarksLeaveOnlyTheirUnion)
+{
+    RecordingWindow window;
+    createWindow(window);
+    window.m_tracksChanges = true;
+    for (size_t i = 0; i <= Window::c_changedBoxesKept; ++i)
+        window.markChanged({int(i) * 10, 0, 5, 5});
+    EXPECT_TRUE(window.m_changedBoxesOverflow);
+    EXPECT_TRUE(window.m_changedBoxes.empty());
+    EXPECT_EQ(window.m_changed.width, int(Window::c_changedBoxesKept) * 10 + 5);
+    window.flush();
+    window.markChanged({1, 2, 3, 4});
+    EXPECT_FALSE(window.m_changedBoxesOverflow);
+    EXPECT_EQ(window.m_changedBoxes.size(), 1u);
 }
 
 TEST_F(WindowingTest, TimerTickRunsTimerThenFullDrawThenFlush)

@@ -241,11 +241,22 @@ void Window::flush()
 {
     platformPresent(*this);
     m_changed = PixelRect();
+    m_changedBoxes.clear();
+    m_changedBoxesOverflow = false;
 }
 
 void Window::markChanged(const PixelRect& a_rect)
 {
     m_changed = unionRect(m_changed, a_rect);
+    if (a_rect.width <= 0 || a_rect.height <= 0 || m_changedBoxesOverflow)
+        return;
+    if (m_changedBoxes.size() == c_changedBoxesKept)
+    {
+        m_changedBoxes.clear();
+        m_changedBoxesOverflow = true;
+        return;
+    }
+    m_changedBoxes.push_back(a_rect);
 }
 
 int Window::getWidth() const

@@ -8,6 +8,8 @@
 // Limits: one thread; the platform window, view and timer are never released.
 #pragma once
 
+#include <vector>
+
 #include "audio_pull.h"
 #include "canvas.h"
 #include "game_limits.h"
@@ -141,9 +143,14 @@ public:
     void* m_nativeView = nullptr;
     Image m_backBuffer;
     // Set by a window that reports every change it makes to the back buffer through
-    // markChanged; m_changed is what changed since the last flush.
+    // markChanged; m_changed is what changed since the last flush, and m_changedBoxes the
+    // rectangles it was marked as (none once more than c_changedBoxesKept came: then only
+    // m_changed), for a platform that can present several.
     bool m_tracksChanges = false;
     PixelRect m_changed;
+    static const size_t c_changedBoxesKept = 16;
+    std::vector<PixelRect> m_changedBoxes;
+    bool m_changedBoxesOverflow = false;
     ViewGeometry m_geometry;
 };
 

@@ -1,7 +1,8 @@
 // The platform operations on SDL2, the binding Linux players run. Each Window gets one
 // resizable SDL window titled "swapgrid". The back buffer is shown through the window's
 // own surface (SDL's shared-memory image on X11), converted from the buffer's byte order
-// by our own loops and only where it changed; where SDL has an accelerated renderer on a
+// by our own loops and only where it changed (each rectangle the window marked, converted
+// and shown on its own, or the one around them); where SDL has an accelerated renderer on a
 // real GPU, through a texture in the buffer's own byte order instead. The event loop
 // keeps two grids of its own: the 20 ms frame timer, and a 60 Hz display cycle on which
 // draw requests are delivered as one draw event per slot and presents are spaced to at
@@ -85,6 +86,8 @@ struct SdlView
     // shown again (new surface, new size, exposed) whatever the buffer says.
     PixelRect m_pending;
     bool m_pendingWhole = true;
+    // Rectangles that together cover m_pending, each converted and shown on its own.
+    std::vector<PixelRect> m_pendingBoxes;
     // The display slot of the last present (-1: none yet).
     int64_t m_presentedSlot = -1;
     // The frame timer: running, and the next tick's slot on its 20 ms grid.
@@ -419,16 +422,23 @@ void presentToSurface(SdlView& a_view, const Image& a_buffer)
         convertInto(*surface, a_buffer, presentation, whole);
     }
     else
-        convertInto(*surface, a_buffer, presentation, a_view.m_pending);
+        for (const PixelRect& box : a_view.m_pendingBoxes)
+            convertInto(*surface, a_buffer, presentation, box);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
     if (a_view.m_pendingWhole)
         SDL_UpdateWindowSurface(a_view.m_window);
     else
     {
-        const SDL_Rect rect = windowRect(presentation, a_view.m_pending, surface->w, surface->h);
-        if (rect.w > 0 && rect.h > 0)
-            SDL_UpdateWindowSurfaceRects(a_view.m_window, &rect, 1);
+        std::vector<SDL_Rect> rects;
+        for (const PixelRect& box : a_view.m_pendingBoxes)
+        {
+            const SDL_Rect rect = windowRect(presentation, box, surface->w, surface->h);
+            if (rect.w > 0 && rect.h > 0)
+                rects.push_back(rect);
+        }
+        if (!rects.empty())
+            SDL_UpdateWindowSurfaceRects(a_view.m_window, rects.data(), int(rects.size()));
     }
 }
 
@@ -441,6 +451,29 @@ PixelRect clipRect(const PixelRect& a_rect, const PixelRect& a_bounds)
     if (x2 <= x1 || y2 <= y1)
         return PixelRect();
     return {x1, y1, x2 - x1, y2 - y1};
+}
+
+// Adds what a_window changed since its last flush to what awaits presenting: the boxes it
+// marked, where they cover all it changed, or else the one rectangle around them. More
+// boxes than the window keeps are shown as the rectangle around them all.
+void addPending(SdlView& a_view, const Window& a_window)
+{
+    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
+    const PixelRect changed = a_window.m_tracksChanges ? a_window.m_changed : whole;
+    a_view.m_pending = clipRect(unionRect(a_view.m_pending, changed), whole);
+    PixelRect covered;
+    for (const PixelRect& box : a_window.m_changedBoxes)
+        covered = unionRect(covered, box);
+    const bool boxes = a_window.m_tracksChanges && !a_window.m_changedBoxesOverflow &&
+                       !a_window.m_changedBoxes.empty() && covered.x == changed.x && covered.y == changed.y &&
+                       covered.width == changed.width && covered.height == changed.height;
+    if (boxes)
+        for (const PixelRect& box : a_window.m_changedBoxes)
+            a_view.m_pendingBoxes.push_back(clipRect(box, whole));
+    else
+        a_view.m_pendingBoxes.push_back(clipRect(changed, whole));
+    if (a_view.m_pendingBoxes.size() > Window::c_changedBoxesKept)
+        a_view.m_pendingBoxes.assign(1, a_view.m_pending);
 }
 
 bool presentPending(const SdlView& a_view)
@@ -465,6 +498,7 @@ void presentNow(SdlView& a_view, int64_t a_slot)
             presentToSurface(a_view, buffer);
     }
     a_view.m_pending = PixelRect();
+    a_view.m_pendingBoxes.clear();
     a_view.m_pendingWhole = false;
     a_view.m_presentedSlot = a_slot;
 }
@@ -1001,7 +1035,6 @@ void platformPresent(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
     // The framework lays the buffer out (zoom, density, full screen); a new layout shows whole.
     const ViewGeometry& geometry = a_window.m_geometry;
     Presentation& presentation = view->m_presentation;
@@ -1016,8 +1049,7 @@ void platformPresent(Window& a_window)
                                     geometry.m_shownHeight};
         view->m_pendingWhole = true;
     }
-    view->m_pending = unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole);
-    view->m_pending = clipRect(view->m_pending, whole);
+    addPending(*view, a_window);
     // At most one present per display slot: a frame drawn in a slot already presented
     // waits for the next one, and the loop presents it then.
     const int64_t slot = displaySlotAt(SDL_GetPerformanceCounter());
@@ -1114,8 +1146,9 @@ void sdlPresentImmediately(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    const PixelRect whole = {0, 0, a_window.getWidth(), a_window.getHeight()};
-    view->m_pending = clipRect(unionRect(view->m_pending, a_window.m_tracksChanges ? a_window.m_changed : whole), whole);
+    addPending(*view, a_window);
     a_window.m_changed = PixelRect();
+    a_window.m_changedBoxes.clear();
+    a_window.m_changedBoxesOverflow = false;
     presentNow(*view, displaySlotAt(SDL_GetPerformanceCounter()));
 }
