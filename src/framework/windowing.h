@@ -1,7 +1,7 @@
 // The application and window framework: one process-wide Application that runs the
 // platform's event loop, and Windows drawn entirely in software into a back buffer of
 // 32-bit pixels that is presented on every frame. The platform reaches a window only
-// through the dispatch functions of platform/platform.h; nothing here is platform code.
+// through the dispatch functions of binding/platform.h; nothing here is platform code.
 // A window may say which part of the back buffer its drawing changed (m_tracksChanges,
 // markChanged); flush then presents only that part, or nothing. A window that does not
 // say has its whole back buffer presented on every flush.
