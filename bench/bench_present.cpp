@@ -1,13 +1,15 @@
 // Cost of one present through the SDL binding under a real X server (run it with DISPLAY
 // at an Xvfb: scripts/measure.sh does): the whole 480 x 650 frame, and a small rectangle
-// the size the idle sparkle changes, beside a memcpy of the back buffer. The X server's
-// share is included: SDL waits for it to take each image.
+// the size the idle sparkle changes, and the boxes of a cascade frame (beside a raw
+// shared-memory put of the same boxes, present_floor.cpp), all beside a memcpy of the
+// back buffer. The X server's share is included: SDL waits for it to take each image.
 #include <benchmark/benchmark.h>
 
 #include "bench_baseline.h"
 
 #include <vector>
 
+#include "cascade_boxes.h"
 #include "sdl_present.h"
 #include "windowing.h"
 
@@ -70,6 +72,27 @@ void BM_PresentSmallRect(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_PresentSmallRect);
+
+// A cascade frame's boxes presented through the binding: converted into the window's
+// surface and shown, each on its own.
+void BM_PresentCascadeBoxes(benchmark::State& a_state)
+{
+    BenchWindow* w = window();
+    if (!w)
+    {
+        a_state.SkipWithError("no display: run under an X server");
+        return;
+    }
+    w->m_tracksChanges = true;
+    for (auto _ : a_state)
+    {
+        for (const CascadeBox& box : c_cascadeBoxes)
+            w->markChanged({box.x, box.y, box.width, box.height});
+        sdlPresentImmediately(*w);
+    }
+}
+BENCHMARK(BM_PresentCascadeBoxes);
+
 
 }  // namespace
 
