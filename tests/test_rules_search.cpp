@@ -324,6 +324,18 @@ TEST(RulesSearch, SimulatedGamesPlayAsDrawnOnesWithoutTilesOrLines)
                         EXPECT_TRUE(sameSwaps(known, swaps)) << "move " << move;
                         if (swaps.empty())
                             break;
+                        // A neighbour pair that is no legal swap is refused, either way round.
+                        for (int x = 0; x + 1 < game.width(); ++x)
+                        {
+                            const BoardSwap pair{x, move % game.height(), x + 1, move % game.height()};
+                            if (std::none_of(swaps.begin(), swaps.end(), [&](const BoardSwap& s) {
+                                    return s.x1 == pair.x1 && s.y1 == pair.y1 && s.x2 == pair.x2 && s.y2 == pair.y2;
+                                }))
+                            {
+                                EXPECT_FALSE(swapTiles(game, pair.x2, pair.y2, pair.x1, pair.y1)) << "move " << move;
+                                break;
+                            }
+                        }
                         const BoardSwap& swap = swaps[size_t(move * 7) % swaps.size()];
                         MoveResult result = playMove(
                             game, swap.x1, swap.y1, swap.x2, swap.y2,

@@ -103,6 +103,21 @@ bool fitsAt(const Board& a_board, const PatternColumns& a_columns, int a_boardX,
     return true;
 }
 
+// Whether the exchange of the two cells, either way round, is one of a_swaps (the legal
+// swaps, each with its left or upper cell first): the answer canSwapTiles gives.
+bool isKnownSwap(const std::vector<BoardSwap>& a_swaps, int a_x1, int a_y1, int a_x2, int a_y2)
+{
+    if (a_x2 < a_x1 || (a_x2 == a_x1 && a_y2 < a_y1))
+    {
+        std::swap(a_x1, a_x2);
+        std::swap(a_y1, a_y2);
+    }
+    for (const BoardSwap& swap : a_swaps)
+        if (swap.x1 == a_x1 && swap.y1 == a_y1 && swap.x2 == a_x2 && swap.y2 == a_y2)
+            return true;
+    return false;
+}
+
 // The tile list follows the board, except in a simulated game, which never draws it.
 void refreshTiles(Game& a_game)
 {
@@ -237,9 +252,16 @@ void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2)
 
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2)
 {
-    a_game.m_legalSwapsKnown = false;
     Board& board = a_game.m_board;
-    if (!(a_game.m_simulated ? canSwapTilesQuietly(board, x1, y1, x2, y2) : canSwapTiles(board, x1, y1, x2, y2)))
+    bool allowed = false;
+    if (a_game.m_simulated && a_game.m_legalSwapsKnown)
+        allowed = isKnownSwap(a_game.m_legalSwaps, x1, y1, x2, y2);
+    else if (a_game.m_simulated)
+        allowed = canSwapTilesQuietly(board, x1, y1, x2, y2);
+    else
+        allowed = canSwapTiles(board, x1, y1, x2, y2);
+    a_game.m_legalSwapsKnown = false;
+    if (!allowed)
         return false;
     int w = board.m_width;
     swapTile(a_game, y1 * w + x1, y2 * w + x2, x1, y1, x2, y2);
