@@ -366,13 +366,17 @@ printf 'XXX\n---\n' >stale/tools/patterns.txt
 
 # Workers end with their parent, and a worker that dies or stops ends the run at once.
 slow=(--db "$db" --games 100000 --persona search --budget 2000 --jobs 2)
-workersOf() { pgrep -P "$1" | tr '\n' ' '; }
+# The workers of a run, once it has started them (up to 10 s on a loaded machine).
+workersOf() {
+    local i
+    for i in $(seq 100); do pgrep -P "$1" >/dev/null && break; sleep 0.1; done
+    pgrep -P "$1" | tr '\n' ' '
+}
 # A dead worker may stay a zombie where nothing reaps orphans (pid 1 of a container).
 alive() { local state; state=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$state" ] && [ "${state:0:1}" != Z ]; }
 for signal in TERM INT KILL; do
     "$playtest" "${slow[@]}" >/dev/null 2>&1 &
     parent=$!
-    sleep 0.5
     workers=$(workersOf $parent)
     [ -n "$workers" ] || fail "no workers seen for the $signal case"
     kill -$signal $parent
@@ -383,8 +387,7 @@ done
 for signal in KILL STOP; do
     "$playtest" "${slow[@]}" >/dev/null 2>worker.err &
     parent=$!
-    sleep 0.5
-    first=$(pgrep -P $parent | head -1)
+    first=$(workersOf $parent | cut -d' ' -f1)
     start=$(date +%s%N)
     kill -$signal "$first"
     wait $parent
@@ -392,7 +395,7 @@ for signal in KILL STOP; do
     took=$((($(date +%s%N) - start) / 1000000))
     [ $status -eq 1 ] || fail "a worker's SIG$signal: status $status"
     [ $took -lt 2000 ] || fail "a worker's SIG$signal noticed only after $took ms"
-    grep -q "^playtest: worker [0-9] of 2 (process $first) " worker.err || fail "a worker's SIG$signal: $(cat worker.err)"
+    grep -qE "^playtest: worker [0-9]+ of [0-9]+ \(process $first\) " worker.err || fail "a worker's SIG$signal: $(cat worker.err)"
 done
 
 ls | grep -qE '\.(json|csv|html)\.[A-Za-z0-9]{6}$' && fail "a temporary file was left behind"
