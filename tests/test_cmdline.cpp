@@ -488,7 +488,9 @@ TEST(CommandLine, TwoRunsDealTheSameFirstBoardUnlessFreshDealIsOn)
         {
             TempWorkDir dir(TempWorkDir::WithGameFiles);
             if (fresh)
+            {
                 ASSERT_TRUE(writeFile("settings.txt", "freshDeal = 1\n"));
+            }
             GameProcess game;
             ASSERT_TRUE(startGame(game, {"8", "6"}));
             const std::string dealt = "hasMoveAvailable returned true\n";

@@ -586,20 +586,24 @@ TEST(SaveRecord, LeftoversOfInterruptedWritesAreRemovedUnderTheLock)
         bool removed;
     };
     const Case cases[] = {
-        {"save.txt.AbC123", saveBytes(12, "Ann"), true},
-        {"save.txt.q9Z8y7", "", true},
-        {"save.txt.backup", "my own copy, not a save file\n", false},
-        {"save.txt.Ab12", saveBytes(12, "Ann"), false},
-        {"save.txt.Ab12Cd.old", saveBytes(12, "Ann"), false},
-        {"settings.txt.Xy12Ab", settingsBytes(Settings{2, false, false}), true},
-        {"settings.txt.notes1", "zoom = 2\nthings to do\n", false},
+        {"save.txt.partial-AbC123", saveBytes(12, "Ann"), true},
+        {"save.txt.partial-q9Z8y7", "", true},
+        {"save.txt.partial-backup", "my own copy, not a save file\n", false},
+        // A player's own copies, save files as they are, whatever their six letters.
+        {"save.txt.backup", saveBytes(12, "Ann"), false},
+        {"save.txt.AbC123", saveBytes(12, "Ann"), false},
+        {"save.txt.partial-Ab12", saveBytes(12, "Ann"), false},
+        {"save.txt.partial-Ab12Cd.old", saveBytes(12, "Ann"), false},
+        {"settings.txt.partial-Xy12Ab", settingsBytes(Settings{2, false, false}), true},
+        {"settings.txt.backup", settingsBytes(Settings{2, false, false}), false},
+        {"settings.txt.partial-notes1", "zoom = 2\nthings to do\n", false},
     };
     GameWindow g;
     MyWindow& w = g.m_window;
     for (const Case& c : cases)
         ASSERT_TRUE(writeFile(c.name, c.bytes));
     ASSERT_TRUE(writeFile("real.txt", saveBytes(1, "")));
-    fs::create_symlink("real.txt", "save.txt.Link12");
+    fs::create_symlink("real.txt", "save.txt.partial-Link12");
     captureStdout([&] {
         w.newGame();
         toggleMute(w);
@@ -608,7 +612,7 @@ TEST(SaveRecord, LeftoversOfInterruptedWritesAreRemovedUnderTheLock)
     {
         EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
     }
-    EXPECT_TRUE(fs::is_symlink("save.txt.Link12")) << "a link is never a leftover";
+    EXPECT_TRUE(fs::is_symlink("save.txt.partial-Link12")) << "a link is never a leftover";
 }
 
 TEST(SaveRecord, SettingsChangedByTwoCopiesBothSurvive)

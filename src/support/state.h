@@ -12,7 +12,7 @@
 // and a file larger than c_recordFileLimit (paths.h) is not read.
 // Limits: saving writes exactly the state it is given; keeping the higher record of two
 // processes, and judging a file before it is replaced, is the caller's (it holds the lock).
-// A process killed mid-save leaves its temporary file (save.txt.XXXXXX) behind.
+// A process killed mid-save leaves its temporary file (save.txt.partial-XXXXXX) behind.
 #pragma once
 
 #include <fstream>

@@ -46,7 +46,7 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
 
 // Replaces the file a_path names (for a symbolic link, the link's final target, so the link
 // stays a link) with a_bytes. They go to a new file of a unique name (a_path's target +
-// ".XXXXXX") created exclusively in the target's folder, synced to the disk, renamed over
+// ".partial-" and six letters or digits) created exclusively in the target's folder, synced to the disk, renamed over
 // the target, and the folder is synced. False, with the target as it was and a_reason set,
 // when the target is not a regular file that may be written, a link leads to no file or to
 // another user's file, or any step fails. A new file gets the usual permissions, a replaced
@@ -59,7 +59,8 @@ inline bool replaceFile(const char* a_path, const std::string& a_bytes)
     return replaceFile(a_path, a_bytes, reason);
 }
 
-// Removes what interrupted replacements of a_path left (a_path's target + ".XXXXXX"): only
+// Removes what interrupted replacements of a_path left (a_path's target + ".partial-" and
+// six letters or digits; a player's "save.txt.backup" is never one): only
 // regular files of this process's user with one link, no larger than a_limit, whose bytes
 // a_ours accepts. For a caller that holds the lock under which every replacement is made.
 void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours)(const std::string& a_bytes));

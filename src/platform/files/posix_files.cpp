@@ -21,8 +21,11 @@ namespace
 const int c_maxLinks = 40;
 // The lock is tried this far apart while a caller waits for it.
 const useconds_t c_lockRetryMicroseconds = 1000;
-// The unique part mkstemp puts at the end of a temporary's name.
-const char* const c_uniqueSuffix = ".XXXXXX";
+// What a temporary's name adds to its target's: a marker no name a player gives a copy of
+// a file is likely to have, so that only our leftovers are taken for leftovers, then the
+// unique part mkstemp fills in.
+const char* const c_temporaryMarker = ".partial-";
+const char* const c_uniqueSuffix = ".partial-XXXXXX";
 const int c_maxAsideNumber = 1000;
 
 std::string folderOf(const std::string& a_path)
@@ -187,7 +190,7 @@ std::string nameOf(const std::string& a_path)
 // The characters mkstemp fills its template with.
 bool isUniqueSuffix(const char* a_text)
 {
-    if (strlen(a_text) != strlen(c_uniqueSuffix) - 1)
+    if (strlen(a_text) != strlen(c_uniqueSuffix) - strlen(c_temporaryMarker))
         return false;
     for (const char* at = a_text; *at; ++at)
         if (!((*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z') || (*at >= '0' && *at <= '9')))
@@ -319,7 +322,7 @@ void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours
     if (!resolveLinks(a_path, target))
         return;
     const std::string folder = folderOf(target);
-    const std::string prefix = nameOf(target) + ".";
+    const std::string prefix = nameOf(target) + c_temporaryMarker;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return;

@@ -18,7 +18,10 @@ const int c_moveAttempts = 50;
 const DWORD c_moveRetryMilliseconds = 10;
 const int c_maxAsideNumber = 1000;
 const int c_temporaryAttempts = 100;
-// The unique part of a temporary's name: a dot and this many letters or digits.
+// What a temporary's name adds to its target's: a marker no name a player gives a copy of a
+// file is likely to have, so that only our leftovers are taken for leftovers, then this
+// many letters or digits.
+const wchar_t* const c_temporaryMarker = L".partial-";
 const size_t c_uniqueLength = 6;
 // Every handle lets others read, write, rename and delete the file, as POSIX does.
 const DWORD c_shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -222,8 +225,8 @@ bool isUniqueSuffix(const std::wstring& a_text)
     return true;
 }
 
-// a_base + "." + six letters or digits that no file has, created exclusively and open for
-// writing.
+// a_base + c_temporaryMarker + six letters or digits that no file has, created exclusively
+// and open for writing.
 HANDLE createUnique(const std::wstring& a_base, std::wstring& a_name, std::string& a_reason, DWORD a_flags = 0)
 {
     static const wchar_t s_letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -233,7 +236,7 @@ HANDLE createUnique(const std::wstring& a_base, std::wstring& a_name, std::strin
     s_state ^= (unsigned long long)now.QuadPart * 0x9e3779b97f4a7c15ull ^ GetCurrentProcessId();
     for (int attempt = 0; attempt < c_temporaryAttempts; ++attempt)
     {
-        std::wstring suffix = L".";
+        std::wstring suffix = c_temporaryMarker;
         for (size_t i = 0; i < c_uniqueLength; ++i)
         {
             s_state = s_state * 6364136223846793005ull + 1442695040888963407ull;
@@ -428,7 +431,7 @@ void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours
     if (facts != INVALID_HANDLE_VALUE)
         CloseHandle(facts);
     const std::wstring folder = folderOf(target);
-    const std::wstring prefix = nameOf(target) + L".";
+    const std::wstring prefix = nameOf(target) + c_temporaryMarker;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
