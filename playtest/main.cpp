@@ -123,6 +123,13 @@ bool samePatterns(const Results& a_a, const Results& a_b)
     return true;
 }
 
+// On standard error, so that the summary and every output stay what they are.
+void warnAboutRules(const Results& a_results)
+{
+    for (const std::string& warning : rulesWarnings(a_results))
+        fprintf(stderr, "playtest: warning: %s\n", warning.c_str());
+}
+
 int merge(const Options& a_options)
 {
     std::string error;
@@ -165,6 +172,7 @@ int merge(const Options& a_options)
     merged.m_settings.m_shards = 1;
     fputs(formatSummary(merged).c_str(), stdout);
     fflush(stdout);
+    warnAboutRules(merged);
     return writeOutputs(a_options, merged);
 }
 
@@ -300,5 +308,6 @@ int main(int a_argc, char** a_argv)
         fprintf(stderr, "playtest: %s\n", note.c_str());
     fputs(formatSummary(results).c_str(), stdout);
     fflush(stdout);
+    warnAboutRules(results);
     return writeOutputs(options, results);
 }

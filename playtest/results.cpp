@@ -546,6 +546,29 @@ std::string comparisonHtml(const Results& a_results, const std::vector<PersonaCo
 
 }  // namespace
 
+std::vector<std::string> rulesWarnings(const Results& a_results)
+{
+    std::vector<std::string> warnings;
+    const Figures figures = computeFigures(a_results);
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+        for (const PersonaSummary& summary : figures.m_summaries[r])
+        {
+            const std::string who = a_results.m_ruleSets[r].m_path + ", " + summary.m_persona + ": ";
+            int64_t swaps = 0;
+            for (int64_t moves : summary.m_depths)
+                swaps += moves;
+            const int64_t unmatched = summary.m_depths.empty() ? 0 : summary.m_depths[0];
+            if (swaps > 0 && unmatched * 2 > swaps)
+                warnings.push_back(who + format("%lld of %lld accepted swaps (%s %%) matched no pattern",
+                                                (long long)unmatched, (long long)swaps,
+                                                number(100.0 * double(unmatched) / double(swaps), 1).c_str()));
+            if (summary.m_games > 0 && summary.m_cap * 2 > summary.m_games)
+                warnings.push_back(who + format("%i of %i games ran into the cap of %i moves", summary.m_cap,
+                                                summary.m_games, a_results.m_settings.m_maxMoves));
+        }
+    return warnings;
+}
+
 std::string formatSummary(const Results& a_results)
 {
     const PlaytestSettings& s = a_results.m_settings;

@@ -17,6 +17,9 @@ struct Results
 };
 
 std::string formatSummary(const Results& a_results);
+// The rule sets' faults a run shows, one line each: a persona whose accepted swaps mostly
+// matched no pattern, or whose games mostly ran into the move cap. Empty when none.
+std::vector<std::string> rulesWarnings(const Results& a_results);
 std::string formatCsv(const Results& a_results);
 std::string formatJson(const Results& a_results);
 std::string formatHtml(const Results& a_results);

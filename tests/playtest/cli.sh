@@ -348,6 +348,16 @@ printf 'XXXX.\n--- four in a row\nXXX..\n--- three in a row\nX....\nX....\nX....
     fail "--sheet exited $?"
 grep -q 'three in a row #1' sheet.out || fail "--sheet does not name the patterns: $(head -c 300 sheet.out)"
 [ -s sheet.err ] && fail "--sheet of a sound sheet printed: $(cat sheet.err)"
+# A sheet whose only pattern is a line of five: nearly every accepted swap matches nothing and
+# the boards never change, so every game runs into the cap; both are said on stderr, and the
+# summary is what it would be without them.
+printf 'XXXXX\n--- five in a row\n' >five.txt
+"$playtest" --sheet five.txt --games 3 --persona random --max-moves 20 >five.out 2>five.err ||
+    fail "--sheet five.txt exited $?"
+grep -q '^playtest: warning: five.txt, random: [0-9]* of [0-9]* accepted swaps (.* %) matched no pattern$' five.err ||
+    fail "no warning about swaps that matched no pattern: $(cat five.err)"
+grep -q '^playtest: warning: five.txt, random: 3 of 3 games ran into the cap of 20 moves$' five.err ||
+    fail "no warning about games that ran into the cap: $(cat five.err)"
 printf 'OOO..\n-- two\n---\n' >broken.txt
 "$playtest" --sheet broken.txt --games 3 >/dev/null 2>broken.err
 [ $? -eq 2 ] || fail "--sheet of a broken sheet was not refused with status 2"
