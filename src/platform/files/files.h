@@ -44,6 +44,10 @@ bool fileFacts(const char* a_path, FileFacts& a_facts, std::string& a_reason);
 // a_limit ("larger than N bytes"), or not readable.
 bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, std::string& a_reason);
 
+// Reads the first a_count bytes of a regular file (all of a shorter one) into a_bytes, with
+// the same refusals as readRegularFile but none for the size.
+bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std::string& a_reason);
+
 // Replaces the file a_path names (for a symbolic link, the link's final target, so the link
 // stays a link) with a_bytes. They go to a new file of a unique name (a_path's target +
 // ".partial-" and six letters or digits) created exclusively in the target's folder, synced to the disk, renamed over

@@ -246,6 +246,34 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
     return ok;
 }
 
+bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std::string& a_reason)
+{
+    int fd = openRegular(a_path, O_RDONLY, a_reason);
+    if (fd < 0)
+        return false;
+    std::string bytes(a_count, '\0');
+    size_t done = 0;
+    while (done < a_count)
+    {
+        ssize_t got = read(fd, &bytes[done], a_count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            a_reason = strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += size_t(got);
+    }
+    close(fd);
+    bytes.resize(done);
+    a_bytes.swap(bytes);
+    return true;
+}
+
 bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
 {
     std::string target;

@@ -350,6 +350,37 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
     return ok;
 }
 
+bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std::string& a_reason)
+{
+    if (fileKind(a_path) == FileKind::Other)
+    {
+        a_reason = "not a regular file";
+        return false;
+    }
+    HANDLE handle = openRegular(wide(a_path), GENERIC_READ, OPEN_EXISTING, a_reason);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    std::string bytes(a_count, '\0');
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < a_count)
+    {
+        DWORD got = 0;
+        ok = ReadFile(handle, &bytes[done], DWORD(std::min<size_t>(a_count - done, 1 << 20)), &got, nullptr) != 0;
+        if (!ok)
+            a_reason = lastError();
+        else if (got == 0)
+            break;
+        done += got;
+    }
+    CloseHandle(handle);
+    if (!ok)
+        return false;
+    bytes.resize(done);
+    a_bytes.swap(bytes);
+    return true;
+}
+
 bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
 {
     const std::wstring path = wide(a_path);
