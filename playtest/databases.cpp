@@ -13,6 +13,7 @@
 #include "quiet.h"
 #include "ruledb.h"
 #include "sha256.h"
+#include "workers.h"
 
 namespace
 {
@@ -29,25 +30,6 @@ void nameThePatterns(const SheetLooks& a_looks, RuleSet& a_ruleSet)
         const PatternLook* look = findLook(a_looks, pattern.m_id);
         a_ruleSet.m_names.push_back(look ? look->m_name : std::string());
     }
-}
-
-// The text a_write printed into a memory stream.
-template <typename Write>
-std::string printed(Write a_write, int& a_status)
-{
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    if (!stream)
-    {
-        a_status = -1;
-        return std::string();
-    }
-    a_status = a_write(stream);
-    fclose(stream);
-    std::string text(buffer, size);
-    free(buffer);
-    return text;
 }
 
 std::vector<std::string> splitLines(const std::string& a_text)
@@ -136,7 +118,7 @@ bool buildRuleSetFromSheet(const std::string& a_sheet, RuleSet& a_ruleSet, std::
     if (!readSheetFile(a_sheet, text, a_error))
         return false;
     int status = 0;
-    const std::string messages = printed(
+    const std::string messages = printedText(
         [&](FILE* a_stream) {
             std::istringstream in(text);
             return checkPatternSheet(in, a_sheet.c_str(), a_stream, false);
@@ -148,9 +130,9 @@ bool buildRuleSetFromSheet(const std::string& a_sheet, RuleSet& a_ruleSet, std::
         a_error = a_sheet + " holds the mistakes above; nothing is played";
         return false;
     }
-    const std::string listingText = printed(
+    const std::string listingText = printedText(
         [&](FILE* a_stream) {
-            FILE* input = fmemopen(&text[0], text.size(), "r");
+            FILE* input = readingStream(text);
             if (!input)
                 return -1;
             int compiled = compilePatterns(input, a_stream);

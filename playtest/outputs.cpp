@@ -1,7 +1,5 @@
 #include "outputs.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "files.h"
+#include "workers.h"
 
 namespace
 {
@@ -35,9 +34,15 @@ std::string absoluteName(const std::string& a_path)
 
 bool sameFileOrName(const std::string& a_first, const std::string& a_second)
 {
-    struct stat first, second;
-    if (stat(a_first.c_str(), &first) == 0 && stat(a_second.c_str(), &second) == 0)
-        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    // The system's identity of two existing files (on Windows stat gives none).
+    const std::filesystem::path first = std::filesystem::u8path(a_first), second = std::filesystem::u8path(a_second);
+    std::error_code error;
+    if (std::filesystem::exists(first, error) && std::filesystem::exists(second, error))
+    {
+        const bool same = std::filesystem::equivalent(first, second, error);
+        if (!error)
+            return same;
+    }
     return absoluteName(a_first) == absoluteName(a_second);
 }
 
@@ -50,15 +55,8 @@ bool looksLikeOutput(const std::string& a_path)
         return false;
     if (facts.m_size == 0)
         return true;
-    int fd = open(a_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (!readFileStart(a_path.c_str(), c_startBytes, start, reason) || start.empty())
         return false;
-    char bytes[c_startBytes];
-    ssize_t got = read(fd, bytes, sizeof bytes);
-    close(fd);
-    if (got <= 0)
-        return false;
-    start.assign(bytes, size_t(got));
     for (const char* known : c_outputStarts)
         if (start.compare(0, strlen(known), known) == 0)
             return true;
@@ -90,7 +88,8 @@ bool writable(const std::string& a_path, std::string& a_reason)
     const int descriptor = ownDescriptor(a_path);
     if (descriptor >= 0)
         return fstat(descriptor, &info) == 0 || (a_reason = "not open", false);
-    const bool link = lstat(a_path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    std::error_code unknown;
+    const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(std::filesystem::u8path(a_path), unknown));
     if (stat(a_path.c_str(), &info) == 0)
     {
         if (S_ISCHR(info.st_mode))
@@ -98,7 +97,7 @@ bool writable(const std::string& a_path, std::string& a_reason)
         if (S_ISFIFO(info.st_mode))
         {
             // Opened without waiting: with no reader the run would end blocked on it.
-            int fd = open(a_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+            int fd = openDevice(a_path.c_str(), true);
             if (fd < 0)
                 return a_reason = errno == ENXIO ? "a FIFO no program reads" : strerror(errno), false;
             close(fd);
@@ -174,17 +173,13 @@ bool checkOutputs(const std::vector<OutputFile>& a_outputs, const std::vector<In
 bool writeOutput(const std::string& a_path, const std::string& a_text, std::string& a_error)
 {
     // An interrupt waits until the file is whole, so no temporary is ever left half written.
-    sigset_t block, saved;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigprocmask(SIG_BLOCK, &block, &saved);
+    holdInterrupts(true);
     bool ok = true;
     std::string reason;
     const int descriptor = ownDescriptor(a_path);
     if (descriptor >= 0 || isDeviceOrFifo(a_path))
     {
-        int fd = descriptor >= 0 ? dup(descriptor) : open(a_path.c_str(), O_WRONLY | O_NOCTTY);
+        int fd = descriptor >= 0 ? dup(descriptor) : openDevice(a_path.c_str(), false);
         ok = fd >= 0;
         for (size_t done = 0; ok && done < a_text.size();)
         {
@@ -201,7 +196,7 @@ bool writeOutput(const std::string& a_path, const std::string& a_text, std::stri
     }
     else
         ok = replaceFile(a_path.c_str(), a_text, reason);
-    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    holdInterrupts(false);
     if (!ok)
         a_error = "cannot write " + a_path + ": " + reason;
     return ok;

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
-// Runs a_call with file descriptor a_fd (standard output or error) sent to /dev/null, and
+#include "workers.h"
+
+// Runs a_call with file descriptor a_fd (standard output or error) sent to the null device, and
 // returns what it returns.
 template <typename F>
 auto silenced(int a_fd, F a_call)
@@ -15,7 +17,7 @@ auto silenced(int a_fd, F a_call)
     FILE* stream = a_fd == STDOUT_FILENO ? stdout : stderr;
     fflush(stream);
     int saved = dup(a_fd);
-    int null = open("/dev/null", O_WRONLY);
+    int null = open(c_nullDevice, O_WRONLY);
     if (null >= 0)
     {
         dup2(null, a_fd);

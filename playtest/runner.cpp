@@ -1,28 +1,15 @@
 #include "runner.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <thread>
 
 #include "personas.h"
 #include "play.h"
+#include "workers.h"
 
 namespace
 {
@@ -97,43 +84,16 @@ struct Shared
     std::atomic<int64_t> m_done;
 };
 
-// Set by SIGINT or SIGTERM while the workers play: the parent ends them and then itself.
-volatile sig_atomic_t s_stopSignal = 0;
-
-void noteStop(int a_signal)
-{
-    s_stopSignal = a_signal;
-}
-
 void workerLoop(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, const std::vector<Job>& a_jobs,
-                Shared* a_shared, int64_t* a_slots, size_t a_stride, pid_t a_parent)
+                Shared* a_shared, int64_t* a_slots, size_t a_stride)
 {
-    // A worker never outlives its parent: the system ends it when the parent dies (where it
-    // can), and it looks for itself before every game.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-#ifdef __linux__
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    if (getppid() != a_parent)
-        _exit(1);
-    // The rules' diagnostics are not playtest's output.
-    fflush(stdout);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0)
-    {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    static char s_buffer[1 << 16];
-    setvbuf(stdout, s_buffer, _IOFBF, sizeof s_buffer);
     Session session;
     initSession(session, a_ruleSets, a_settings);
     GameRecord record;
     while (true)
     {
         int64_t next = a_shared->m_next.fetch_add(1);
-        if (next >= int64_t(a_jobs.size()) || getppid() != a_parent)
+        if (next >= int64_t(a_jobs.size()) || !workerGoesOn())
             break;
         const Job& job = a_jobs[size_t(next)];
         playGame(session, a_settings, job.m_ruleSet, job.m_persona, job.m_game, record, nullptr);
@@ -271,16 +231,6 @@ void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_rule
     a_record.m_cap = true;
 }
 
-int usableCores()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-#endif
-    return int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-}
-
 int workerCount(int a_requested)
 {
     const int cores = usableCores();
@@ -307,27 +257,6 @@ uint64_t runMemoryBytes(const std::vector<RuleSet>& a_ruleSets, const PlaytestSe
     return rows * perRow;
 }
 
-uint64_t availableMemoryBytes()
-{
-    uint64_t available = 0;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kilobytes = 0;
-    std::string unit;
-    while (meminfo >> key >> kilobytes >> unit)
-        if (key == "MemAvailable:")
-            available = kilobytes * 1024;
-    if (available == 0)
-        available = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA})
-    {
-        struct rlimit limit;
-        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            available = std::min(available, uint64_t(limit.rlim_cur));
-    }
-    return available;
-}
-
 bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_settings, int a_jobs,
               std::vector<GameRecord>& a_records, std::string& a_error, int a_firstGame)
 {
@@ -345,8 +274,8 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_
         patterns = std::max(patterns, ruleSet.m_gameDB.m_patterns.size());
     size_t stride = recordStride(patterns);
     size_t bytes = sizeof(Shared) + jobs.size() * stride * sizeof(int64_t);
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED)
+    void* memory = sharedMemory(bytes);
+    if (!memory)
     {
         a_error = "cannot map memory for the results";
         return false;
@@ -355,110 +284,16 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_
     int64_t* slots = reinterpret_cast<int64_t*>(static_cast<char*>(memory) + sizeof(Shared));
 
     int workers = std::max(1, std::min(a_jobs, int(jobs.size())));
-    std::vector<pid_t> children;
-    const pid_t parent = getpid();
-    struct sigaction stop = {}, oldInterrupt = {}, oldTerminate = {};
-    stop.sa_handler = noteStop;
-    sigemptyset(&stop.sa_mask);
-    s_stopSignal = 0;
-    sigaction(SIGINT, &stop, &oldInterrupt);
-    sigaction(SIGTERM, &stop, &oldTerminate);
-    fflush(stdout);
-    fflush(stderr);
-    for (int w = 0; w < workers && !s_stopSignal; ++w)
-    {
-        pid_t pid = fork();
-        if (pid == 0)
-        {
-            workerLoop(a_ruleSets, a_settings, jobs, shared, slots, stride, parent);
-            fflush(stdout);
-            _exit(0);
-        }
-        if (pid < 0)
-        {
-            a_error = "cannot start a worker process: " + std::string(strerror(errno));
-            break;
-        }
-        children.push_back(pid);
-    }
-
-    // The workers are watched together, so the first that dies or stops ends the run at once.
-    const auto stopAll = [&](const std::vector<bool>& a_finished) {
-        for (size_t o = 0; o < children.size(); ++o)
-            if (!a_finished[o])
-                kill(children[o], SIGKILL);
-    };
-    const auto named = [&](size_t a_worker) {
-        return "worker " + std::to_string(a_worker + 1) + " of " + std::to_string(children.size()) + " (process " +
-               std::to_string(children[a_worker]) + ")";
-    };
-    bool progress = isatty(STDERR_FILENO) && a_error.empty();
-    auto start = std::chrono::steady_clock::now();
-    auto drawn = start;
-    size_t running = children.size();
-    std::vector<bool> finished(children.size(), false);
-    if (!a_error.empty())
-        stopAll(finished);
-    bool stopping = !a_error.empty();
-    while (running > 0)
-    {
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, WNOHANG | WUNTRACED);
-        const size_t c = size_t(std::find(children.begin(), children.end(), pid) - children.begin());
-        if (pid > 0 && c < children.size())
-        {
-            if (WIFSTOPPED(status))
-            {
-                if (a_error.empty())
-                    a_error = named(c) + " was stopped by signal " + std::to_string(WSTOPSIG(status)) +
-                              "; the run is ended";
-            }
-            else
-            {
-                finished[c] = true;
-                --running;
-                if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && a_error.empty() && !stopping)
-                    a_error = named(c) +
-                              (WIFSIGNALED(status) ? " died of signal " + std::to_string(WTERMSIG(status))
-                                                   : " failed with status " + std::to_string(WEXITSTATUS(status))) +
-                              "; the run is ended";
-            }
-            if ((!a_error.empty() || s_stopSignal) && !stopping)
-            {
-                // The others' games would be incomplete anyway.
-                stopping = true;
-                stopAll(finished);
-            }
-            continue;
-        }
-        if (s_stopSignal && !stopping)
-        {
-            stopping = true;
-            stopAll(finished);
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (progress && now - drawn >= std::chrono::milliseconds(200))
-        {
-            drawn = now;
-            drawProgress(shared->m_done.load(), int64_t(jobs.size()),
-                         std::chrono::duration<double>(now - start).count());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (progress)
-    {
+    const auto start = std::chrono::steady_clock::now();
+    const auto drawn = [&](bool a_last) {
         drawProgress(shared->m_done.load(), int64_t(jobs.size()),
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        fprintf(stderr, "\n");
-    }
-    sigaction(SIGINT, &oldInterrupt, nullptr);
-    sigaction(SIGTERM, &oldTerminate, nullptr);
-    if (s_stopSignal)
-    {
-        // Every worker has ended; the run ends as the signal asked.
-        munmap(memory, bytes);
-        raise(s_stopSignal);
-    }
+        if (a_last)
+            fprintf(stderr, "\n");
+    };
+    runWorkers(
+        workers, [&] { workerLoop(a_ruleSets, a_settings, jobs, shared, slots, stride); },
+        errorIsTerminal() ? std::function<void(bool)>(drawn) : std::function<void(bool)>(), a_error);
     if (a_error.empty() && shared->m_done.load() != int64_t(jobs.size()))
         a_error = "workers finished without playing every game";
 
@@ -476,6 +311,6 @@ bool runGames(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings& a_
                        a_records[(j % combinations) * games + j / combinations]);
         }
     }
-    munmap(memory, bytes);
+    releaseSharedMemory(memory, bytes);
     return a_error.empty();
 }

@@ -1,8 +1,9 @@
-// Playing the games of a run. Every game is played in a worker process of its own run:
-// the rules draw from the process-wide rand() and print their diagnostics to standard
-// output, so each worker sends its standard output to /dev/null, reseeds rand() for every
-// game (and every move, see playtest.h), and writes each finished game's row into memory
-// shared with the parent. Which worker plays which game changes nothing in the game.
+// Playing the games of a run. Every game is played in a worker of its own run (workers.h:
+// a process on POSIX systems, a thread on Windows): the rules draw from the C library's
+// rand() and print their diagnostics to standard output, so the workers' standard output
+// goes to the null device, each reseeds rand() for every game (and every move, see
+// playtest.h) and writes each finished game's row into memory shared with the run. Which
+// worker plays which game changes nothing in the game.
 #pragma once
 
 #include <string>

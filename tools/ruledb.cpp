@@ -1,6 +1,5 @@
 #include "ruledb.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.h"
 #include "patternsheet.h"
 
 namespace
@@ -172,49 +172,13 @@ bool isDrawing(const unsigned char* a_text, int a_bytes)
 bool readSheetFile(const std::string& a_path, std::string& a_text, std::string& a_error)
 {
     a_text.clear();
-    int fd = open(a_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-    {
-        a_error = a_path + ": " + strerror(errno);
-        return false;
-    }
-    struct stat status;
-    bool ok = fstat(fd, &status) == 0;
-    if (!ok)
-        a_error = a_path + ": " + strerror(errno);
-    else if (!S_ISREG(status.st_mode))
-    {
-        a_error = a_path + ": not a regular file";
-        ok = false;
-    }
-    else if (size_t(status.st_size) > c_maxSheetBytes)
-    {
-        a_error = a_path + ": larger than " + std::to_string(c_maxSheetBytes >> 20) + " MB, too large for a sheet";
-        ok = false;
-    }
-    char buffer[1 << 16];
-    while (ok)
-    {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            a_error = a_path + ": " + strerror(errno);
-            ok = false;
-        }
-        else if (got == 0)
-            break;
-        else if (a_text.size() + size_t(got) > c_maxSheetBytes)
-        {
-            a_error = a_path + ": larger than " + std::to_string(c_maxSheetBytes >> 20) + " MB, too large for a sheet";
-            ok = false;
-        }
-        else
-            a_text.append(buffer, size_t(got));
-    }
-    close(fd);
-    return ok;
+    std::string reason;
+    if (readRegularFile(a_path.c_str(), c_maxSheetBytes, a_text, reason))
+        return true;
+    if (reason.compare(0, strlen("larger than "), "larger than ") == 0)
+        reason = "larger than " + std::to_string(c_maxSheetBytes >> 20) + " MB, too large for a sheet";
+    a_error = a_path + ": " + reason;
+    return false;
 }
 
 bool parseListing(const std::vector<std::string>& a_lines, const char* a_name, Listing& a_listing,
@@ -356,11 +320,12 @@ bool writeRuleDatabase(const std::string& a_path, const Listing& a_listing, cons
         a_error = "cannot create a file beside " + a_path + ": " + strerror(errno);
         return false;
     }
-    // mkstemp makes the file private; the database is read by whoever plays.
+    close(fd);
+    // mkstemp makes the file private; the database is read by whoever plays. SQLite opens
+    // it by its name below anyway.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
+    chmod(temporary.c_str(), 0666 & ~mask);
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     if (!ok)
