@@ -26,7 +26,7 @@ configure_file(${windows_dir}/swapgrid.manifest ${windows_out}/swapgrid.manifest
 set_source_files_properties(${windows_out}/swapgrid.rc PROPERTIES
   OBJECT_DEPENDS "${windows_out}/swapgrid.ico;${windows_out}/swapgrid.manifest")
 target_sources(swapgrid PRIVATE ${windows_out}/swapgrid.rc)
-foreach(program swapgrid patterntool)
+foreach(program swapgrid patterntool playtest)
   target_sources(${program} PRIVATE ${windows_dir}/binary_streams.cpp)
 endforeach()
 # A window of its own, no console.
@@ -39,7 +39,7 @@ add_custom_target(windows_packages
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${CMAKE_BINARY_DIR}/${SWAPGRID_PACKAGE}.zip
           ${CMAKE_BINARY_DIR}/${SWAPGRID_SETUP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/data
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:swapgrid> $<TARGET_FILE:patterntool>
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:swapgrid> $<TARGET_FILE:patterntool> $<TARGET_FILE:playtest>
           ${SWAPGRID_GAMEDB} ${windows_out}/copyright.txt ${stage}/
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data ${stage}/data
   # The desktop icons are in the executable already.
@@ -47,7 +47,7 @@ add_custom_target(windows_packages
   COMMAND ${CMAKE_COMMAND} -E chdir ${windows_out}
           ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${SWAPGRID_PACKAGE}.zip --format=zip ${SWAPGRID_PACKAGE}
   COMMAND ${MAKENSIS} -V2 -NOCD ${windows_out}/installer.nsi
-  DEPENDS swapgrid patterntool ${windows_out}/swapgrid.ico
+  DEPENDS swapgrid patterntool playtest ${windows_out}/swapgrid.ico
   WORKING_DIRECTORY ${windows_out}
   VERBATIM)
 # What scripts/windows.sh prints when the packages are made.

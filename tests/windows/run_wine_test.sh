@@ -22,4 +22,4 @@ if ! SWAPGRID_GAMEDB=$gamedb "$source/scripts/windows.sh" >"$screens/windows.log
   exit 1
 fi
 exec python3 -B "$here/wine_e2e.py" "$source/build-windows" "$source/data" "$gamedb" "$screens" "$patterntool" \
-  "$source"
+  "$source" "$here/playtest-seed7.csv"

@@ -2,13 +2,15 @@
 """The Windows build under Wine, in a scratch Wine prefix and a private Xvfb.
 
     wine_e2e.py <build-windows dir> <data dir> <gameDB.db> <screenshot dir> <native patterntool>
-                <source dir>
+                <source dir> <playtest reference CSV>
 
 - The game run from a working directory laid out as the build tree's plays as on Linux
   (the end-to-end test's first game: title, slide-in, an accepted and a refused drag swap,
   New, the record in save.txt, closing the window), and plays sound through SDL's disk
   driver.
-- patterntool prints the same bytes as the native one for the shipped sheet.
+- patterntool prints the same bytes as the native one for the shipped sheet; playtest's CSV
+  for a seed equals the Windows reference committed beside this script (the C library's
+  rand() is not Linux's, so the Linux CSV differs, and the test says so).
 - The installer installs silently (/S) into the prefix, with its Start menu entry; the
   installed game keeps its record in %APPDATA%\\swapgrid, and a second run finds it; the
   uninstaller removes the game and its entry and leaves the record. The zip, unpacked
@@ -256,7 +258,7 @@ def installed_game(run, xserver, build, wine):
     status = wine.run(setup[0], "/S")
     folder = os.path.join(wine.profile, "AppData", "Local", "Programs", "swapgrid")
     # The exit status says nothing of an installer that could not run at all: the files do.
-    installed = ["swapgrid.exe", "patterntool.exe", "gameDB.db", "uninstall.exe",
+    installed = ["swapgrid.exe", "patterntool.exe", "playtest.exe", "gameDB.db", "uninstall.exe",
                  os.path.join("data", "sprites-32x32.png")]
     missing = [f for f in installed if not os.path.isfile(os.path.join(folder, f))]
     if status != 0 or missing:
@@ -329,11 +331,29 @@ def patterntool_output(build, wine, native, source):
     print("patterntool.exe printed the native patterntool's %d bytes" % len(native_out))
 
 
+def playtest_csv(build, wine, gamedb, reference, scratch):
+    csv = os.path.join(scratch, "playtest.csv")
+    # Two workers here, one for the reference: which worker plays a game changes nothing in it.
+    args = ["--db", wine_path(gamedb), "--games", "5", "--seed", "7", "--jobs", "2", "--csv", wine_path(csv)]
+    status, _ = wine.output_of(os.path.join(build, "playtest.exe"), *args)
+    if status != 0 or not os.path.isfile(csv):
+        raise Failure("playtest.exe %s exited with status %d and no CSV" % (" ".join(args), status))
+    with open(csv, "rb") as f:
+        made = f.read()
+    with open(reference, "rb") as f:
+        expected = f.read()
+    if made != expected:
+        raise Failure("playtest.exe's CSV %s differs from the Windows reference %s" % (csv, reference))
+    print("playtest.exe's CSV equals the Windows reference (Windows' rand() is not Linux's: the Linux CSV "
+          "for the same seed differs)")
+
+
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) != 8:
         print(__doc__)
         return 2
-    build, data_dir, gamedb, screens, native_patterntool, source = [os.path.abspath(a) for a in sys.argv[1:]]
+    build, data_dir, gamedb, screens, native_patterntool, source, reference = [os.path.abspath(a)
+                                                                               for a in sys.argv[1:]]
     scratch = tempfile.mkdtemp(prefix="swapgrid-wine-")
     wine = None
     run = None
@@ -347,6 +367,7 @@ def main():
             installed_game(run, xserver, build, wine)
             unpacked_zip(run, xserver, build, wine)
             patterntool_output(build, wine, native_patterntool, source)
+            playtest_csv(build, wine, gamedb, reference, scratch)
     except Failure as failure:
         print("FAILED:", failure)
         if run and run.last:
