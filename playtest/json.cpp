@@ -15,6 +15,11 @@ struct Parser
     const char* m_p;
     const char* m_end;
     std::string m_error;
+    // The top-level member whose array items go to m_item one by one instead of into the tree.
+    const char* m_streamed = nullptr;
+    JsonItemReader m_item = nullptr;
+    void* m_context = nullptr;
+    bool m_stopped = false;  // m_item refused an item
 };
 
 void skipSpace(Parser& a_p)
@@ -166,6 +171,44 @@ bool parseNumber(Parser& a_p, JsonValue& a_value)
     return true;
 }
 
+bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth);
+
+// The items of an array, each handed on as soon as it is read and then dropped.
+bool streamArray(Parser& a_p, JsonValue& a_value)
+{
+    a_value.m_kind = JsonValue::Array;
+    ++a_p.m_p;
+    skipSpace(a_p);
+    if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
+    {
+        ++a_p.m_p;
+        return true;
+    }
+    while (true)
+    {
+        JsonValue item;
+        if (!parseValue(a_p, item, 2))
+            return false;
+        if (!a_p.m_item(item, a_p.m_context))
+        {
+            a_p.m_stopped = true;
+            return fail(a_p, "item refused");
+        }
+        skipSpace(a_p);
+        if (a_p.m_p < a_p.m_end && *a_p.m_p == ',')
+        {
+            ++a_p.m_p;
+            continue;
+        }
+        if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
+        {
+            ++a_p.m_p;
+            return true;
+        }
+        return fail(a_p, "expected ',' or ']'");
+    }
+}
+
 bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth)
 {
     if (a_depth > c_maxDepth)
@@ -196,7 +239,13 @@ bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth)
             if (a_p.m_p >= a_p.m_end || *a_p.m_p != ':')
                 return fail(a_p, "expected ':'");
             ++a_p.m_p;
-            if (!parseValue(a_p, member.second, a_depth + 1))
+            skipSpace(a_p);
+            // Only the member's first occurrence streams, the one find() would answer.
+            bool stream = a_depth == 0 && a_p.m_streamed && member.first == a_p.m_streamed &&
+                          a_p.m_p < a_p.m_end && *a_p.m_p == '[';
+            if (stream)
+                a_p.m_streamed = nullptr;
+            if (!(stream ? streamArray(a_p, member.second) : parseValue(a_p, member.second, a_depth + 1)))
                 return false;
             a_value.m_members.push_back(std::move(member));
             skipSpace(a_p);
@@ -270,7 +319,16 @@ const JsonValue* JsonValue::find(const char* a_name) const
 
 bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_error)
 {
+    return parseJsonStreaming(a_text, nullptr, nullptr, nullptr, a_value, a_error);
+}
+
+bool parseJsonStreaming(const std::string& a_text, const char* a_streamed, JsonItemReader a_item, void* a_context,
+                        JsonValue& a_value, std::string& a_error)
+{
     Parser p{a_text.data(), a_text.data() + a_text.size(), {}};
+    p.m_streamed = a_item ? a_streamed : nullptr;
+    p.m_item = a_item;
+    p.m_context = a_context;
     JsonValue value;
     bool ok = parseValue(p, value, 0);
     if (ok)
@@ -281,7 +339,7 @@ bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_err
     }
     if (!ok)
     {
-        a_error = p.m_error + " at byte " + std::to_string(p.m_p - a_text.data());
+        a_error = p.m_stopped ? std::string() : p.m_error + " at byte " + std::to_string(p.m_p - a_text.data());
         return false;
     }
     a_value = std::move(value);

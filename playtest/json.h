@@ -35,5 +35,13 @@ struct JsonValue
 
 // Parses the whole text; false with a short reason when it is not one JSON value.
 bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_error);
+
+// Takes one array item; false stops the parse (the reader keeps its own reason).
+typedef bool (*JsonItemReader)(const JsonValue& a_item, void* a_context);
+// As parseJson, but the items of the top-level object's array member a_streamed go to a_item
+// one by one as they are read, and that member is left an empty array: a long list costs
+// one item's tree at a time. When a_item stops the parse, false with a_error empty.
+bool parseJsonStreaming(const std::string& a_text, const char* a_streamed, JsonItemReader a_item, void* a_context,
+                        JsonValue& a_value, std::string& a_error);
 // The text as a quoted JSON string.
 std::string jsonQuote(const std::string& a_text);

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "databases.h"
@@ -144,18 +146,20 @@ int merge(const Options& a_options)
             return refuse(error);
         if (!checkShard(part, error))
             return refuse(a_options.m_inputs[i] + ": " + error);
+        int shard = part.m_settings.m_shard;
         if (i > 0 && !samePatterns(merged, part))
             return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] +
                           ": the databases' pattern lists differ");
         if (i == 0)
-            merged = part;
+            merged = std::move(part);
         else if (!sameRun(merged, part, error))
             return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] + ": " + error);
         else
-            merged.m_records.insert(merged.m_records.end(), part.m_records.begin(), part.m_records.end());
-        if (!shards.insert(part.m_settings.m_shard).second)
-            return refuse("shard " + std::to_string(part.m_settings.m_shard) + "/" +
-                          std::to_string(part.m_settings.m_shards) + " given twice");
+            merged.m_records.insert(merged.m_records.end(), std::make_move_iterator(part.m_records.begin()),
+                                    std::make_move_iterator(part.m_records.end()));
+        if (!shards.insert(shard).second)
+            return refuse("shard " + std::to_string(shard) + "/" + std::to_string(merged.m_settings.m_shards) +
+                          " given twice");
     }
     int total = merged.m_settings.m_shards;
     for (int k = 1; k <= total; ++k)

@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
-#include <sstream>
+#include <iterator>
 
 #include "files.h"
 #include "json.h"
@@ -820,6 +820,57 @@ std::string formatHtml(const Results& a_results)
     return out + "</body></html>\n";
 }
 
+namespace
+{
+
+// One row of "games" into a record of a_results, read against its settings and databases.
+bool readRow(const JsonValue& row, Results& a_results)
+{
+    const PlaytestSettings& s = a_results.m_settings;
+    GameRecord r;
+    std::string persona, end;
+    std::vector<int64_t> depths, fired, points;
+    bool ok = readField(row, "db", r.m_ruleSet) && r.m_ruleSet >= 0 && r.m_ruleSet < int(a_results.m_ruleSets.size()) &&
+              readString(row, "persona", persona) && readField(row, "game", r.m_game) &&
+              readField(row, "seed", r.m_seed) && readField(row, "score", r.m_score) &&
+              readField(row, "moves", r.m_moves) && readString(row, "end", end) && (end == "cap" || end == "no_moves") &&
+              readField(row, "steps", r.m_steps) && readField(row, "max_depth", r.m_maxDepth) &&
+              readField(row, "tiles_removed", r.m_tilesRemoved) && readIntArray(row.find("depths"), depths) &&
+              depths.size() == size_t(c_depthBuckets) && readIntArray(row.find("fired"), fired) &&
+              readIntArray(row.find("points"), points);
+    if (!ok)
+        return false;
+    size_t patterns = a_results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns.size();
+    auto found = std::find(s.m_personas.begin(), s.m_personas.end(), persona);
+    ok = found != s.m_personas.end() && fired.size() == patterns && points.size() == patterns;
+    for (int64_t count : depths)
+        ok = ok && count >= 0 && count <= INT_MAX;
+    for (int64_t count : fired)
+        ok = ok && count >= 0 && count <= INT_MAX;
+    if (!ok)
+        return false;
+    r.m_persona = int(found - s.m_personas.begin());
+    r.m_cap = end == "cap";
+    for (int d = 0; d < c_depthBuckets; ++d)
+        r.m_depths[d] = int(depths[size_t(d)]);
+    r.m_fired.assign(fired.begin(), fired.end());
+    r.m_points = points;
+    a_results.m_records.push_back(std::move(r));
+    return true;
+}
+
+bool readRowItem(const JsonValue& a_row, void* a_results)
+{
+    return readRow(a_row, *static_cast<Results*>(a_results));
+}
+
+bool skipItem(const JsonValue&, void*)
+{
+    return true;
+}
+
+}  // namespace
+
 bool readResults(const std::string& a_path, Results& a_results, std::string& a_error)
 {
     std::ifstream file(a_path, std::ios::binary);
@@ -828,11 +879,10 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         a_error = "cannot read " + a_path;
         return false;
     }
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     JsonValue root;
     std::string reason;
-    if (!parseJson(text.str(), root, reason))
+    if (!parseJsonStreaming(text, "games", skipItem, nullptr, root, reason))
     {
         a_error = a_path + " is not JSON: " + reason;
         return false;
@@ -880,36 +930,12 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         }
         results.m_ruleSets.push_back(ruleSet);
     }
-    for (size_t g = 0; ok && g < games->m_items.size(); ++g)
+    // The rows are read on a second pass, one at a time: the first proved the text JSON and
+    // gave the settings and databases they are read against.
+    if (ok)
     {
-        const JsonValue& row = games->m_items[g];
-        GameRecord r;
-        std::string persona, end;
-        std::vector<int64_t> depths, fired, points;
-        ok = readField(row, "db", r.m_ruleSet) && r.m_ruleSet >= 0 && r.m_ruleSet < int(results.m_ruleSets.size()) &&
-             readString(row, "persona", persona) && readField(row, "game", r.m_game) &&
-             readField(row, "seed", r.m_seed) && readField(row, "score", r.m_score) &&
-             readField(row, "moves", r.m_moves) && readString(row, "end", end) && (end == "cap" || end == "no_moves") &&
-             readField(row, "steps", r.m_steps) && readField(row, "max_depth", r.m_maxDepth) &&
-             readField(row, "tiles_removed", r.m_tilesRemoved) && readIntArray(row.find("depths"), depths) &&
-             depths.size() == size_t(c_depthBuckets) && readIntArray(row.find("fired"), fired) &&
-             readIntArray(row.find("points"), points);
-        if (!ok)
-            break;
-        size_t patterns = results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns.size();
-        auto found = std::find(s.m_personas.begin(), s.m_personas.end(), persona);
-        ok = found != s.m_personas.end() && fired.size() == patterns && points.size() == patterns;
-        for (int64_t count : depths)
-            ok = ok && count >= 0 && count <= INT_MAX;
-        for (int64_t count : fired)
-            ok = ok && count >= 0 && count <= INT_MAX;
-        r.m_persona = int(found - s.m_personas.begin());
-        r.m_cap = end == "cap";
-        for (int d = 0; d < c_depthBuckets && ok; ++d)
-            r.m_depths[d] = int(depths[size_t(d)]);
-        r.m_fired.assign(fired.begin(), fired.end());
-        r.m_points = points;
-        results.m_records.push_back(r);
+        JsonValue again;
+        ok = parseJsonStreaming(text, "games", readRowItem, &results, again, reason);
     }
     if (!ok)
     {

@@ -235,6 +235,58 @@ TEST(PlaytestJson, ParsesValuesAndRefusesMalformedText)
     EXPECT_EQ(v.m_string, "a\"b\\c\n\x01");
 }
 
+namespace
+{
+
+struct StreamedItems
+{
+    std::vector<int64_t> m_seen;
+    int64_t m_refuse = -1;  // the item value that stops the parse
+};
+
+bool takeItem(const JsonValue& a_item, void* a_items)
+{
+    StreamedItems& items = *static_cast<StreamedItems*>(a_items);
+    items.m_seen.push_back(a_item.m_items.empty() ? a_item.m_integer : -int64_t(a_item.m_items.size()));
+    return a_item.m_integer != items.m_refuse;
+}
+
+}  // namespace
+
+// A streamed member's items arrive in order and are not kept; only the top-level object's
+// first such member streams; malformed text fails exactly as the whole parse does.
+TEST(PlaytestJson, StreamsOneTopLevelArrayItemByItem)
+{
+    const std::string text = R"({"x": {"games": [9]}, "games": [1, [2, 3], 4], "games": [5], "after": true})";
+    StreamedItems items;
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(parseJsonStreaming(text, "games", takeItem, &items, v, error)) << error;
+    EXPECT_EQ(items.m_seen, (std::vector<int64_t>{1, -2, 4}));
+    ASSERT_TRUE(v.find("games"));
+    EXPECT_EQ(v.find("games")->m_kind, JsonValue::Array);
+    EXPECT_TRUE(v.find("games")->m_items.empty());
+    EXPECT_EQ(v.find("x")->find("games")->m_items.size(), 1u);
+    EXPECT_EQ(v.m_members[2].second.m_items.size(), 1u);
+    EXPECT_TRUE(v.find("after")->m_bool);
+
+    StreamedItems refusing;
+    refusing.m_refuse = 4;
+    EXPECT_FALSE(parseJsonStreaming(text, "games", takeItem, &refusing, v, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(refusing.m_seen, (std::vector<int64_t>{1, -2, 4}));
+
+    const char* bad[] = {R"({"games": [1,]})", R"({"games": [1 2]})", R"({"games": [1], "b": })", R"({"games": [)"};
+    for (const char* broken : bad)
+    {
+        std::string whole, streamed;
+        StreamedItems ignored;
+        EXPECT_FALSE(parseJson(broken, v, whole)) << broken;
+        EXPECT_FALSE(parseJsonStreaming(broken, "games", takeItem, &ignored, v, streamed)) << broken;
+        EXPECT_EQ(streamed, whole) << broken;
+    }
+}
+
 TEST(PlaytestOptions, DefaultsValuesAndRefusals)
 {
     Options o;
