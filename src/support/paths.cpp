@@ -19,7 +19,7 @@ FileLayout& layout()
 
 std::string under(const std::string& a_root, const std::string& a_name)
 {
-    if (!a_name.empty() && a_name[0] == '/')
+    if (isAbsolutePath(a_name))
         return a_name;
     return a_root + a_name;
 }

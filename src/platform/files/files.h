@@ -98,5 +98,10 @@ void unlockFile(FileLock& a_lock);
 // The running program's file; empty where the system does not say.
 std::string programFile();
 
+// Whether a_path names a file from the file system's root rather than from the working
+// directory: "/..." on POSIX; on Windows a drive's root ("C:\...", "C:/..."), a share
+// ("\\server\...") or the current drive's root ("\...").
+bool isAbsolutePath(const std::string& a_path);
+
 // The environment's value of a_name; false when it is not set.
 bool environmentValue(const char* a_name, std::string& a_value);

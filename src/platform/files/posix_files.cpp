@@ -456,6 +456,11 @@ void unlockFile(FileLock& a_lock)
     a_lock.m_handle = -1;
 }
 
+bool isAbsolutePath(const std::string& a_path)
+{
+    return !a_path.empty() && a_path[0] == '/';
+}
+
 std::string programFile()
 {
     // Linux names it here; elsewhere the caller falls back on the program's first argument.

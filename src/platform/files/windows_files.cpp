@@ -586,6 +586,16 @@ void unlockFile(FileLock& a_lock)
     a_lock.m_handle = intptr_t(INVALID_HANDLE_VALUE);
 }
 
+bool isAbsolutePath(const std::string& a_path)
+{
+    const auto separator = [](char a_c) { return a_c == '\\' || a_c == '/'; };
+    if (!a_path.empty() && separator(a_path[0]))
+        return true;
+    const char drive = a_path.empty() ? 0 : a_path[0];
+    const bool letter = a_path.size() >= 3 && ((drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z'));
+    return letter && a_path[1] == ':' && separator(a_path[2]);
+}
+
 std::string programFile()
 {
     std::wstring name(MAX_PATH, L'\0');
