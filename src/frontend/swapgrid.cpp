@@ -94,7 +94,7 @@ void MyWindow::save()
             recordSaved();
         return;
     }
-    keepRecord(*this);
+    keepRecord(m_playerFiles, m_savedState);
 }
 
 void MyWindow::populateCanvasItems()

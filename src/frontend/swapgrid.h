@@ -218,6 +218,11 @@ void readKeptGame(MyWindow& a_window);
 bool keptGameOffered(const MyWindow& a_window);
 bool continueKeptGame(MyWindow& a_window);
 void keepRunningGame(MyWindow& a_window);
+// The program's exit path once the event loop has ended (the window closed, SIGTERM or
+// SIGINT): keeps the running game where the player chose to, raises the record when the
+// running game beats it, and then saves whenever the record in memory is higher than the
+// one on disk or an earlier save was not made.
+void saveRecordAtExit(MyWindow& a_window);
 
 // The options (swapgrid_options.cpp). Opens the options screen over the screen shown now.
 void openOptions(MyWindow& a_window);
@@ -231,12 +236,6 @@ void stepOption(MyWindow& a_window, int a_row);
 // At construction, once the settings are read: the clock's seed for a fresh deal, and the
 // tile kinds asked for, with their own record.
 void applyStartOptions(MyWindow& a_window);
-// The record of games of a_kinds tile kinds other than the game's own twelve, kept in
-// records.txt beside the save file (whose format stays the twelve's alone): 0 when none.
-int tileKindsRecord(int a_kinds);
-// Raises a_kinds' record to a_state's when that is higher; a higher one on disk is taken
-// into a_state instead. False when it could not be written.
-bool saveTileKindsRecord(int a_kinds, SavedState& a_state);
 
 // The picture of the board's frame: m_gridImage itself for a 10 x 10 board (or when it
 // cannot be fitted), else the one fitted to the board's size.

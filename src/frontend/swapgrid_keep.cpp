@@ -198,3 +198,19 @@ void keepRunningGame(MyWindow& a_window)
     else
         printf("swapgrid: cannot keep the game in %s: %s\n", path.c_str(), reason.c_str());
 }
+
+void saveRecordAtExit(MyWindow& a_window)
+{
+    // The running game too, where the player keeps it (the desktop's exit, the page's close).
+    keepRunningGame(a_window);
+    const bool raised = raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+    // Games of fewer tile kinds keep their record apart, through the window's own save.
+    if (a_window.m_recordKinds != c_numTileTypes)
+    {
+        if (raised)
+            a_window.save();
+        saveOwedSettingsAtExit(a_window.m_playerFiles, a_window.m_settings);
+        return;
+    }
+    saveFilesAtExit(a_window.m_playerFiles, a_window.m_savedState, a_window.m_settings, raised);
+}

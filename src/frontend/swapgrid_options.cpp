@@ -35,8 +35,6 @@ const char* const c_rowNames[CloseRow] = {"Fresh deal", "Tile kinds", "Score fee
 // The tile kinds offered, the game's own first: with 9 and 8 a game lasts about 30 and 65
 // moves where the twelve's last about 10, with 7 a few hundred.
 const int c_offeredTileKinds[] = {c_numTileTypes, 9, 8, 7};
-const char c_recordsFile[] = "records.txt";
-const size_t c_recordsFileLimit = 4096;  // a dozen short lines: anything larger is not ours
 
 // A dimmed copy of the frame under the screen: each channel halved.
 void dim(Image& a_image)
@@ -178,7 +176,7 @@ void changeRow(MyWindow& a_window, int a_row, int a_step)
         closeOptions(a_window);
         return;
     }
-    keepSettings(a_window);
+    keepSettings(a_window.m_playerFiles, a_window.m_settings);
 }
 
 void optionsKey(MyWindow& a_window, int a_key, int)
@@ -324,58 +322,4 @@ void applyStartOptions(MyWindow& a_window)
         a_window.m_recordKinds = settings.m_tileKinds;
         a_window.m_savedState.m_highestScore = tileKindsRecord(settings.m_tileKinds);
     }
-}
-
-namespace
-{
-// records.txt: "kinds = record" lines, the kinds in increasing order.
-bool readTileKindsRecords(int a_records[c_numTileTypes + 1])
-{
-    for (int k = 0; k <= c_numTileTypes; ++k)
-        a_records[k] = 0;
-    std::string bytes, reason;
-    if (!readRegularFile(recordPath(c_recordsFile).c_str(), c_recordsFileLimit, bytes, reason))
-        return false;
-    size_t at = 0;
-    while (at < bytes.size())
-    {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        int kinds = 0, record = 0;
-        char extra = 0;
-        const std::string line = bytes.substr(at, end - at);
-        if (sscanf(line.c_str(), "%d = %d %c", &kinds, &record, &extra) == 2 && kinds >= 1 &&
-            kinds < c_numTileTypes && record > 0)
-            a_records[kinds] = record;
-        at = end + 1;
-    }
-    return true;
-}
-}  // namespace
-
-int tileKindsRecord(int a_kinds)
-{
-    int records[c_numTileTypes + 1];
-    readTileKindsRecords(records);
-    return a_kinds >= 0 && a_kinds <= c_numTileTypes ? records[a_kinds] : 0;
-}
-
-bool saveTileKindsRecord(int a_kinds, SavedState& a_state)
-{
-    int records[c_numTileTypes + 1];
-    readTileKindsRecords(records);
-    if (a_kinds < 1 || a_kinds >= c_numTileTypes)
-        return false;
-    if (records[a_kinds] >= a_state.m_highestScore)
-    {
-        a_state.m_highestScore = records[a_kinds];
-        return true;
-    }
-    records[a_kinds] = a_state.m_highestScore;
-    std::string bytes;
-    for (int k = 1; k < c_numTileTypes; ++k)
-        if (records[k] > 0)
-            bytes += std::to_string(k) + " = " + std::to_string(records[k]) + "\n";
-    return replaceFile(recordPath(c_recordsFile).c_str(), bytes);
 }

@@ -8,7 +8,7 @@
 
 #include "files.h"
 #include "paths.h"
-#include "swapgrid.h"
+#include "windowing.h"
 
 namespace
 {
@@ -114,26 +114,26 @@ bool waitForLock(OwedWrite& a_write)
     return now - a_write.m_waitStartMs < c_lockPatienceMs;
 }
 
-void saveWindowRecord(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
+void saveWindowRecord(PlayerFiles& a_files, SavedState& a_state, int a_lockWaitMs, bool a_mayWait)
 {
-    OwedWrite& write = a_window.m_playerFiles.m_record;
+    OwedWrite& write = a_files.m_record;
     // After long enough, the lock's holder is taken for stopped: the save goes ahead.
     const bool patient = !write.m_waitingForLock || waitForLock(write);
     bool busy = false;
     std::string reason;
-    bool saved = saveRecord(a_window.m_savedState, patient ? a_lockWaitMs : -1, busy, reason);
+    bool saved = saveRecord(a_state, patient ? a_lockWaitMs : -1, busy, reason);
     if (busy)
     {
         if (a_mayWait && waitForLock(write))
             return;
-        saved = saveRecord(a_window.m_savedState, -1, busy, reason);
+        saved = saveRecord(a_state, -1, busy, reason);
     }
     noteOutcome(write, saved, reason, "error saving state\n", saveFileName);
 }
 
-bool writeWindowSettings(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
+bool writeWindowSettings(PlayerFiles& a_files, const Settings& a_settings, int a_lockWaitMs, bool a_mayWait)
 {
-    PlayerFiles& files = a_window.m_playerFiles;
+    PlayerFiles& files = a_files;
     OwedWrite& write = files.m_settings;
     const std::string path = settingsPath();
     FileLock lock;
@@ -143,7 +143,7 @@ bool writeWindowSettings(MyWindow& a_window, int a_lockWaitMs, bool a_mayWait)
     std::string held;
     std::string reason;
     bool written = mayReplace(path.c_str(), emptyOrSettingsFile, "settings file", held, reason);
-    const Settings settings = a_window.m_settings;
+    const Settings settings = a_settings;
     const long long now = nowMs();
     const bool sync = !a_mayWait || now - write.m_lastWriteMs >= c_syncSpacingMs;
     written = written &&
@@ -191,22 +191,22 @@ bool saveRecord(SavedState& a_state, int a_lockWaitMs, bool& a_lockBusy, std::st
     return saved;
 }
 
-void keepRecord(MyWindow& a_window)
+void keepRecord(PlayerFiles& a_files, SavedState& a_state)
 {
-    saveWindowRecord(a_window, c_frameLockWaitMs, true);
+    saveWindowRecord(a_files, a_state, c_frameLockWaitMs, true);
 }
 
-bool keepSettings(MyWindow& a_window)
+bool keepSettings(PlayerFiles& a_files, const Settings& a_settings)
 {
-    return writeWindowSettings(a_window, c_frameLockWaitMs, true);
+    return writeWindowSettings(a_files, a_settings, c_frameLockWaitMs, true);
 }
 
-void makeOwedWrites(MyWindow& a_window)
+void makeOwedWrites(PlayerFiles& a_files, SavedState& a_state, const Settings& a_settings)
 {
-    if (a_window.m_playerFiles.m_record.m_waitingForLock)
-        saveWindowRecord(a_window, 0, true);
-    if (a_window.m_playerFiles.m_settings.m_waitingForLock)
-        writeWindowSettings(a_window, 0, true);
+    if (a_files.m_record.m_waitingForLock)
+        saveWindowRecord(a_files, a_state, 0, true);
+    if (a_files.m_settings.m_waitingForLock)
+        writeWindowSettings(a_files, a_settings, 0, true);
 }
 
 bool raiseRecord(SavedState& a_state, int a_score)
@@ -217,29 +217,79 @@ bool raiseRecord(SavedState& a_state, int a_score)
     return true;
 }
 
-void saveRecordAtExit(MyWindow& a_window)
+void saveOwedSettingsAtExit(PlayerFiles& a_files, const Settings& a_settings)
 {
-    // The running game too, where the player keeps it (the desktop's exit, the page's close).
-    keepRunningGame(a_window);
-    PlayerFiles& files = a_window.m_playerFiles;
-    // Games of fewer tile kinds keep their record apart, through the window's own save.
-    if (a_window.m_recordKinds != c_numTileTypes)
-    {
-        if (raiseRecord(a_window.m_savedState, a_window.m_game.m_score))
-            a_window.save();
-        if (files.m_settings.m_owed || files.m_settings.m_waitingForLock)
-            writeWindowSettings(a_window, c_exitLockWaitMs, false);
-        return;
-    }
-    const bool raised = raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+    if (a_files.m_settings.m_owed || a_files.m_settings.m_waitingForLock)
+        writeWindowSettings(a_files, a_settings, c_exitLockWaitMs, false);
+}
+
+void saveFilesAtExit(PlayerFiles& a_files, SavedState& a_state, const Settings& a_settings, bool a_raised)
+{
     SavedState onDisk{INT_MIN, ""};
     std::string held;
     std::string reason;
     if (readRegularFile(saveFileName, c_recordFileLimit, held, reason))
         loadStateFromMemory(onDisk, held.data(), held.size());
-    if (raised || files.m_record.m_owed || files.m_record.m_waitingForLock ||
-        a_window.m_savedState.m_highestScore > onDisk.m_highestScore)
-        saveWindowRecord(a_window, c_exitLockWaitMs, false);
-    if (files.m_settings.m_owed || files.m_settings.m_waitingForLock || files.m_settings.m_unsynced)
-        writeWindowSettings(a_window, c_exitLockWaitMs, false);
+    if (a_raised || a_files.m_record.m_owed || a_files.m_record.m_waitingForLock ||
+        a_state.m_highestScore > onDisk.m_highestScore)
+        saveWindowRecord(a_files, a_state, c_exitLockWaitMs, false);
+    if (a_files.m_settings.m_owed || a_files.m_settings.m_waitingForLock || a_files.m_settings.m_unsynced)
+        writeWindowSettings(a_files, a_settings, c_exitLockWaitMs, false);
+}
+
+namespace
+{
+const char c_recordsFile[] = "records.txt";
+const size_t c_recordsFileLimit = 4096;  // a dozen short lines: anything larger is not ours
+
+// records.txt: "kinds = record" lines, the kinds in increasing order.
+bool readTileKindsRecords(int a_records[c_numTileTypes + 1])
+{
+    for (int k = 0; k <= c_numTileTypes; ++k)
+        a_records[k] = 0;
+    std::string bytes, reason;
+    if (!readRegularFile(recordPath(c_recordsFile).c_str(), c_recordsFileLimit, bytes, reason))
+        return false;
+    size_t at = 0;
+    while (at < bytes.size())
+    {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        int kinds = 0, record = 0;
+        char extra = 0;
+        const std::string line = bytes.substr(at, end - at);
+        if (sscanf(line.c_str(), "%d = %d %c", &kinds, &record, &extra) == 2 && kinds >= 1 &&
+            kinds < c_numTileTypes && record > 0)
+            a_records[kinds] = record;
+        at = end + 1;
+    }
+    return true;
+}
+}  // namespace
+
+int tileKindsRecord(int a_kinds)
+{
+    int records[c_numTileTypes + 1];
+    readTileKindsRecords(records);
+    return a_kinds >= 0 && a_kinds <= c_numTileTypes ? records[a_kinds] : 0;
+}
+
+bool saveTileKindsRecord(int a_kinds, SavedState& a_state)
+{
+    int records[c_numTileTypes + 1];
+    readTileKindsRecords(records);
+    if (a_kinds < 1 || a_kinds >= c_numTileTypes)
+        return false;
+    if (records[a_kinds] >= a_state.m_highestScore)
+    {
+        a_state.m_highestScore = records[a_kinds];
+        return true;
+    }
+    records[a_kinds] = a_state.m_highestScore;
+    std::string bytes;
+    for (int k = 1; k < c_numTileTypes; ++k)
+        if (records[k] > 0)
+            bytes += std::to_string(k) + " = " + std::to_string(records[k]) + "\n";
+    return replaceFile(recordPath(c_recordsFile).c_str(), bytes);
 }

@@ -16,8 +16,6 @@
 #include "settings.h"
 #include "state.h"
 
-class MyWindow;
-
 // A write of one of the player's files that may have to be made later, and what was last
 // said about it (a reason is said once, until the file is written again).
 struct OwedWrite
@@ -58,17 +56,26 @@ bool saveRecord(SavedState& a_state, int a_lockWaitMs, bool& a_lockBusy, std::st
 // The window's save: writes the record now when it can, or owes it to a later frame when
 // another copy holds the lock; a failure prints "error saving state" and, once per reason,
 // a line with the reason and the path.
-void keepRecord(MyWindow& a_window);
-// The window's settings write after the player changed a_window.m_settings: only the keys
+void keepRecord(PlayerFiles& a_files, SavedState& a_state);
+// The window's settings write after the player changed a_settings: only the keys
 // changed here are written over what the file holds now. False (said as for the record)
 // when it failed; a write owed for the lock is not a failure.
-bool keepSettings(MyWindow& a_window);
+bool keepSettings(PlayerFiles& a_files, const Settings& a_settings);
 // Called once per frame: makes the writes that wait for a lock when it is free (or has been
 // held too long).
-void makeOwedWrites(MyWindow& a_window);
+void makeOwedWrites(PlayerFiles& a_files, SavedState& a_state, const Settings& a_settings);
 
-// The program's exit path once the event loop has ended (the window closed, SIGTERM or
-// SIGINT): keeps the running game where the player chose to, raises the record when the
-// running game beats it, and then saves whenever the record in memory is higher than the
-// one on disk or an earlier save was not made.
-void saveRecordAtExit(MyWindow& a_window);
+// The exit's writes (no later frame will make them) once the running game's score has been
+// raised into a_state (a_raised: it rose): the record whenever the one in memory is higher
+// than the one on disk or an earlier save was not made, and the settings when owed or not
+// yet synced.
+void saveFilesAtExit(PlayerFiles& a_files, SavedState& a_state, const Settings& a_settings, bool a_raised);
+// The exit's settings write for a record kept apart (fewer tile kinds): only an owed one.
+void saveOwedSettingsAtExit(PlayerFiles& a_files, const Settings& a_settings);
+
+// The record of games of a_kinds tile kinds other than the game's own twelve, kept in
+// records.txt beside the save file (whose format stays the twelve's alone): 0 when none.
+int tileKindsRecord(int a_kinds);
+// Raises a_kinds' record to a_state's when that is higher; a higher one on disk is taken
+// into a_state instead. False when it could not be written.
+bool saveTileKindsRecord(int a_kinds, SavedState& a_state);

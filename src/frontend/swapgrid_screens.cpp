@@ -74,7 +74,7 @@ void recordCommon(const MyWindow& a_window, FrameRecord& a_record)
 void MyWindow::onDraw(int x1, int y1, int x2, int y2)
 {
     refresh();
-    makeOwedWrites(*this);
+    makeOwedWrites(m_playerFiles, m_savedState, m_settings);
     openOwedGameAudio(*this);
     // A buffer written over since the last frame (a test, a tool) no longer holds it.
     if (markImage(m_backBuffer).sample != m_frames.m_lastBuffer)

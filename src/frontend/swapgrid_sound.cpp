@@ -85,7 +85,7 @@ void toggleMute(MyWindow& a_window)
     Mixer& mixer = a_window.m_audio.m_mixer;
     mixerSetMuted(mixer, !mixerMuted(mixer));
     a_window.m_settings.m_mute = mixerMuted(mixer);
-    keepSettings(a_window);
+    keepSettings(a_window.m_playerFiles, a_window.m_settings);
 }
 
 void playGameSound(MyWindow& a_window, GameSound a_sound)

@@ -15,7 +15,7 @@ void rememberView(MyWindow& a_window)
 {
     a_window.m_settings.m_zoom = a_window.m_geometry.m_zoom;
     a_window.m_settings.m_fullScreen = a_window.m_geometry.m_fullScreen;
-    keepSettings(a_window);
+    keepSettings(a_window.m_playerFiles, a_window.m_settings);
 }
 }  // namespace
 
