@@ -1,87 +1,10 @@
-// Start-up of the game: the application object, the window's resources and saved state, new
-// games and the rebuild of the canvas from the board.
+// The window's own parts that the screens, the options, the keep game and the start-up all
+// build on: its save, the rebuild of the canvas from the board, and the board's frame.
 #include "swapgrid.h"
 
 #include <cstdio>
 
-#include "paths.h"
-#include "swapgrid_files.h"
 #include "swapgrid_record.h"
-
-MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(argc, argv))
-{
-}
-
-MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLine(a_accepted)
-{
-    printArguments(argc, argv);
-    MoveScript script;
-    std::string error;
-    if (!m_commandLine.m_replay.empty() && readMoveScript(m_commandLine.m_replay, script, error))
-        startMoveScript(m_window, script);
-    else
-        m_window.setBoardDimensions(m_commandLine.m_width, m_commandLine.m_height);
-}
-
-void MyApp::onStart()
-{
-    m_window.create(windowWidthFor(m_window.m_boardWidth), windowHeightFor(m_window.m_boardHeight));
-    startView(m_window, m_commandLine.m_zoom);
-    openGameAudioAfterFirstFrame(m_window, m_commandLine.m_mute || m_window.m_settings.m_mute);
-}
-
-MyWindow::MyWindow()
-{
-    m_tracksChanges = true;
-    m_savedState.m_highestScore = 0;
-    if (!loadState(m_savedState))
-        printf("error loading state\n");
-    save();
-    createNewGame(m_game, 0, 0, 0);
-    loadSettings(m_settings, settingsPath());
-    m_playerFiles.m_settingsBase = m_settings;
-    applyStartOptions(*this);
-
-    loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
-    loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
-    loadPngImage(m_titleImage, dataPath("data/title.png").c_str());
-    loadPngImage(m_splashImage, dataPath("data/splash.png").c_str());
-
-    loadSpriteSheet(m_spriteSheet, dataPath("data/sprites-32x32.txt").c_str());
-    loadSpriteSheet(m_buttonSheet, dataPath("data/button.txt").c_str());
-    loadSpriteSheet(m_dialogSheet, dataPath("data/dialog.txt").c_str());
-}
-
-MyWindow::~MyWindow()
-{
-    destroyGame(m_game);
-}
-
-void MyWindow::setBoardDimensions(int width, int height)
-{
-    m_boardWidth = width;
-    m_boardHeight = height;
-    newGame();
-}
-
-void MyWindow::newGame()
-{
-    raiseRecord(m_savedState, m_game.m_score);
-    printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
-    destroyGame(m_game);
-    dealKeepingRules(m_game, m_boardWidth, m_boardHeight, m_numTileTypes, m_rulesKeptSaid);
-    // Events still playing belong to the old board: they must not touch the new canvas,
-    // nor sound.
-    m_game.m_events.clear();
-    m_audio.m_swapRefused = false;
-    populateCanvasItems();
-    m_noMoreMoves = false;
-    m_keys.m_picked = false;
-    m_hint = Hint();
-    save();
-    keepRunningGame(*this);
-    playGameSound(*this, GameSound::NewGame);
-}
 
 void MyWindow::save()
 {

@@ -1,0 +1,56 @@
+// Start-up of the game: the application object (the command line's game, the view and the
+// sound once the window exists) and the window's resources, settings and saved state.
+#include "swapgrid.h"
+
+#include <cstdio>
+
+#include "paths.h"
+
+MyApp::MyApp(int argc, char** argv) : MyApp(argc, argv, uncheckedCommandLine(argc, argv))
+{
+}
+
+MyApp::MyApp(int argc, char** argv, const CommandLine& a_accepted) : m_commandLine(a_accepted)
+{
+    printArguments(argc, argv);
+    MoveScript script;
+    std::string error;
+    if (!m_commandLine.m_replay.empty() && readMoveScript(m_commandLine.m_replay, script, error))
+        startMoveScript(m_window, script);
+    else
+        m_window.setBoardDimensions(m_commandLine.m_width, m_commandLine.m_height);
+}
+
+void MyApp::onStart()
+{
+    m_window.create(windowWidthFor(m_window.m_boardWidth), windowHeightFor(m_window.m_boardHeight));
+    startView(m_window, m_commandLine.m_zoom);
+    openGameAudioAfterFirstFrame(m_window, m_commandLine.m_mute || m_window.m_settings.m_mute);
+}
+
+MyWindow::MyWindow()
+{
+    m_tracksChanges = true;
+    m_savedState.m_highestScore = 0;
+    if (!loadState(m_savedState))
+        printf("error loading state\n");
+    save();
+    createNewGame(m_game, 0, 0, 0);
+    loadSettings(m_settings, settingsPath());
+    m_playerFiles.m_settingsBase = m_settings;
+    applyStartOptions(*this);
+
+    loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
+    loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
+    loadPngImage(m_titleImage, dataPath("data/title.png").c_str());
+    loadPngImage(m_splashImage, dataPath("data/splash.png").c_str());
+
+    loadSpriteSheet(m_spriteSheet, dataPath("data/sprites-32x32.txt").c_str());
+    loadSpriteSheet(m_buttonSheet, dataPath("data/button.txt").c_str());
+    loadSpriteSheet(m_dialogSheet, dataPath("data/dialog.txt").c_str());
+}
+
+MyWindow::~MyWindow()
+{
+    destroyGame(m_game);
+}
