@@ -297,10 +297,10 @@ def installed_game(run, xserver, build, wine):
     print("the installed game kept its highest score %d in %%APPDATA%%\\swapgrid across two runs" % score)
 
     status = wine.run(os.path.join(folder, "uninstall.exe"), "/S")
-    # The uninstaller runs on from a copy of itself and removes the folder last.
-    player.wait_until("the uninstaller to remove %s" % folder, lambda: not os.path.exists(folder), 30, 0.2)
-    if os.path.exists(entry):
-        raise Failure("the uninstaller left the Start menu entry %s" % entry)
+    # The uninstaller runs on from a copy of itself; the folder and the Start menu entry go in
+    # an order of its own, so both are waited for.
+    player.wait_until("the uninstaller to remove %s and %s" % (folder, entry),
+                      lambda: not os.path.exists(folder) and not os.path.exists(entry), 30, 0.2)
     if saved_highest(record) != score:
         raise Failure("the uninstaller did not leave the record %s in place" % record)
     print("the uninstaller removed the game and its entry and kept the record")
