@@ -335,14 +335,20 @@ bool fileFacts(const char* a_path, FileFacts& a_facts, std::string& a_reason)
     return true;
 }
 
-bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, std::string& a_reason)
+// A regular file opened for reading; devices, pipes and folders are refused by name.
+static HANDLE openForReading(const char* a_path, std::string& a_reason)
 {
     if (fileKind(a_path) == FileKind::Other)
     {
         a_reason = "not a regular file";
-        return false;
+        return INVALID_HANDLE_VALUE;
     }
-    HANDLE handle = openRegular(wide(a_path), GENERIC_READ, OPEN_EXISTING, a_reason);
+    return openRegular(wide(a_path), GENERIC_READ, OPEN_EXISTING, a_reason);
+}
+
+bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, std::string& a_reason)
+{
+    HANDLE handle = openForReading(a_path, a_reason);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     bool ok = readAtMost(handle, a_limit, a_bytes, a_reason);
@@ -352,12 +358,7 @@ bool readRegularFile(const char* a_path, size_t a_limit, std::string& a_bytes, s
 
 bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std::string& a_reason)
 {
-    if (fileKind(a_path) == FileKind::Other)
-    {
-        a_reason = "not a regular file";
-        return false;
-    }
-    HANDLE handle = openRegular(wide(a_path), GENERIC_READ, OPEN_EXISTING, a_reason);
+    HANDLE handle = openForReading(a_path, a_reason);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     std::string bytes(a_count, '\0');
