@@ -15,7 +15,8 @@ void MyWindow::setBoardDimensions(int width, int height)
 
 void MyWindow::newGame()
 {
-    raiseRecord(m_savedState, m_game.m_score);
+    raiseRecord(m_savedState, recordedScore(*this));
+    dealtForMoveScript(*this);
     printf("New match3 board [%ix%i] %i\n", m_boardWidth, m_boardHeight, m_numTileTypes);
     destroyGame(m_game);
     dealKeepingRules(m_game, m_boardWidth, m_boardHeight, m_numTileTypes, m_rulesKeptSaid);

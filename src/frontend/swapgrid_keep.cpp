@@ -174,7 +174,7 @@ bool continueKeptGame(MyWindow& a_window)
 
 void keepRunningGame(MyWindow& a_window)
 {
-    if (!a_window.m_settings.m_keepGame || keptGameOffered(a_window))
+    if (!a_window.m_settings.m_keepGame || keptGameOffered(a_window) || a_window.m_script.m_dealt)
         return;  // a kept game still offered is not written over before the player chose
     const Game& game = a_window.m_game;
     const std::string path = keptPath();
@@ -203,7 +203,7 @@ void saveRecordAtExit(MyWindow& a_window)
 {
     // The running game too, where the player keeps it (the desktop's exit, the page's close).
     keepRunningGame(a_window);
-    const bool raised = raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+    const bool raised = raiseRecord(a_window.m_savedState, recordedScore(a_window));
     // Games of fewer tile kinds keep their record apart, through the window's own save.
     if (a_window.m_recordKinds != c_numTileTypes)
     {

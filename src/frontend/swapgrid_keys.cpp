@@ -88,6 +88,8 @@ bool isArrowKey(int a_key)
 void boardKey(MyWindow& a_window, int a_key, int)
 {
     KeyboardPlay& keys = a_window.m_keys;
+    if (a_window.m_script.m_running && a_key != KeyEscape && a_key != 'o')
+        return;  // the replay's swaps are playtest's; options and N stay the player's
     if (a_key == 'h')
         showHint(a_window);
     else if (a_key == KeyEscape && keys.m_picked)

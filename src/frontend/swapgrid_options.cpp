@@ -110,7 +110,7 @@ void applyTileKinds(MyWindow& a_window)
     const int kinds = a_window.m_settings.m_tileKinds;
     if (kinds == a_window.m_numTileTypes)
         return;
-    raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+    raiseRecord(a_window.m_savedState, recordedScore(a_window));
     a_window.save();
     a_window.m_game.m_score = 0;  // its record is kept: the new game must not count it again
     a_window.m_numTileTypes = kinds;

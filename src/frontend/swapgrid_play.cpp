@@ -79,7 +79,7 @@ void initEvent(MyWindow& a_window, BoardEvent& a_event)
         a_event.frames = 0;
         printf("no more moves\n");
         // The finished game's record is kept now: players close the window at this point.
-        raiseRecord(a_window.m_savedState, a_window.m_game.m_score);
+        raiseRecord(a_window.m_savedState, recordedScore(a_window));
         a_window.save();
         break;
     default:

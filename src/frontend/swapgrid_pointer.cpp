@@ -200,6 +200,11 @@ bool requestSwap(MyWindow& a_window, int a_item, int a_other)
 
 void boardPointer(MyWindow& a_window, int a_x, int a_y, int a_buttons)
 {
+    // A replay's swaps are playtest's: the player's presses wait until it has played out, but
+    // the New button's release ends it.
+    if (a_window.m_script.m_running &&
+        !(a_buttons == 0 && contains(newButtonPressRect(a_window.width(), a_window.height()), a_x, a_y)))
+        return;
     const int picked = pickedTile(a_window);
     forgetKeyboardPick(a_window);
     TapPick& tap = a_window.m_tap;

@@ -91,6 +91,9 @@ bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string
 void startMoveScript(MyWindow& a_window, const MoveScript& a_script)
 {
     a_window.m_script = a_script;
+    a_window.m_script.m_next = 0;
+    a_window.m_script.m_restFrames = 0;
+    a_window.m_script.m_starting = true;
     a_window.m_numTileTypes = a_script.m_tiles;
     // The first board is dealt from the game's seed, as playtest dealt it.
     srand(a_script.m_seed);
@@ -98,9 +101,6 @@ void startMoveScript(MyWindow& a_window, const MoveScript& a_script)
     // Straight to the play screen: the board slides in, then the moves begin.
     a_window.m_introFrame = -1;
     a_window.m_boardSlideFrame = 0;
-    a_window.m_script.m_running = true;
-    a_window.m_script.m_next = 0;
-    a_window.m_script.m_restFrames = 0;
     printf("replay: %zu moves of a %ix%i game, seed %u\n", a_script.m_moves.size(), a_script.m_width,
            a_script.m_height, a_script.m_seed);
 }
@@ -129,4 +129,18 @@ void stepMoveScript(MyWindow& a_window)
     srand(move.m_seed);
     printf("replay: move %zu of %zu\n", script.m_next, script.m_moves.size());
     requestSwap(a_window, move.m_y1 * width + move.m_x1, move.m_y2 * width + move.m_x2);
+}
+
+int recordedScore(const MyWindow& a_window)
+{
+    return a_window.m_script.m_dealt ? 0 : a_window.m_game.m_score;
+}
+
+void dealtForMoveScript(MyWindow& a_window)
+{
+    MoveScript& script = a_window.m_script;
+    if (script.m_running)
+        printf("replay: stopped before move %zu of %zu\n", script.m_next + 1, script.m_moves.size());
+    script.m_dealt = script.m_running = script.m_starting;
+    script.m_starting = false;
 }

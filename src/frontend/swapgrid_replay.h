@@ -3,6 +3,8 @@
 // before each swap the rules' random sequence gets the seed it had then, so the cascades,
 // refills and score are playtest's own. The swap goes through requestSwap as a player's would
 // once the board is at rest; the idle sparkle draws nothing from the sequence meanwhile.
+// While it plays, the player's swaps, picks and hints wait; New ends it. The replayed game is
+// playtest's, not the player's: until the next new game it raises no record and is not kept.
 //
 // The file (one item a line): "swapgrid-moves 1", "size WxH", "tiles N", "seed S", then one
 // "move x1 y1 x2 y2 seed" per move, then "end REASON MOVES SCORE". Limits: the window has
@@ -29,6 +31,8 @@ struct MoveScript
     int64_t m_endScore = 0;  // what playtest's game ended with
     // Playing it: the next move, and the frames the board has been at rest since the last one.
     bool m_running = false;
+    bool m_starting = false;  // the next game dealt is the script's
+    bool m_dealt = false;     // the window's game is the script's (until the next new game)
     size_t m_next = 0;
     int m_restFrames = 0;
 };
@@ -40,6 +44,11 @@ bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string
 class MyWindow;
 // Deals the script's first board and starts it on the play screen.
 void startMoveScript(MyWindow& a_window, const MoveScript& a_script);
+// The running game's score as the player's record counts it: none for a replayed game.
+int recordedScore(const MyWindow& a_window);
+// A new game was dealt: it is the script's when the script is starting; any other ends the
+// script's game, and a replay still playing says where it stopped.
+void dealtForMoveScript(MyWindow& a_window);
 // One play-screen frame: the next swap once the board has rested; says when the last has
 // played out and how its score compares with playtest's.
 void stepMoveScript(MyWindow& a_window);

@@ -24,6 +24,7 @@ fail() {
 
 "$playtest" --db "$db" --seed 4 --replay greedy-score:2 --max-moves 6 --moves moves.txt >replay.txt ||
     fail "playtest's replay exited $?"
+# Run from the build tree, the game keeps the player's record in the working folder.
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$swapgrid" --db "$db" --replay moves.txt >window.txt 2>&1 &
 game=$!
 for _ in $(seq 600); do
@@ -35,6 +36,7 @@ grep -q '^replay: all ' window.txt || fail "the replay did not finish in 60 s"
 kill "$game"
 wait "$game" 2>/dev/null
 game=
+grep -q '^highestScore = 0$' save.txt || fail "the replay's score became the player's record: $(cat save.txt)"
 
 score=$(sed -n 's/^end: .* score \([0-9]*\)$/\1/p' replay.txt)
 grep -q "^replay: all 6 moves played, score $score (playtest: $score)$" window.txt ||
