@@ -81,21 +81,22 @@ bool checkMemory(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings&
     return false;
 }
 
-int writeOutputs(const Options& a_options, const Results& a_results)
+int writeOutputs(const Options& a_options, const Results& a_results, const Figures& a_figures)
 {
     std::string error;
     struct Output
     {
         const std::string& m_path;
-        std::string (*m_format)(const Results&);
+        std::string m_text;
     };
-    const Output outputs[] = {{a_options.m_csv, formatCsv}, {a_options.m_json, formatJson},
-                              {a_options.m_html, formatHtml}};
+    const Output outputs[] = {{a_options.m_csv, a_options.m_csv.empty() ? std::string() : formatCsv(a_results)},
+                              {a_options.m_json, a_options.m_json.empty() ? std::string() : formatJson(a_results)},
+                              {a_options.m_html, a_options.m_html.empty() ? std::string() : formatHtml(a_results, a_figures)}};
     for (const Output& output : outputs)
     {
         if (output.m_path.empty())
             continue;
-        if (!writeOutput(output.m_path, output.m_format(a_results), error))
+        if (!writeOutput(output.m_path, output.m_text, error))
         {
             fprintf(stderr, "playtest: %s\n", error.c_str());
             return 1;
@@ -126,10 +127,20 @@ bool samePatterns(const Results& a_a, const Results& a_b)
 }
 
 // On standard error, so that the summary and every output stay what they are.
-void warnAboutRules(const Results& a_results)
+void warnAboutRules(const Results& a_results, const Figures& a_figures)
 {
-    for (const std::string& warning : rulesWarnings(a_results))
+    for (const std::string& warning : rulesWarnings(a_results, a_figures))
         fprintf(stderr, "playtest: warning: %s\n", warning.c_str());
+}
+
+// The summary, the warnings and the outputs of a run's rows.
+int report(const Options& a_options, const Results& a_results)
+{
+    const Figures figures = computeFigures(a_results, tallyResults(a_results));
+    fputs(formatSummary(a_results, figures).c_str(), stdout);
+    fflush(stdout);
+    warnAboutRules(a_results, figures);
+    return writeOutputs(a_options, a_results, figures);
 }
 
 int merge(const Options& a_options)
@@ -174,10 +185,7 @@ int merge(const Options& a_options)
     });
     merged.m_settings.m_shard = 1;
     merged.m_settings.m_shards = 1;
-    fputs(formatSummary(merged).c_str(), stdout);
-    fflush(stdout);
-    warnAboutRules(merged);
-    return writeOutputs(a_options, merged);
+    return report(a_options, merged);
 }
 
 int sweep(const std::vector<std::string>& a_args)
@@ -310,8 +318,5 @@ int main(int a_argc, char** a_argv)
     }
     if (!note.empty())
         fprintf(stderr, "playtest: %s\n", note.c_str());
-    fputs(formatSummary(results).c_str(), stdout);
-    fflush(stdout);
-    warnAboutRules(results);
-    return writeOutputs(options, results);
+    return report(options, results);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "shapes.h"
 #include "stats.h"
 #include "stopping.h"
+#include "text.h"
 
 namespace
 {
@@ -31,56 +31,10 @@ const char* role(const Results& a_results, size_t a_ruleSet)
     return a_ruleSet == 0 ? "edit" : "base";
 }
 
-struct Figures
-{
-    std::vector<std::vector<PersonaSummary>> m_summaries;  // per rule set
-    std::vector<std::vector<std::string>> m_labels;        // per rule set and pattern
-    std::vector<PersonaComparison> m_comparisons;
-};
-
-Figures computeFigures(const Results& a_results)
-{
-    Figures figures;
-    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
-    {
-        const RuleSet& ruleSet = a_results.m_ruleSets[r];
-        figures.m_summaries.push_back(summarize(a_results.m_records, int(r), a_results.m_settings, ruleSet.m_gameDB));
-        std::vector<std::string> labels;
-        for (size_t i = 0; i < ruleSet.m_gameDB.m_patterns.size(); ++i)
-            labels.push_back(patternLabel(i < ruleSet.m_names.size() ? ruleSet.m_names[i] : std::string(),
-                                          ruleSet.m_gameDB.m_patterns[i].m_id));
-        figures.m_labels.push_back(labels);
-    }
-    if (figures.m_summaries.size() == 2)
-        figures.m_comparisons = compareRuns(figures.m_summaries[0], figures.m_summaries[1], a_results.m_records,
-                                            a_results.m_settings, figures.m_labels);
-    return figures;
-}
-
 // "EDIT − BASE", the files' names as given.
 std::string directionText(const Results& a_results)
 {
     return a_results.m_ruleSets[0].m_path + " \xe2\x88\x92 " + a_results.m_ruleSets[1].m_path;
-}
-
-std::string format(const char* a_format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* a_format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, a_format);
-    vsnprintf(buffer, sizeof buffer, a_format, args);
-    va_end(args);
-    return buffer;
-}
-
-// Fixed decimals keep the text the same on every machine and after a merge.
-std::string number(double a_value, int a_decimals = 3)
-{
-    if (!std::isfinite(a_value))
-        return "null";
-    std::string text = format("%.*f", a_decimals, a_value);
-    return text == "-0.000" || text == "-0.0" || text == "-0" ? text.substr(1) : text;
 }
 
 std::string signedNumber(double a_value, int a_decimals)
@@ -97,20 +51,6 @@ std::string sizeText(const PlaytestSettings& a_settings)
 std::string shortDigest(const std::string& a_sha256)
 {
     return a_sha256.substr(0, 12);
-}
-
-// Pattern columns of the CSV, one per shape: the first database's, then the other's new ones.
-std::vector<std::string> patternColumns(const Results& a_results)
-{
-    std::vector<std::string> shapes;
-    for (const RuleSet& ruleSet : a_results.m_ruleSets)
-        for (const Pattern& pattern : ruleSet.m_gameDB.m_patterns)
-        {
-            std::string code = shapeCode(pattern.m_offsets, pattern.m_lengths);
-            if (std::find(shapes.begin(), shapes.end(), code) == shapes.end())
-                shapes.push_back(code);
-        }
-    return shapes;
 }
 
 // A CSV field, quoted when it holds a separator, a quote or a line break.
@@ -348,47 +288,48 @@ const char* colour(size_t a_index)
     return c_colours[a_index % (sizeof c_colours / sizeof c_colours[0])];
 }
 
-// A histogram of values as bars: a_bins equal bins from the smallest to the largest value.
-std::string histogramSvg(const std::vector<double>& a_values, const char* a_colour, const std::string& a_title)
+// A histogram of the values counted as bars: equal bins from the smallest to the largest value.
+std::string histogramSvg(const Histogram& a_counts, const char* a_colour, const std::string& a_title)
 {
     const int width = 270, height = 140, left = 34, bottom = 24;
     std::string out = format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%i\" height=\"%i\" role=\"img\">",
                              width, height);
     out += "<title>" + escapeHtml(a_title) + "</title>";
-    if (a_values.empty())
+    if (a_counts.empty())
         return out + "<text x=\"10\" y=\"20\">no games</text></svg>";
-    double lo = *std::min_element(a_values.begin(), a_values.end());
-    double hi = *std::max_element(a_values.begin(), a_values.end());
+    double lo = double(a_counts.begin()->first);
+    double hi = double(a_counts.rbegin()->first);
     // Whole bins of the values' own step (scores come in multiples of the pattern scores),
     // so that no bin holds one step more than its neighbours.
     int64_t step = 0;
-    for (double v : a_values)
-        step = std::gcd(step, int64_t(v - lo));
+    for (const auto& value : a_counts)
+        step = std::gcd(step, int64_t(double(value.first) - lo));
     if (step == 0)
         step = 1;
     int64_t binWidth = std::max<int64_t>(1, int64_t(std::ceil((hi - lo + 1) / 24 / double(step)))) * step;
     int bins = int(int64_t(hi - lo) / binWidth + 1);
     double span = double(binWidth) * bins;
-    std::vector<int> counts(size_t(bins), 0);
-    for (double v : a_values)
-        ++counts[size_t(int64_t(v - lo) / binWidth)];
-    int most = *std::max_element(counts.begin(), counts.end());
+    std::vector<int64_t> counts(size_t(bins), 0);
+    for (const auto& value : a_counts)
+        counts[size_t(int64_t(double(value.first) - lo) / binWidth)] += value.second;
+    int64_t most = *std::max_element(counts.begin(), counts.end());
     double barWidth = double(width - left - 10) / bins;
     int plot = height - bottom - 10;
     for (int b = 0; b < bins; ++b)
     {
-        double h = most ? double(counts[size_t(b)]) * plot / most : 0.0;
+        double h = most ? double(counts[size_t(b)]) * plot / double(most) : 0.0;
         out += format("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\"><title>%.0f to %.0f: "
-                      "%i</title></rect>",
+                      "%lld</title></rect>",
                       left + b * barWidth, 10 + plot - h, barWidth - 1, h, a_colour, lo + double(b * binWidth),
-                      lo + double((b + 1) * binWidth - 1), counts[size_t(b)]);
+                      lo + double((b + 1) * binWidth - 1), (long long)counts[size_t(b)]);
     }
     out += format("<line x1=\"%i\" y1=\"%i\" x2=\"%i\" y2=\"%i\" stroke=\"#444\"/>", left, 10 + plot, width - 10,
                   10 + plot);
     out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\">%s</text>", left, height - 8, number(lo, 0).c_str());
     out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%s</text>", width - 10, height - 8,
                   number(lo + span - 1, 0).c_str());
-    out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%i</text>", left - 4, 20, most);
+    out += format("<text x=\"%i\" y=\"%i\" font-size=\"11\" text-anchor=\"end\">%lld</text>", left - 4, 20,
+                  (long long)most);
     return out + "</svg>";
 }
 
@@ -546,10 +487,37 @@ std::string comparisonHtml(const Results& a_results, const std::vector<PersonaCo
 
 }  // namespace
 
-std::vector<std::string> rulesWarnings(const Results& a_results)
+Tally tallyResults(const Results& a_results)
+{
+    std::vector<const GameDB*> gameDBs;
+    for (const RuleSet& ruleSet : a_results.m_ruleSets)
+        gameDBs.push_back(&ruleSet.m_gameDB);
+    return tallyRecords(a_results.m_records, a_results.m_settings.m_personas.size(), gameDBs);
+}
+
+Figures computeFigures(const Results& a_results, const Tally& a_tally)
+{
+    Figures figures;
+    for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
+    {
+        const RuleSet& ruleSet = a_results.m_ruleSets[r];
+        figures.m_summaries.push_back(summarize(a_tally, int(r), a_results.m_settings, ruleSet.m_gameDB));
+        std::vector<std::string> labels;
+        for (size_t i = 0; i < ruleSet.m_gameDB.m_patterns.size(); ++i)
+            labels.push_back(patternLabel(i < ruleSet.m_names.size() ? ruleSet.m_names[i] : std::string(),
+                                          ruleSet.m_gameDB.m_patterns[i].m_id));
+        figures.m_labels.push_back(labels);
+    }
+    if (figures.m_summaries.size() == 2)
+        figures.m_comparisons = compareRuns(figures.m_summaries[0], figures.m_summaries[1], a_tally,
+                                            a_results.m_settings, figures.m_labels);
+    return figures;
+}
+
+std::vector<std::string> rulesWarnings(const Results& a_results, const Figures& a_figures)
 {
     std::vector<std::string> warnings;
-    const Figures figures = computeFigures(a_results);
+    const Figures& figures = a_figures;
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
         for (const PersonaSummary& summary : figures.m_summaries[r])
         {
@@ -569,10 +537,10 @@ std::vector<std::string> rulesWarnings(const Results& a_results)
     return warnings;
 }
 
-std::string formatSummary(const Results& a_results)
+std::string formatSummary(const Results& a_results, const Figures& a_figures)
 {
     const PlaytestSettings& s = a_results.m_settings;
-    Figures figures = computeFigures(a_results);
+    const Figures& figures = a_figures;
     std::string out;
     for (size_t r = 0; r < a_results.m_ruleSets.size(); ++r)
     {
@@ -613,45 +581,60 @@ std::string formatSummary(const Results& a_results)
     return out;
 }
 
-std::string formatCsv(const Results& a_results)
+RowLayout rowLayout(const Results& a_results)
 {
-    std::vector<std::string> shapes = patternColumns(a_results);
-    bool against = a_results.m_ruleSets.size() > 1;
+    RowLayout layout;
+    for (const RuleSet& ruleSet : a_results.m_ruleSets)
+    {
+        layout.m_columns.emplace_back();
+        for (const Pattern& pattern : ruleSet.m_gameDB.m_patterns)
+        {
+            std::string code = shapeCode(pattern.m_offsets, pattern.m_lengths);
+            auto found = std::find(layout.m_shapes.begin(), layout.m_shapes.end(), code);
+            layout.m_columns.back().push_back(size_t(found - layout.m_shapes.begin()));
+            if (found == layout.m_shapes.end())
+                layout.m_shapes.push_back(code);
+        }
+    }
+    return layout;
+}
+
+std::string csvHead(const Results& a_results, const RowLayout& a_layout)
+{
     std::string out = "persona,game,seed,score,moves,end,steps,max_depth,tiles_removed,depth_0";
     for (int d = 1; d <= c_depthBuckets; ++d)
         out += format(",depth_%i%s", d, d == c_depthBuckets ? "_plus" : "");
-    for (const std::string& shape : shapes)
+    for (const std::string& shape : a_layout.m_shapes)
         out += ",pattern_" + shape;
-    out += against ? ",db\n" : "\n";
-    for (const GameRecord& r : a_results.m_records)
-    {
-        out += a_results.m_settings.m_personas[size_t(r.m_persona)] +
-               format(",%i,%u,%lld,%i,%s,%i,%i,%lld", r.m_game, r.m_seed, (long long)r.m_score, r.m_moves,
-                      r.m_cap ? "cap" : "no_moves", r.m_steps, r.m_maxDepth, (long long)r.m_tilesRemoved);
-        int matched = 0;
-        for (int d = 0; d < c_depthBuckets; ++d)
-            matched += r.m_depths[d];
-        out += format(",%i", r.m_moves - matched);
-        for (int d = 0; d < c_depthBuckets; ++d)
-            out += format(",%i", r.m_depths[d]);
-        const std::vector<Pattern>& patterns = a_results.m_ruleSets[size_t(r.m_ruleSet)].m_gameDB.m_patterns;
-        std::vector<int> fired(shapes.size(), 0);
-        for (size_t i = 0; i < patterns.size() && i < r.m_fired.size(); ++i)
-        {
-            std::string code = shapeCode(patterns[i].m_offsets, patterns[i].m_lengths);
-            fired[size_t(std::find(shapes.begin(), shapes.end(), code) - shapes.begin())] += r.m_fired[i];
-        }
-        for (int count : fired)
-            out += format(",%i", count);
-        out += against ? "," + csvField(a_results.m_ruleSets[size_t(r.m_ruleSet)].m_path) + "\n" : "\n";
-    }
-    return out;
+    return out + (a_results.m_ruleSets.size() > 1 ? ",db\n" : "\n");
 }
 
-std::string formatJson(const Results& a_results)
+std::string csvRow(const Results& a_results, const RowLayout& a_layout, const GameRecord& a_record)
+{
+    const GameRecord& r = a_record;
+    std::string out = a_results.m_settings.m_personas[size_t(r.m_persona)] +
+                      format(",%i,%u,%lld,%i,%s,%i,%i,%lld", r.m_game, r.m_seed, (long long)r.m_score, r.m_moves,
+                             r.m_cap ? "cap" : "no_moves", r.m_steps, r.m_maxDepth, (long long)r.m_tilesRemoved);
+    int matched = 0;
+    for (int d = 0; d < c_depthBuckets; ++d)
+        matched += r.m_depths[d];
+    out += format(",%i", r.m_moves - matched);
+    for (int d = 0; d < c_depthBuckets; ++d)
+        out += format(",%i", r.m_depths[d]);
+    const std::vector<size_t>& columns = a_layout.m_columns[size_t(r.m_ruleSet)];
+    std::vector<int> fired(a_layout.m_shapes.size(), 0);
+    for (size_t i = 0; i < columns.size() && i < r.m_fired.size(); ++i)
+        fired[columns[i]] += r.m_fired[i];
+    for (int count : fired)
+        out += format(",%i", count);
+    return out + (a_results.m_ruleSets.size() > 1 ? "," + csvField(a_results.m_ruleSets[size_t(r.m_ruleSet)].m_path) + "\n"
+                                                    : std::string("\n"));
+}
+
+std::string jsonHead(const Results& a_results, const Figures& a_figures)
 {
     const PlaytestSettings& s = a_results.m_settings;
-    Figures figures = computeFigures(a_results);
+    const Figures& figures = a_figures;
     std::string out = "{\n  \"playtest\": 1,\n  \"settings\": {";
     out += "\"size\": \"" + sizeText(s) + "\", \"width\": " + std::to_string(s.m_width) +
            ", \"height\": " + std::to_string(s.m_height) + ", \"seed\": " + std::to_string(s.m_seed) +
@@ -746,17 +729,23 @@ std::string formatJson(const Results& a_results)
         }
         out += "  ]}";
     }
-    out += ",\n  \"games\": [\n";
-    for (size_t i = 0; i < a_results.m_records.size(); ++i)
-        out += "    " + recordJson(a_results, a_results.m_records[i]) +
-               (i + 1 < a_results.m_records.size() ? ",\n" : "\n");
-    return out + "  ]\n}\n";
+    return out + ",\n  \"games\": [\n";
 }
 
-std::string formatHtml(const Results& a_results)
+std::string jsonRow(const Results& a_results, const GameRecord& a_record, bool a_first)
+{
+    return (a_first ? "    " : ",\n    ") + recordJson(a_results, a_record);
+}
+
+std::string jsonTail(bool a_rows)
+{
+    return a_rows ? "\n  ]\n}\n" : "  ]\n}\n";
+}
+
+std::string formatHtml(const Results& a_results, const Figures& a_figures)
 {
     const PlaytestSettings& s = a_results.m_settings;
-    Figures figures = computeFigures(a_results);
+    const Figures& figures = a_figures;
     std::string out =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>playtest report</title>\n<style>"
         "body{font-family:sans-serif;margin:24px;color:#222;max-width:1140px}"
@@ -778,14 +767,6 @@ std::string formatHtml(const Results& a_results)
     {
         const RuleSet& ruleSet = a_results.m_ruleSets[r];
         const std::vector<PersonaSummary>& summaries = figures.m_summaries[r];
-        std::vector<std::vector<double>> scores(summaries.size()), moves(summaries.size());
-        for (const GameRecord& record : a_results.m_records)
-        {
-            if (record.m_ruleSet != int(r))
-                continue;
-            scores[size_t(record.m_persona)].push_back(double(record.m_score));
-            moves[size_t(record.m_persona)].push_back(double(record.m_moves));
-        }
         out += "<h2>" + escapeHtml(ruleSet.m_path) + (a_results.m_ruleSets.size() > 1 ? std::string(" (") + role(a_results, r) + ")" : std::string()) + " <small>sha256 " + shortDigest(ruleSet.m_sha256) +
                "</small></h2>\n";
         out += summaryTableHtml(summaries);
@@ -807,17 +788,44 @@ std::string formatHtml(const Results& a_results)
         }
         out += "<h3>Score per game</h3><div class=\"grid\">";
         for (size_t p = 0; p < summaries.size(); ++p)
-            out += "<figure>" + histogramSvg(scores[p], colour(p), summaries[p].m_persona + " scores") +
+            out += "<figure>" + histogramSvg(summaries[p].m_scores, colour(p), summaries[p].m_persona + " scores") +
                    "<figcaption>" + escapeHtml(summaries[p].m_persona) + "</figcaption></figure>";
         out += "</div>\n<h3>Moves per game</h3><div class=\"grid\">";
         for (size_t p = 0; p < summaries.size(); ++p)
-            out += "<figure>" + histogramSvg(moves[p], colour(p), summaries[p].m_persona + " moves") +
+            out += "<figure>" + histogramSvg(summaries[p].m_moveCounts, colour(p), summaries[p].m_persona + " moves") +
                    "<figcaption>" + escapeHtml(summaries[p].m_persona) + "</figcaption></figure>";
         out += "</div>\n<h3>Cascade depth (share of moves)</h3>" + depthTableHtml(summaries);
         out += "\n<h3>Pattern fires per game</h3>" + legendHtml(summaries) + patternBarsSvg(summaries, figures.m_labels[r]);
         out += "\n<h3>Patterns: fires and share of points</h3>" + patternTableHtml(summaries, figures.m_labels[r]) + "\n";
     }
     return out + "</body></html>\n";
+}
+
+std::string formatSummary(const Results& a_results)
+{
+    return formatSummary(a_results, computeFigures(a_results, tallyResults(a_results)));
+}
+
+std::string formatCsv(const Results& a_results)
+{
+    const RowLayout layout = rowLayout(a_results);
+    std::string out = csvHead(a_results, layout);
+    for (const GameRecord& record : a_results.m_records)
+        out += csvRow(a_results, layout, record);
+    return out;
+}
+
+std::string formatJson(const Results& a_results)
+{
+    std::string out = jsonHead(a_results, computeFigures(a_results, tallyResults(a_results)));
+    for (size_t i = 0; i < a_results.m_records.size(); ++i)
+        out += jsonRow(a_results, a_results.m_records[i], i == 0);
+    return out + jsonTail(!a_results.m_records.empty());
+}
+
+std::string formatHtml(const Results& a_results)
+{
+    return formatHtml(a_results, computeFigures(a_results, tallyResults(a_results)));
 }
 
 namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "playtest.h"
+#include "stats.h"
 
 struct Results
 {
@@ -16,10 +17,40 @@ struct Results
     std::vector<GameRecord> m_records;
 };
 
-std::string formatSummary(const Results& a_results);
+// What every form shows of the rows: per rule set its summaries and pattern labels, and
+// the comparison of two.
+struct Figures
+{
+    std::vector<std::vector<PersonaSummary>> m_summaries;  // per rule set
+    std::vector<std::vector<std::string>> m_labels;        // per rule set and pattern
+    std::vector<PersonaComparison> m_comparisons;
+};
+Figures computeFigures(const Results& a_results, const Tally& a_tally);
+// The tally of the rows a_results holds.
+Tally tallyResults(const Results& a_results);
+
+std::string formatSummary(const Results& a_results, const Figures& a_figures);
 // The rule sets' faults a run shows, one line each: a persona whose accepted swaps mostly
 // matched no pattern, or whose games mostly ran into the move cap. Empty when none.
-std::vector<std::string> rulesWarnings(const Results& a_results);
+std::vector<std::string> rulesWarnings(const Results& a_results, const Figures& a_figures);
+std::string formatHtml(const Results& a_results, const Figures& a_figures);
+
+// The CSV and the JSON are written a row at a time (a merge never holds its rows): the text
+// before the rows, each row's (the JSON's knows whether it is the first), and the text after.
+struct RowLayout
+{
+    std::vector<std::string> m_shapes;               // the CSV's pattern columns
+    std::vector<std::vector<size_t>> m_columns;      // per rule set and pattern, its column
+};
+RowLayout rowLayout(const Results& a_results);
+std::string csvHead(const Results& a_results, const RowLayout& a_layout);
+std::string csvRow(const Results& a_results, const RowLayout& a_layout, const GameRecord& a_record);
+std::string jsonHead(const Results& a_results, const Figures& a_figures);
+std::string jsonRow(const Results& a_results, const GameRecord& a_record, bool a_first);
+std::string jsonTail(bool a_rows);
+
+// The whole forms of the rows a_results holds.
+std::string formatSummary(const Results& a_results);
 std::string formatCsv(const Results& a_results);
 std::string formatJson(const Results& a_results);
 std::string formatHtml(const Results& a_results);

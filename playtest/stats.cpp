@@ -36,23 +36,26 @@ double tQuantile(int a_df)
            (3 * z7 + 19 * z5 + 17 * z3 - 15 * z) / (384 * df * df * df);
 }
 
-Interval meanInterval(const std::vector<double>& a_values)
+void addValue(Moments& a_moments, int64_t a_value, int64_t a_times)
+{
+    a_moments.m_count += a_times;
+    a_moments.m_sum += __int128(a_value) * a_times;
+    a_moments.m_squares += __int128(a_value) * a_value * a_times;
+}
+
+// The sum of squared deviations is n Σv² − (Σv)² over n, exact up to the one division.
+Interval meanInterval(const Moments& a_moments)
 {
     Interval interval;
-    size_t n = a_values.size();
+    const int64_t n = a_moments.m_count;
     if (n == 0)
         return interval;
-    double sum = 0.0;
-    for (double v : a_values)
-        sum += v;
-    interval.m_mean = sum / n;
+    interval.m_mean = double(a_moments.m_sum) / double(n);
     interval.m_low = interval.m_high = interval.m_mean;
     if (n < 2)
         return interval;
-    double squares = 0.0;
-    for (double v : a_values)
-        squares += (v - interval.m_mean) * (v - interval.m_mean);
-    double half = tQuantile(int(n) - 1) * std::sqrt(squares / (n - 1) / n);
+    const double squares = double(n * a_moments.m_squares - a_moments.m_sum * a_moments.m_sum) / double(n);
+    double half = tQuantile(int(std::min<int64_t>(n - 1, INT32_MAX))) * std::sqrt(squares / double(n - 1) / double(n));
     interval.m_low = interval.m_mean - half;
     interval.m_high = interval.m_mean + half;
     return interval;
@@ -72,78 +75,202 @@ Interval wilsonInterval(int64_t a_k, int64_t a_n)
     return interval;
 }
 
-double quantile(const std::vector<double>& a_sorted, double a_q)
+namespace
 {
-    if (a_sorted.empty())
-        return 0.0;
-    double position = a_q * double(a_sorted.size() - 1);
-    size_t below = size_t(position);
-    if (below + 1 >= a_sorted.size())
-        return a_sorted.back();
-    double fraction = position - double(below);
-    return a_sorted[below] + fraction * (a_sorted[below + 1] - a_sorted[below]);
+
+int64_t histogramCount(const Histogram& a_counts)
+{
+    int64_t n = 0;
+    for (const auto& value : a_counts)
+        n += value.second;
+    return n;
 }
 
-std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, int a_ruleSet,
-                                      const PlaytestSettings& a_settings, const GameDB& a_gameDB)
+Moments histogramMoments(const Histogram& a_counts)
+{
+    Moments moments;
+    for (const auto& value : a_counts)
+        addValue(moments, value.first, value.second);
+    return moments;
+}
+
+// The a_rank-th smallest value counted (from 0).
+double valueAtRank(const Histogram& a_counts, int64_t a_rank)
+{
+    for (const auto& value : a_counts)
+    {
+        if (a_rank < value.second)
+            return double(value.first);
+        a_rank -= value.second;
+    }
+    return a_counts.empty() ? 0.0 : double(a_counts.rbegin()->first);
+}
+
+// The sum of the a_count largest values counted.
+__int128 sumOfLargest(const Histogram& a_counts, int64_t a_count)
+{
+    __int128 sum = 0;
+    for (auto value = a_counts.rbegin(); value != a_counts.rend() && a_count > 0; ++value)
+    {
+        const int64_t take = std::min(a_count, value->second);
+        sum += __int128(value->first) * take;
+        a_count -= take;
+    }
+    return sum;
+}
+
+}  // namespace
+
+double quantile(const Histogram& a_counts, double a_q)
+{
+    const int64_t n = histogramCount(a_counts);
+    if (n == 0)
+        return 0.0;
+    double position = a_q * double(n - 1);
+    int64_t below = int64_t(position);
+    if (below + 1 >= n)
+        return double(a_counts.rbegin()->first);
+    double fraction = position - double(below);
+    const double low = valueAtRank(a_counts, below), high = valueAtRank(a_counts, below + 1);
+    return low + fraction * (high - low);
+}
+
+void startTally(Tally& a_tally, size_t a_personas, const std::vector<const GameDB*>& a_gameDBs)
+{
+    a_tally = Tally();
+    for (const GameDB* gameDB : a_gameDBs)
+    {
+        PersonaTally empty;
+        empty.m_depths.assign(c_depthBuckets + 1, 0);
+        empty.m_fired.assign(gameDB->m_patterns.size(), 0);
+        empty.m_points.assign(gameDB->m_patterns.size(), 0);
+        a_tally.m_personas.push_back(std::vector<PersonaTally>(a_personas, empty));
+    }
+    if (a_gameDBs.size() != 2)
+        return;
+    // Patterns are the same pattern when they have the same shape, whatever their ids.
+    std::map<std::pair<uint64_t, uint64_t>, int> byShape;
+    for (const GameDB* gameDB : a_gameDBs)
+    {
+        a_tally.m_columns.emplace_back();
+        for (const Pattern& pattern : gameDB->m_patterns)
+        {
+            auto found = byShape.emplace(std::make_pair(pattern.m_offsets, pattern.m_lengths), int(byShape.size()));
+            a_tally.m_columns.back().push_back(found.first->second);
+        }
+    }
+    PairTally empty;
+    empty.m_firesEdit.resize(byShape.size());
+    empty.m_firesBase.resize(byShape.size());
+    empty.m_fires.resize(byShape.size());
+    a_tally.m_pairs.assign(a_personas, empty);
+}
+
+void tallyGame(Tally& a_tally, const GameRecord& a_record)
+{
+    PersonaTally& t = a_tally.m_personas[size_t(a_record.m_ruleSet)][size_t(a_record.m_persona)];
+    ++t.m_scores[a_record.m_score];
+    ++t.m_moves[a_record.m_moves];
+    t.m_cap += a_record.m_cap ? 1 : 0;
+    t.m_tiles += a_record.m_tilesRemoved;
+    int64_t matched = 0;
+    for (int d = 0; d < c_depthBuckets; ++d)
+    {
+        t.m_depths[size_t(d) + 1] += a_record.m_depths[d];
+        matched += a_record.m_depths[d];
+    }
+    t.m_depths[0] += a_record.m_moves - matched;
+    for (size_t i = 0; i < t.m_fired.size() && i < a_record.m_fired.size(); ++i)
+    {
+        t.m_fired[i] += a_record.m_fired[i];
+        t.m_points[i] += a_record.m_points[i];
+    }
+}
+
+void tallyPair(Tally& a_tally, const GameRecord& a_edit, const GameRecord& a_base)
+{
+    PairTally& t = a_tally.m_pairs[size_t(a_edit.m_persona)];
+    addValue(t.m_score, a_edit.m_score - a_base.m_score);
+    addValue(t.m_moves, a_edit.m_moves - a_base.m_moves);
+    addValue(t.m_noMoves, int(!a_edit.m_cap) - int(!a_base.m_cap));
+    const size_t shapes = t.m_fires.size();
+    std::vector<int64_t> edit(shapes, 0), base(shapes, 0);
+    for (size_t i = 0; i < a_edit.m_fired.size() && i < a_tally.m_columns[0].size(); ++i)
+        edit[size_t(a_tally.m_columns[0][i])] += a_edit.m_fired[i];
+    for (size_t i = 0; i < a_base.m_fired.size() && i < a_tally.m_columns[1].size(); ++i)
+        base[size_t(a_tally.m_columns[1][i])] += a_base.m_fired[i];
+    for (size_t k = 0; k < shapes; ++k)
+    {
+        addValue(t.m_firesEdit[k], edit[k]);
+        addValue(t.m_firesBase[k], base[k]);
+        addValue(t.m_fires[k], edit[k] - base[k]);
+    }
+}
+
+Tally tallyRecords(const std::vector<GameRecord>& a_records, size_t a_personas,
+                   const std::vector<const GameDB*>& a_gameDBs)
+{
+    Tally tally;
+    startTally(tally, a_personas, a_gameDBs);
+    std::map<std::pair<int, int>, const GameRecord*> base;
+    for (const GameRecord& record : a_records)
+    {
+        tallyGame(tally, record);
+        if (record.m_ruleSet == 1)
+            base[{record.m_persona, record.m_game}] = &record;
+    }
+    if (!tally.m_pairs.empty())
+        for (const GameRecord& record : a_records)
+        {
+            auto found = record.m_ruleSet == 0 ? base.find({record.m_persona, record.m_game}) : base.end();
+            if (found != base.end())
+                tallyPair(tally, record, *found->second);
+        }
+    return tally;
+}
+
+std::vector<PersonaSummary> summarize(const Tally& a_tally, int a_ruleSet, const PlaytestSettings& a_settings,
+                                      const GameDB& a_gameDB)
 {
     std::vector<PersonaSummary> summaries;
     const std::vector<Pattern>& patterns = a_gameDB.m_patterns;
     for (size_t p = 0; p < a_settings.m_personas.size(); ++p)
     {
+        const PersonaTally& t = a_tally.m_personas[size_t(a_ruleSet)][p];
         PersonaSummary summary;
         summary.m_persona = a_settings.m_personas[p];
-        summary.m_depths.assign(c_depthBuckets + 1, 0);
+        summary.m_depths = t.m_depths;
         summary.m_patterns.resize(patterns.size());
+        int64_t points = 0;
         for (size_t i = 0; i < patterns.size(); ++i)
         {
             summary.m_patterns[i].m_id = patterns[i].m_id;
             summary.m_patterns[i].m_offsets = patterns[i].m_offsets;
             summary.m_patterns[i].m_lengths = patterns[i].m_lengths;
             summary.m_patterns[i].m_score = int(patterns[i].m_score);
+            summary.m_patterns[i].m_fired = t.m_fired[i];
+            summary.m_patterns[i].m_points = t.m_points[i];
+            points += t.m_points[i];
         }
-        std::vector<double> scores, moves;
-        int64_t totalMoves = 0, tiles = 0, points = 0;
-        for (const GameRecord& record : a_records)
-        {
-            if (record.m_ruleSet != a_ruleSet || record.m_persona != int(p))
-                continue;
-            scores.push_back(double(record.m_score));
-            moves.push_back(double(record.m_moves));
-            totalMoves += record.m_moves;
-            tiles += record.m_tilesRemoved;
-            (record.m_cap ? summary.m_cap : summary.m_noMoves) += 1;
-            int64_t matched = 0;
-            for (int d = 0; d < c_depthBuckets; ++d)
-            {
-                summary.m_depths[size_t(d) + 1] += record.m_depths[d];
-                matched += record.m_depths[d];
-            }
-            summary.m_depths[0] += record.m_moves - matched;
-            for (size_t i = 0; i < patterns.size() && i < record.m_fired.size(); ++i)
-            {
-                summary.m_patterns[i].m_fired += record.m_fired[i];
-                summary.m_patterns[i].m_points += record.m_points[i];
-                points += record.m_points[i];
-            }
-        }
-        summary.m_games = int(scores.size());
-        summary.m_score = meanInterval(scores);
+        const int64_t games = histogramCount(t.m_scores);
+        const Moments moves = histogramMoments(t.m_moves);
+        summary.m_games = int(games);
+        summary.m_cap = t.m_cap;
+        summary.m_noMoves = int(games) - t.m_cap;
+        summary.m_scores = t.m_scores;
+        summary.m_moveCounts = t.m_moves;
+        summary.m_score = meanInterval(histogramMoments(t.m_scores));
         summary.m_moves = meanInterval(moves);
-        std::sort(scores.begin(), scores.end());
-        summary.m_median = quantile(scores, 0.5);
-        summary.m_p5 = quantile(scores, 0.05);
-        summary.m_p95 = quantile(scores, 0.95);
-        if (!scores.empty())
+        summary.m_median = quantile(t.m_scores, 0.5);
+        summary.m_p5 = quantile(t.m_scores, 0.05);
+        summary.m_p95 = quantile(t.m_scores, 0.95);
+        if (games > 0)
         {
-            size_t best = std::max<size_t>(1, size_t(std::ceil(0.05 * double(scores.size()))));
-            double sum = 0.0;
-            for (size_t i = scores.size() - best; i < scores.size(); ++i)
-                sum += scores[i];
-            summary.m_best5 = sum / double(best);
+            int64_t best = std::max<int64_t>(1, int64_t(std::ceil(0.05 * double(games))));
+            summary.m_best5 = double(sumOfLargest(t.m_scores, best)) / double(best);
         }
         summary.m_noMovesShare = wilsonInterval(summary.m_noMoves, summary.m_games);
-        summary.m_tilesPerMove = totalMoves > 0 ? double(tiles) / double(totalMoves) : 0.0;
+        summary.m_tilesPerMove = moves.m_sum > 0 ? double(t.m_tiles) / double(moves.m_sum) : 0.0;
         for (PatternStat& stat : summary.m_patterns)
             stat.m_share = points > 0 ? double(stat.m_points) / double(points) : 0.0;
         summaries.push_back(summary);
@@ -184,38 +311,31 @@ bool excludesZero(const Interval& a_interval)
 }
 
 std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
-                                           const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<GameRecord>& a_records, const PlaytestSettings& a_settings,
+                                           const std::vector<PersonaSummary>& a_base, const Tally& a_tally,
+                                           const PlaytestSettings& a_settings,
                                            const std::vector<std::vector<std::string>>& a_labels)
 {
     std::vector<PersonaComparison> comparisons;
-    for (size_t p = 0; p < a_settings.m_personas.size() && p < a_edit.size() && p < a_base.size(); ++p)
+    for (size_t p = 0; p < a_settings.m_personas.size() && p < a_edit.size() && p < a_base.size() &&
+                       p < a_tally.m_pairs.size();
+         ++p)
     {
+        const PairTally& pairs = a_tally.m_pairs[p];
         PersonaComparison comparison;
         comparison.m_persona = a_settings.m_personas[p];
         comparison.m_medianEdit = a_edit[p].m_median;
         comparison.m_medianBase = a_base[p].m_median;
         comparison.m_p95Edit = a_edit[p].m_p95;
         comparison.m_p95Base = a_base[p].m_p95;
-
-        // Patterns are the same pattern when they have the same shape, whatever their ids.
-        std::map<std::pair<uint64_t, uint64_t>, size_t> byShape;
-        std::vector<std::vector<int>> column(2);  // per rule set and pattern, its change
+        comparison.m_patterns.resize(pairs.m_fires.size());
         for (int r = 0; r < 2; ++r)
         {
             const std::vector<PatternStat>& stats = (r == 0 ? a_edit : a_base)[p].m_patterns;
-            for (size_t i = 0; i < stats.size(); ++i)
+            for (size_t i = 0; i < stats.size() && i < a_tally.m_columns[size_t(r)].size(); ++i)
             {
-                std::pair<uint64_t, uint64_t> key(stats[i].m_offsets, stats[i].m_lengths);
-                auto found = byShape.find(key);
-                if (found == byShape.end())
-                {
-                    found = byShape.emplace(key, comparison.m_patterns.size()).first;
-                    comparison.m_patterns.emplace_back();
-                    comparison.m_patterns.back().m_offsets = key.first;
-                    comparison.m_patterns.back().m_lengths = key.second;
-                }
-                PatternChange& change = comparison.m_patterns[found->second];
+                PatternChange& change = comparison.m_patterns[size_t(a_tally.m_columns[size_t(r)][i])];
+                change.m_offsets = stats[i].m_offsets;
+                change.m_lengths = stats[i].m_lengths;
                 std::string label = r < int(a_labels.size()) && i < a_labels[size_t(r)].size()
                                         ? a_labels[size_t(r)][i]
                                         : "#" + std::to_string(stats[i].m_id);
@@ -236,54 +356,20 @@ std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_
                     else if (change.m_label != label)
                         change.m_label += " (base: " + label + ")";
                 }
-                column[size_t(r)].push_back(int(found->second));
             }
         }
         for (PatternChange& change : comparison.m_patterns)
             if (!change.m_inBase)
                 change.m_label += " (added)";
-
-        std::map<int, const GameRecord*> base;
-        for (const GameRecord& record : a_records)
-            if (record.m_ruleSet == 1 && record.m_persona == int(p))
-                base[record.m_game] = &record;
-        std::vector<double> scoreDiffs, moveDiffs, endDiffs;
-        size_t shapes = comparison.m_patterns.size();
-        std::vector<std::vector<double>> firesEdit(shapes), firesBase(shapes), fireDiffs(shapes);
-        std::vector<double> edit(shapes), other(shapes);
-        for (const GameRecord& record : a_records)
+        comparison.m_pairs = int(pairs.m_score.m_count);
+        comparison.m_score = meanInterval(pairs.m_score);
+        comparison.m_moves = meanInterval(pairs.m_moves);
+        comparison.m_noMoves = meanInterval(pairs.m_noMoves);
+        for (size_t k = 0; k < comparison.m_patterns.size(); ++k)
         {
-            if (record.m_ruleSet != 0 || record.m_persona != int(p))
-                continue;
-            auto found = base.find(record.m_game);
-            if (found == base.end())
-                continue;
-            const GameRecord& b = *found->second;
-            scoreDiffs.push_back(double(record.m_score - b.m_score));
-            moveDiffs.push_back(double(record.m_moves - b.m_moves));
-            endDiffs.push_back(double(int(!record.m_cap) - int(!b.m_cap)));
-            std::fill(edit.begin(), edit.end(), 0.0);
-            std::fill(other.begin(), other.end(), 0.0);
-            for (size_t i = 0; i < record.m_fired.size() && i < column[0].size(); ++i)
-                edit[size_t(column[0][i])] += record.m_fired[i];
-            for (size_t i = 0; i < b.m_fired.size() && i < column[1].size(); ++i)
-                other[size_t(column[1][i])] += b.m_fired[i];
-            for (size_t k = 0; k < shapes; ++k)
-            {
-                firesEdit[k].push_back(edit[k]);
-                firesBase[k].push_back(other[k]);
-                fireDiffs[k].push_back(edit[k] - other[k]);
-            }
-        }
-        comparison.m_pairs = int(scoreDiffs.size());
-        comparison.m_score = meanInterval(scoreDiffs);
-        comparison.m_moves = meanInterval(moveDiffs);
-        comparison.m_noMoves = meanInterval(endDiffs);
-        for (size_t k = 0; k < shapes; ++k)
-        {
-            comparison.m_patterns[k].m_firesEdit = meanInterval(firesEdit[k]);
-            comparison.m_patterns[k].m_firesBase = meanInterval(firesBase[k]);
-            comparison.m_patterns[k].m_fires = meanInterval(fireDiffs[k]);
+            comparison.m_patterns[k].m_firesEdit = meanInterval(pairs.m_firesEdit[k]);
+            comparison.m_patterns[k].m_firesBase = meanInterval(pairs.m_firesBase[k]);
+            comparison.m_patterns[k].m_fires = meanInterval(pairs.m_fires[k]);
         }
         comparisons.push_back(comparison);
     }

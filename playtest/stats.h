@@ -1,11 +1,14 @@
 // The statistics of a run: per persona the score and moves with 95 % intervals, the score
 // quantiles, how games ended (Wilson interval), cascade depths, tiles removed per move and
 // every pattern's firing; the skill gap; and the paired comparison of two rule databases
-// played on the same seeds. Computed from the rows alone, so a merge of shards gives the
-// same figures as one run.
+// played on the same seeds. Computed from a tally of the rows, filled one row at a time
+// with exact integer sums and value histograms, so a merge of shards gives the same figures
+// as one run and holds no more than the tally: its size grows with the personas, patterns
+// and distinct scores and move counts, not with the games.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,19 @@ struct Interval
     double m_low = 0.0;
     double m_high = 0.0;
 };
+
+// Exact sums of whole numbers (within 2^31 each, below 2^31 of them): their mean and its
+// interval follow from these alone, whatever order the numbers came in.
+struct Moments
+{
+    int64_t m_count = 0;
+    __int128 m_sum = 0;
+    __int128 m_squares = 0;
+};
+void addValue(Moments& a_moments, int64_t a_value, int64_t a_times = 1);
+
+// How many games had each value.
+typedef std::map<int64_t, int64_t> Histogram;
 
 struct PatternStat
 {
@@ -34,6 +50,8 @@ struct PersonaSummary
     std::string m_persona;
     int m_games = 0;
     Interval m_score;
+    Histogram m_scores;
+    Histogram m_moveCounts;
     double m_median = 0.0;
     double m_p5 = 0.0;
     double m_p95 = 0.0;
@@ -49,17 +67,60 @@ struct PersonaSummary
 };
 
 // A mean with its two-sided 95 % interval (Student's t).
-Interval meanInterval(const std::vector<double>& a_values);
+Interval meanInterval(const Moments& a_moments);
 // The 97.5 % quantile of Student's t with a_df degrees of freedom (the interval's factor).
 double tQuantile(int a_df);
 // A share k of n with its 95 % Wilson interval.
 Interval wilsonInterval(int64_t a_k, int64_t a_n);
-// The linearly interpolated quantile q of sorted values.
-double quantile(const std::vector<double>& a_sorted, double a_q);
+// The linearly interpolated quantile q of the values counted.
+double quantile(const Histogram& a_counts, double a_q);
+
+// What the figures of one persona on one database need of its rows.
+struct PersonaTally
+{
+    Histogram m_scores;
+    Histogram m_moves;
+    int m_cap = 0;
+    int64_t m_tiles = 0;
+    std::vector<int64_t> m_depths;  // 0 ... c_depthBuckets, as PersonaSummary's
+    std::vector<int64_t> m_fired;   // per pattern
+    std::vector<int64_t> m_points;
+};
+
+// What a comparison needs of one persona's pairs of games, the edit's and the base's on one
+// seed: the differences, and per shape the fires of each.
+struct PairTally
+{
+    Moments m_score;
+    Moments m_moves;
+    Moments m_noMoves;
+    std::vector<Moments> m_firesEdit;
+    std::vector<Moments> m_firesBase;
+    std::vector<Moments> m_fires;
+};
+
+struct Tally
+{
+    std::vector<std::vector<PersonaTally>> m_personas;  // per rule set and persona
+    // Per rule set and pattern, its shape's place among the shapes of both (the edit's
+    // first); empty without a comparison.
+    std::vector<std::vector<int>> m_columns;
+    std::vector<PairTally> m_pairs;  // per persona, in a comparison
+};
+
+// An empty tally for rows of a_personas personas on these databases (two: a comparison).
+void startTally(Tally& a_tally, size_t a_personas, const std::vector<const GameDB*>& a_gameDBs);
+// Adds one row; its counts must fit the tally's databases and personas (shardcheck.h).
+void tallyGame(Tally& a_tally, const GameRecord& a_record);
+// Adds the pair of the edit's and the base's game on one seed.
+void tallyPair(Tally& a_tally, const GameRecord& a_edit, const GameRecord& a_base);
+// The tally of rows held in memory, each edit row paired with the base row of its game.
+Tally tallyRecords(const std::vector<GameRecord>& a_records, size_t a_personas,
+                   const std::vector<const GameDB*>& a_gameDBs);
 
 // One summary per persona of the settings, of the rows played on rule set a_ruleSet.
-std::vector<PersonaSummary> summarize(const std::vector<GameRecord>& a_records, int a_ruleSet,
-                                      const PlaytestSettings& a_settings, const GameDB& a_gameDB);
+std::vector<PersonaSummary> summarize(const Tally& a_tally, int a_ruleSet, const PlaytestSettings& a_settings,
+                                      const GameDB& a_gameDB);
 // greedy-score mean / random mean; false when either is missing or the random mean is 0.
 bool skillGap(const std::vector<PersonaSummary>& a_summaries, double& a_gap);
 
@@ -106,7 +167,7 @@ struct PersonaComparison
 // a_labels: per rule set, one label per pattern (patternLabel).
 std::vector<PersonaComparison> compareRuns(const std::vector<PersonaSummary>& a_edit,
                                            const std::vector<PersonaSummary>& a_base,
-                                           const std::vector<GameRecord>& a_records, const PlaytestSettings& a_settings,
+                                           const Tally& a_tally, const PlaytestSettings& a_settings,
                                            const std::vector<std::vector<std::string>>& a_labels);
 // Whether an interval leaves 0 outside.
 bool excludesZero(const Interval& a_interval);

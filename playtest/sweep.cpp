@@ -2,33 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "board.h"
 #include "json.h"
 #include "runner.h"
+#include "text.h"
 
 namespace
 {
-
-std::string format(const char* a_format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* a_format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, a_format);
-    vsnprintf(buffer, sizeof buffer, a_format, args);
-    va_end(args);
-    return buffer;
-}
-
-std::string number(double a_value, int a_decimals)
-{
-    std::string text = format("%.*f", a_decimals, a_value);
-    return text == "-0.000" || text == "-0.0" || text == "-0" ? text.substr(1) : text;
-}
 
 bool parseWhole(const std::string& a_text, int a_min, int a_max, int& a_value)
 {
@@ -184,7 +167,8 @@ bool runSweep(Sweep& a_sweep, int a_jobs, std::string& a_error)
                     std::vector<GameRecord> records;
                     if (!runGames({a_sweep.m_ruleSet}, settings, a_jobs, records, a_error))
                         return false;
-                    point.m_summaries = summarize(records, 0, settings, a_sweep.m_ruleSet.m_gameDB);
+                    point.m_summaries = summarize(tallyRecords(records, settings.m_personas.size(), {&a_sweep.m_ruleSet.m_gameDB}),
+                                                   0, settings, a_sweep.m_ruleSet.m_gameDB);
                 }
                 a_sweep.m_points.push_back(point);
             }

@@ -19,25 +19,38 @@
 #include "stats.h"
 #include "testdir.h"
 
+namespace
+{
+
+Moments momentsOf(const std::vector<int64_t>& a_values)
+{
+    Moments moments;
+    for (int64_t v : a_values)
+        addValue(moments, v);
+    return moments;
+}
+
+}  // namespace
+
 TEST(PlaytestStats, IntervalsAndQuantilesMatchHandComputedValues)
 {
     // 1..5: mean 3, s = sqrt(2.5), t(4) = 2.7764.
-    Interval mean = meanInterval({1, 2, 3, 4, 5});
+    Interval mean = meanInterval(momentsOf({1, 2, 3, 4, 5}));
     EXPECT_DOUBLE_EQ(mean.m_mean, 3.0);
     EXPECT_NEAR(mean.m_high - mean.m_mean, 2.7764 * std::sqrt(2.5 / 5), 1e-4);
     // Just past the table: t(31) = 2.0395.
-    std::vector<double> ramp;
+    std::vector<int64_t> ramp;
     for (int i = 0; i < 32; ++i)
         ramp.push_back(i);
-    Interval r = meanInterval(ramp);
+    Interval r = meanInterval(momentsOf(ramp));
     EXPECT_NEAR((r.m_high - r.m_mean) / (std::sqrt(88.0 / 32)), 2.0395, 1e-3);
     EXPECT_NEAR(mean.m_mean - mean.m_low, mean.m_high - mean.m_mean, 1e-12);
     // Large samples use the normal quantile: 100 values 0/1 alternating, s = 0.50252.
-    std::vector<double> coins;
+    std::vector<int64_t> coins;
     for (int i = 0; i < 100; ++i)
         coins.push_back(i % 2);
-    EXPECT_NEAR(meanInterval(coins).m_high - 0.5, 1.9842 * 0.50252 / 10, 1e-3);
-    Interval single = meanInterval({7});
+    EXPECT_NEAR(meanInterval(momentsOf(coins)).m_high - 0.5, 1.9842 * 0.50252 / 10, 1e-3);
+    Interval single = meanInterval(momentsOf({7}));
     EXPECT_EQ(single.m_low, 7);
     EXPECT_EQ(single.m_high, 7);
 
@@ -53,11 +66,16 @@ TEST(PlaytestStats, IntervalsAndQuantilesMatchHandComputedValues)
         EXPECT_NEAR(w.m_high, c.high, 1e-4) << c.k << "/" << c.n;
     }
 
-    std::vector<double> sorted = {10, 20, 30, 40};
+    const Histogram sorted = {{10, 1}, {20, 1}, {30, 1}, {40, 1}};
     EXPECT_DOUBLE_EQ(quantile(sorted, 0.5), 25);
     EXPECT_DOUBLE_EQ(quantile(sorted, 0.0), 10);
     EXPECT_DOUBLE_EQ(quantile(sorted, 1.0), 40);
     EXPECT_DOUBLE_EQ(quantile(sorted, 0.05), 11.5);
+    // A value counted twice takes two ranks: 10, 10, 20, 40.
+    const Histogram repeated = {{10, 2}, {20, 1}, {40, 1}};
+    EXPECT_DOUBLE_EQ(quantile(repeated, 0.5), 15);
+    EXPECT_DOUBLE_EQ(quantile(repeated, 0.25), 10);
+    EXPECT_DOUBLE_EQ(quantile(repeated, 1.0), 40);
 }
 
 TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
@@ -85,7 +103,7 @@ TEST(PlaytestStats, SummaryCountsEndsBestGamesAndPointShares)
             records.push_back(r);
         }
     }
-    std::vector<PersonaSummary> summaries = summarize(records, 0, settings, db);
+    std::vector<PersonaSummary> summaries = summarize(tallyRecords(records, 2, {&db}), 0, settings, db);
     ASSERT_EQ(summaries.size(), 2u);
     const PersonaSummary& random = summaries[0];
     EXPECT_EQ(random.m_games, 40);
@@ -133,8 +151,9 @@ TEST(PlaytestStats, ComparisonIsEditMinusBasePairedBySeedAndShape)
         records.push_back(e);
     }
     // Rows of the base first: pairing goes by game, not by order.
+    const Tally tally = tallyRecords(records, 1, {&edit, &base});
     std::vector<PersonaComparison> c =
-        compareRuns(summarize(records, 0, settings, edit), summarize(records, 1, settings, base), records, settings,
+        compareRuns(summarize(tally, 0, settings, edit), summarize(tally, 1, settings, base), tally, settings,
                     {{"column #5", "pair #6"}, {"row #1", "column #2"}});
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].m_pairs, 10);
