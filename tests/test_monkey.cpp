@@ -1,6 +1,7 @@
 // Monkey test of the game window: seeded runs of random presses, drags and releases in and
-// around the window (the New button and the board's edges included), frames between them,
-// small and odd board sizes, and new games at any moment (mid-drag, mid-cascade). After
+// around the window (the New button and the board's edges included), keyboard play, the
+// score's feedback in some runs, frames between them, small and odd board sizes, and new
+// games at any moment (mid-drag, mid-cascade). After
 // every frame the window must hold no canvas index outside its canvas and only tile types
 // in range, every play-screen frame (skipped, or drawn from the ready layers) must show
 // what drawing its record from scratch shows, and once input stops the board events must
@@ -254,6 +255,14 @@ void act(Monkey& a_monkey, const BoardSize& a_size)
                                              chance(a_monkey, 50) ? a_size.height : pick(a_monkey, 1, 12));
     else if (roll <= 8)
         quietSpell(a_monkey);
+    else if (roll <= 60)
+    {
+        // Keyboard play: the cursor, picking up and the hint.
+        static const int s_keys[] = {KeyLeft, KeyRight, KeyUp, KeyDown, ' ', KeyEnter, 'h'};
+        a_monkey.m_window.onKeyEvent(s_keys[pick(a_monkey, 0, int(std::size(s_keys)) - 1)], 0);
+        ++a_monkey.m_events;
+        checkWindow(a_monkey);
+    }
     else if (roll <= 700)
         gesture(a_monkey);
     else
@@ -277,6 +286,8 @@ TEST(Monkey, RandomInputNeverLeavesTheWindowInconsistent)
                 resetFakePlatform();
                 Monkey monkey(seed);
                 monkey.m_framePercent = run % 4 == 0 ? 20 : 5;
+                // Every third run shows the score's feedback: popups, and the final panel.
+                monkey.m_window.m_settings.m_scoreFeedback = run % 3 == 2;
                 monkey.m_window.setBoardDimensions(size.width, size.height);
                 monkey.m_window.create(480, 650);
                 // Half the runs sit through the title sequence (presses during it select

@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "swapgrid_screens.h"
 #include "window_fixture.h"
 
 namespace
@@ -201,6 +203,124 @@ TEST(FrameSkipping, LongRunGivesTheBuffersOfFullDrawsAndReportsEveryChange)
     // own frames change a small rectangle.
     EXPECT_GT(quiet, 200);
     EXPECT_GT(small, 100);
+}
+
+
+bool insideAny(const std::vector<PixelRect>& a_rects, int a_x, int a_y)
+{
+    return std::any_of(a_rects.begin(), a_rects.end(), [&](const PixelRect& r) { return inside(r, a_x, a_y); });
+}
+
+// Each kind of play frame that changes only part of the screen: drawn only in boxes at
+// least once, every frame what its record drawn in full from nothing shows, and every
+// changed pixel inside a rectangle the window reported.
+TEST(FrameSkipping, PartialFramesEqualTheirFullDrawingAndReportEachBox)
+{
+    struct Case
+    {
+        const char* name;
+        int frames;
+        std::function<void(int, MyWindow&)> act;  // before each frame
+    };
+    const std::vector<std::string> matchRows = {"aabcdefghi", "cdaefghijk", "efghijklab", "ghijklabcd",
+                                                "ijklabcdef", "klabcdefgh", "abcdefghij", "cdefghijkl",
+                                                "efghijklab", "ghijklabcd"};
+    const Case cases[] = {
+        {"keyboard cursor moving", 40,
+         [](int f, MyWindow& w) {
+             if (f % 3 == 0)
+                 w.onKeyEvent(f % 12 < 6 ? KeyRight : KeyDown, 0);
+         }},
+        {"tile picked up, put down, picked again", 40,
+         [](int f, MyWindow& w) {
+             if (f == 0)
+                 w.onKeyEvent(KeyDown, 0);
+             if (f % 5 == 1)
+                 w.onKeyEvent(' ', 0);
+             if (f % 10 == 3)
+                 w.onKeyEvent(KeyLeft, 0);
+         }},
+        {"hint blinking", 80,
+         [](int f, MyWindow& w) {
+             if (f == 2)
+                 captureStdout([&] { w.onKeyEvent('h', 0); });
+         }},
+        {"board sliding in", 25,
+         [](int f, MyWindow& w) {
+             if (f == 0)
+                 w.m_boardSlideFrame = 0;
+         }},
+        {"cursor during the slide", 25,
+         [](int f, MyWindow& w) {
+             if (f == 0)
+             {
+                 w.onKeyEvent(KeyDown, 0);
+                 w.m_boardSlideFrame = 0;
+             }
+         }},
+        {"end-of-moves notice", 30,
+         [](int f, MyWindow& w) {
+             if (f == 5 || f == 20)
+                 w.m_noMoreMoves = f == 5;
+         }},
+        {"score popups rising over a cascade", 150,
+         [&](int f, MyWindow& w) {
+             if (f == 0)
+             {
+                 w.m_settings.m_scoreFeedback = true;
+                 loadBoard(w, matchRows);
+                 captureStdout([&] { swapTiles(w.m_game, 2, 0, 2, 1); });
+             }
+         }},
+        {"final panel", 30,
+         [](int f, MyWindow& w) {
+             w.m_settings.m_scoreFeedback = true;
+             if (f == 5 || f == 20)
+                 w.m_noMoreMoves = f == 5;
+         }},
+        {"muted mark", 30,
+         [](int f, MyWindow& w) {
+             if (f == 5 || f == 20)
+                 captureStdout([&] { toggleMute(w); });
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        PlayingWindow g;
+        MyWindow& w = g.m_window;
+        w.m_tracksChanges = true;
+        for (int settle = 0; settle < 3; ++settle)
+            frame(w);
+        w.flush();
+        Image previous = w.m_backBuffer;
+        Image full;
+        int boxFrames = 0, wrong = 0, unreported = 0;
+        for (int f = 0; f < c.frames; ++f)
+        {
+            c.act(f, w);
+            frame(w);
+            boxFrames += w.m_frames.m_boxesOnly ? 1 : 0;
+            full = w.m_backBuffer;
+            FrameMemory noLayers;
+            drawPlayFrame(w.m_frames.m_last, playPictures(w), noLayers, full);
+            if (full.m_pixels != w.m_backBuffer.m_pixels && wrong++ < 2)
+                ADD_FAILURE() << c.name << ", frame " << f << ": differs from its full drawing";
+            const Image& now = w.m_backBuffer;
+            for (uint32_t y = 0; y < now.m_height; ++y)
+                for (uint32_t x = 0; x < now.m_width; ++x)
+                {
+                    const size_t i = size_t(y) * now.m_width + x;
+                    const bool reported = w.m_changedBoxesOverflow ? inside(w.m_changed, int(x), int(y))
+                                                                   : insideAny(w.m_changedBoxes, int(x), int(y));
+                    if (now.m_pixels[i] != previous.m_pixels[i] && !reported && unreported++ < 2)
+                        ADD_FAILURE() << c.name << ", frame " << f << ": pixel (" << x << ", " << y
+                                      << ") changed outside the boxes reported";
+                }
+            previous = now;
+            w.flush();
+        }
+        EXPECT_GT(boxFrames, 0) << c.name << ": no frame drawn in boxes alone";
+    }
 }
 
 }  // namespace

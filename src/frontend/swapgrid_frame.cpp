@@ -56,24 +56,31 @@ void drawMarkAt(Image& a_buffer, const SpriteSheet& a_font, int a_x, int a_y)
         drawSprite(a_buffer, a_x, a_y, *mark, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
 
+// Where a board cell is drawn: the board slid the backdrop's offset to the right.
+int cellX(const FrameRecord& a_record, int a_column)
+{
+    return a_record.m_backdrop.m_offset + a_record.m_backdrop.m_boardX + a_column * a_record.m_board.m_cellSize;
+}
+int cellY(const FrameRecord& a_record, int a_row)
+{
+    return a_record.m_backdrop.m_boardY + a_row * a_record.m_board.m_cellSize;
+}
+
 void drawKeyboardMarks(Image& a_buffer, const FrameRecord& a_record, const SpriteSheet& a_font)
 {
-    const BackdropLayer& backdrop = a_record.m_backdrop;
     const BoardLayer& board = a_record.m_board;
     const KeyboardMarks& marks = board.m_keys;
-    auto cellX = [&](int a_column) { return backdrop.m_offset + backdrop.m_boardX + a_column * board.m_cellSize; };
-    auto cellY = [&](int a_row) { return backdrop.m_boardY + a_row * board.m_cellSize; };
     if (marks.cursorShown)
     {
         if (marks.pickedItem >= 0)
             drawSelectedTile(a_buffer, board.m_tiles, a_font, marks.pickedItem);
-        const int x = cellX(marks.column), y = cellY(marks.row);
-        drawCursorFrame(a_buffer, x, y, c_cursorSize, c_cursorSize);
+        drawCursorFrame(a_buffer, cellX(a_record, marks.column), cellY(a_record, marks.row), c_cursorSize,
+                        c_cursorSize);
     }
     if (marks.hintShown)
     {
-        drawMarkAt(a_buffer, a_font, cellX(marks.hintColumn1), cellY(marks.hintRow1));
-        drawMarkAt(a_buffer, a_font, cellX(marks.hintColumn2), cellY(marks.hintRow2));
+        drawMarkAt(a_buffer, a_font, cellX(a_record, marks.hintColumn1), cellY(a_record, marks.hintRow1));
+        drawMarkAt(a_buffer, a_font, cellX(a_record, marks.hintColumn2), cellY(a_record, marks.hintRow2));
     }
 }
 
@@ -440,71 +447,146 @@ void addBox(std::vector<PixelRect>& a_boxes, PixelRect a_rect, const PixelRect& 
     a_boxes.push_back(a_rect);
 }
 
-// The selected tile's drawing (its sprite and the selection mark over it).
-PixelRect selectedBounds(const BoardLayer& a_board, const SpriteSheet& a_font)
+// Canvas item a_item's drawing as the selected tile (its sprite and the selection mark
+// over it); empty for no item.
+PixelRect selectedBounds(const BoardLayer& a_board, int a_item, const SpriteSheet& a_font)
 {
-    if (a_board.m_selectedItem < 0 || a_board.m_selectedItem >= int(a_board.m_tiles.m_items.size()))
+    if (a_item < 0 || a_item >= int(a_board.m_tiles.m_items.size()))
         return PixelRect();
-    const CanvasItem& item = a_board.m_tiles.m_items[size_t(a_board.m_selectedItem)];
+    const CanvasItem& item = a_board.m_tiles.m_items[size_t(a_item)];
     PixelRect bounds = {item.m_x, item.m_y, int(item.m_sprite->m_width), int(item.m_sprite->m_height)};
     if (const Sprite* mark = sheetSprite(a_font, c_selectionMarkSprite))
         bounds = unionRect(bounds, {item.m_x, item.m_y, int(mark->m_width), int(mark->m_height)});
     return bounds;
 }
 
+// Every pixel the keyboard's marks can touch: the cursor with its picked tile, and the
+// hint's two marks.
+Covered keyMarksBounds(const FrameRecord& a_record, const SpriteSheet& a_font)
+{
+    const KeyboardMarks& marks = a_record.m_board.m_keys;
+    Covered covered;
+    if (marks.cursorShown)
+        covered.m_rects[covered.m_count++] =
+            unionRect(selectedBounds(a_record.m_board, marks.pickedItem, a_font),
+                      {cellX(a_record, marks.column) - 2, cellY(a_record, marks.row) - 2, c_cursorSize + 4,
+                       c_cursorSize + 4});
+    const Sprite* mark = sheetSprite(a_font, c_selectionMarkSprite);
+    if (marks.hintShown && mark)
+    {
+        const int w = int(mark->m_width), h = int(mark->m_height);
+        covered.m_rects[covered.m_count++] =
+            unionRect({cellX(a_record, marks.hintColumn1), cellY(a_record, marks.hintRow1), w, h},
+                      {cellX(a_record, marks.hintColumn2), cellY(a_record, marks.hintRow2), w, h});
+    }
+    return covered;
+}
+
+// The board's frame picture as the backdrop places it.
+PixelRect gridBounds(const FrameRecord& a_record)
+{
+    const BackdropLayer& backdrop = a_record.m_backdrop;
+    return {backdrop.m_offset + backdrop.m_boardX - c_gridFrameMargin, backdrop.m_boardY - c_gridFrameMargin,
+            int(backdrop.m_grid.width), int(backdrop.m_grid.height)};
+}
+
+bool sameTopItem(const TopItem& a, const TopItem& b)
+{
+    return a.kind == b.kind && a.rect.x == b.rect.x && a.rect.y == b.rect.y && a.rect.w == b.rect.w &&
+           a.rect.h == b.rect.h && a.alpha == b.alpha &&
+           (a.text == nullptr ? b.text == nullptr : b.text != nullptr && strcmp(a.text, b.text) == 0);
+}
+
+// Boxes what each item of a_items that a_others does not draw too covers. The lists are
+// built in one order, so the items both draw stay in the same order.
+void addTopChanges(std::vector<PixelRect>& a_boxes, const TopItems& a_items, const TopItems& a_others,
+                   const PlayPictures& a_pictures, const PixelRect& a_buffer)
+{
+    for (int i = 0; i < a_items.m_count; ++i)
+    {
+        const TopItem& item = a_items.m_items[i];
+        if (std::any_of(a_others.m_items, a_others.m_items + a_others.m_count,
+                        [&](const TopItem& a_other) { return sameTopItem(item, a_other); }))
+            continue;
+        const Covered covered = coveredBy(item, a_pictures);
+        for (int r = 0; r < covered.m_count; ++r)
+            addBox(a_boxes, covered.m_rects[r], a_buffer);
+    }
+}
+
+// The same backdrop but perhaps for the slide's offset.
+bool sameBackdropBesidesOffset(const FrameRecord& a, const FrameRecord& b)
+{
+    BackdropLayer unslid = b.m_backdrop;
+    unslid.m_offset = a.m_backdrop.m_offset;
+    return sameBase(a, b) && a.m_titlePhase < 0 && unslid == a.m_backdrop;
+}
+
 // The boxes that cover every pixel in which a_record's frame differs from a_last's, when
-// the two differ only in tiles, the selected tile and sparkles; false otherwise.
+// the two differ only in the board's offset, tiles, selected tile, keyboard marks, top
+// layer's items and sparkles; false otherwise.
 bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const PlayPictures& a_pictures,
                   std::vector<PixelRect>& a_boxes)
 {
     a_boxes.clear();
     const BoardLayer& was = a_last.m_board;
     const BoardLayer& now = a_record.m_board;
-    if (!sameBackdrop(a_last, a_record) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
-        was.m_cellSize != now.m_cellSize || !(was.m_keys == now.m_keys) || now.m_keys.cursorShown ||
-        now.m_keys.hintShown)
+    if (!sameBackdropBesidesOffset(a_last, a_record) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
+        was.m_cellSize != now.m_cellSize)
         return false;
     const PixelRect buffer = {0, 0, int(a_record.m_base.m_width), int(a_record.m_base.m_height)};
-    // A changed score line or notice: what the old and the new one cover.
+    const bool slid = a_last.m_backdrop.m_offset != a_record.m_backdrop.m_offset;
+    if (slid)
+    {
+        addBox(a_boxes, gridBounds(a_last), buffer);
+        addBox(a_boxes, gridBounds(a_record), buffer);
+    }
     if (!(a_last.m_top == a_record.m_top))
     {
         TopItems before, after;
         listTopItems(a_last.m_top, a_last.m_base, before);
         listTopItems(a_record.m_top, a_record.m_base, after);
-        for (const TopItems* items : {&before, &after})
-            for (int i = 0; i < items->m_count; ++i)
-                if (items->m_items[i].kind == TopItem::Text)
-                    addBox(a_boxes, coveredBy(items->m_items[i], a_pictures).m_rects[0], buffer);
+        addTopChanges(a_boxes, before, after, a_pictures, buffer);
+        addTopChanges(a_boxes, after, before, a_pictures, buffer);
     }
-    const int offset = a_record.m_backdrop.m_offset;
     const std::vector<CanvasItem>& before = was.m_tiles.m_items;
     const std::vector<CanvasItem>& after = now.m_tiles.m_items;
+    auto itemSame = [&](int a_item) {
+        return a_item < 0 || (size_t(a_item) < before.size() && size_t(a_item) < after.size() &&
+                              before[size_t(a_item)] == after[size_t(a_item)]) ||
+               (size_t(a_item) >= before.size() && size_t(a_item) >= after.size());
+    };
     for (size_t i = 0; i < std::max(before.size(), after.size()); ++i)
     {
-        if (i < before.size() && i < after.size() && before[i] == after[i])
+        if (!slid && itemSame(int(i)))
             continue;
         PixelRect bounds;
         if (i < before.size())
         {
-            if (!itemBounds(before[i], offset, bounds))
+            if (!itemBounds(before[i], a_last.m_backdrop.m_offset, bounds))
                 return false;
             addBox(a_boxes, bounds, buffer);
         }
         if (i < after.size())
         {
-            if (!itemBounds(after[i], offset, bounds))
+            if (!itemBounds(after[i], a_record.m_backdrop.m_offset, bounds))
                 return false;
             addBox(a_boxes, bounds, buffer);
         }
     }
-    const bool selectedSame = was.m_selectedItem == now.m_selectedItem &&
-                              (now.m_selectedItem < 0 || size_t(now.m_selectedItem) >= after.size() ||
-                               (size_t(now.m_selectedItem) < before.size() &&
-                                before[size_t(now.m_selectedItem)] == after[size_t(now.m_selectedItem)]));
-    if (!selectedSame)
+    if (was.m_selectedItem != now.m_selectedItem || !itemSame(now.m_selectedItem))
     {
-        addBox(a_boxes, selectedBounds(was, a_pictures.m_font), buffer);
-        addBox(a_boxes, selectedBounds(now, a_pictures.m_font), buffer);
+        addBox(a_boxes, selectedBounds(was, was.m_selectedItem, a_pictures.m_font), buffer);
+        addBox(a_boxes, selectedBounds(now, now.m_selectedItem, a_pictures.m_font), buffer);
+    }
+    if (slid || !(was.m_keys == now.m_keys) || !itemSame(now.m_keys.cursorShown ? now.m_keys.pickedItem : -1))
+    {
+        for (const FrameRecord* record : {&a_last, &a_record})
+        {
+            const Covered marks = keyMarksBounds(*record, a_pictures.m_font);
+            for (int r = 0; r < marks.m_count; ++r)
+                addBox(a_boxes, marks.m_rects[r], buffer);
+        }
     }
     if (!(a_last.m_sparkles == a_record.m_sparkles))
     {
@@ -530,7 +612,18 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
              const TopItems& a_top, bool a_topBelowSparkles, const PixelRect& a_box,
              const std::vector<PixelRect>& a_itemBounds, Image& a_scratch)
 {
-    restoreFromLayer(a_scratch, a_memory.m_backdrop, a_box);
+    if (sameBackdrop(a_memory.m_backdropFor, a_record))
+        restoreFromLayer(a_scratch, a_memory.m_backdrop, a_box);
+    else
+    {
+        restoreFromLayer(a_scratch, a_memory.m_gradient, a_box);
+        const PixelRect grid = gridBounds(a_record);
+        const PixelRect part = intersectRect(grid, a_box);
+        if (area(part) > 0)
+            drawImageGeneric<BlendMode::Alpha>(a_scratch, part.x, part.y, a_pictures.m_grid, 255,
+                                               uint32_t(part.x - grid.x), uint32_t(part.y - grid.y), part.width,
+                                               part.height);
+    }
     const BoardLayer& board = a_record.m_board;
     const int offset = a_record.m_backdrop.m_offset;
     const std::vector<CanvasItem>& items = board.m_tiles.m_items;
@@ -541,8 +634,11 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
             drawSprite(a_scratch, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha, item.m_mode,
                        item.m_scaleX, item.m_scaleY);
     }
-    if (overlaps(selectedBounds(board, a_pictures.m_font), a_box))
+    if (overlaps(selectedBounds(board, board.m_selectedItem, a_pictures.m_font), a_box))
         drawSelectedTile(a_scratch, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
+    const Covered marks = keyMarksBounds(a_record, a_pictures.m_font);
+    if (std::any_of(marks.m_rects, marks.m_rects + marks.m_count, [&](const PixelRect& r) { return overlaps(r, a_box); }))
+        drawKeyboardMarks(a_scratch, a_record, a_pictures.m_font);
     auto sparklesInBox = [&] {
         auto draw = [&](const SparkleDraw& s) {
             if (overlaps(sparkleBounds(s, a_pictures.m_font), a_box))
@@ -613,7 +709,7 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
     TopItems top;
     listTopItems(a_record.m_top, a_record.m_base, top);
     const bool topBelowSparkles = sparklesClearOfTop(a_record.m_sparkles, top, a_pictures);
-    if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) && sameBackdrop(a_memory.m_backdropFor, a_record) &&
+    if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) &&
         changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes) &&
         allItemBounds(a_record, a_memory.m_itemBounds))
     {
@@ -623,6 +719,24 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
             scratch.m_width = a_buffer.m_width;
             scratch.m_height = a_buffer.m_height;
             scratch.m_pixels.resize(a_buffer.m_pixels.size());
+        }
+        // Without the backdrop's ready layer the boxes start from the gradient's; the
+        // backdrop's is made once its values come twice, as a whole frame makes it.
+        if (!sameBackdrop(a_memory.m_backdropFor, a_record))
+        {
+            Image& gradient = a_memory.m_gradient;
+            if (gradient.m_width != a_buffer.m_width || gradient.m_height != a_buffer.m_height)
+            {
+                gradient = a_buffer;
+                drawTestGradient(gradient);
+            }
+            if (sameBackdrop(a_memory.m_last, a_record))
+            {
+                a_memory.m_backdrop = gradient;
+                drawImageWithAlpha(a_memory.m_backdrop, gridBounds(a_record).x, gridBounds(a_record).y,
+                                   a_pictures.m_grid);
+                a_memory.m_backdropFor = a_record;
+            }
         }
         for (const PixelRect& box : a_memory.m_boxes)
         {

@@ -249,9 +249,12 @@ struct FrameMemory
     // and the pictures and buffer size it was made from.
     Image m_titleBase;
     TitleLayer m_titleBaseFor;
-    // A play frame that differs from the last one only in some tiles, the selected tile or
-    // the sparkles is drawn again only in the boxes that cover those changes (each box
-    // from the backdrop up, in a full-size scratch picture, then copied in): m_boxesOnly
+    // The backdrop's gradient alone, at the size it was made for.
+    Image m_gradient;
+    // A play frame that differs from the last one only in the board's slide, some tiles,
+    // the selected tile, the keyboard's marks, the top layer's items or the sparkles is
+    // drawn again only in the boxes that cover those changes (each box from the backdrop
+    // up, in a full-size scratch picture, then copied in): m_boxesOnly
     // says the last frame drawn was, and m_boxes are its boxes.
     bool m_boxesOnly = false;
     std::vector<PixelRect> m_boxes;
