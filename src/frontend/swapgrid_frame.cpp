@@ -531,8 +531,11 @@ bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const 
     a_boxes.clear();
     const BoardLayer& was = a_last.m_board;
     const BoardLayer& now = a_record.m_board;
+    // A sheet that is no nine-slice says so at every frame that draws it: such frames are
+    // drawn whole.
     if (!sameBackdropBesidesOffset(a_last, a_record) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
-        was.m_cellSize != now.m_cellSize)
+        was.m_cellSize != now.m_cellSize || a_record.m_top.m_dialog.m_sprites.size() != c_nineSlicePieces ||
+        a_record.m_base.m_button.m_sprites.size() != c_nineSlicePieces)
         return false;
     const PixelRect buffer = {0, 0, int(a_record.m_base.m_width), int(a_record.m_base.m_height)};
     const bool slid = a_last.m_backdrop.m_offset != a_record.m_backdrop.m_offset;
