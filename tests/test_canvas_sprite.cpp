@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <ostream>
 #include <random>
@@ -267,6 +268,58 @@ TEST(DrawUpScaleImage, MatchesReferenceAcrossStretchFactors)
                         << dst.m_height << " at " << x << "," << y << " " << w << "x" << h;
                 }
             }
+    }
+}
+
+TEST(DrawUpScaleImage, MatchesReferenceOverRowWidthsAndEdges)
+{
+    const BestBlendPathAfter restore;
+    // Row widths on either side of the vector groups (4, 8, 16 pixels) and of the 256-pixel
+    // strips, each over source widths that stretch it, keep it, shrink it up to twice and
+    // further; row counts odd and even, since rows are blended in pairs; the blit inside the
+    // destination and over each of its edges. The source rectangle sits inside a larger image,
+    // so reading a pixel next to it shows.
+    const int widths[] = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 19, 24, 25, 31, 32, 33, 35, 40, 41, 47,
+                          48, 49, 63, 64, 65, 100, 255, 256, 257, 300};
+    struct Ratio
+    {
+        int num, den;  // source width = destination width * num / den, at least 1
+    };
+    const Ratio ratios[] = {{1, 4}, {2, 3}, {7, 8}, {1, 1}, {8, 7}, {3, 2}, {2, 1}, {5, 2}, {4, 1}};
+    const int heights[] = {1, 2, 5, 28};
+    for (details::BlendPath path : kBlendPaths)
+    {
+        if (!details::setBlendPath(path))
+            continue;
+        SCOPED_TRACE("blend path " + std::to_string(int(path)));
+        std::mt19937 rng(5);
+        for (int w : widths)
+            for (const Ratio& ratio : ratios)
+                for (int h : heights)
+                {
+                    const int sw = std::max(1, w * ratio.num / ratio.den);
+                    const int sh = std::max(1, h * ratios[(w + h) % std::size(ratios)].num /
+                                                   ratios[(w + h) % std::size(ratios)].den);
+                    const Image src = makeRandomImage(rng, uint32_t(sw + 3), uint32_t(sh + 3));
+                    const Image start = makeRandomImage(rng, uint32_t(w + 6), uint32_t(h + 4));
+                    const int dstW = int(start.m_width), dstH = int(start.m_height);
+                    struct Place
+                    {
+                        int x, y;
+                    };
+                    const Place places[] = {{3, 2}, {-w / 2 - 1, 2}, {dstW - w / 2, 2}, {3, -h / 2 - 1},
+                                            {3, dstH - h / 2}, {-1, -1}};
+                    const uint8_t alpha = uint8_t(rng());
+                    for (const Place& at : places)
+                    {
+                        Image dst = start, expected = start;
+                        refUpScale(5, expected, at.x, at.y, w, h, src, alpha, 1, 2, sw, sh);
+                        drawUpScaleImage<5>(dst, at.x, at.y, w, h, src, alpha, 1, 2, sw, sh);
+                        ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                            << sw << "x" << sh << " onto " << w << "x" << h << " at " << at.x << "," << at.y
+                            << " in " << dstW << "x" << dstH;
+                    }
+                }
     }
 }
 

@@ -174,9 +174,86 @@ SWAPGRID_AVX2 void drawLineAvx2(uint32_t* a_dst, const uint32_t* a_src, uint64_t
     drawLineSse2<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
 }
 
+// How a group of eight destination pixels of a scaled row finds its source pixels, as the
+// AVX-512 groups below do: a window of up to eight is loaded and permuted into place, one of
+// up to sixteen loaded as two halves, each permuted alike and chosen between lane by lane, a
+// wider one gathered. Only the window's own pixels are read.
+struct SampledGroupAvx2
+{
+    __m256i offsets;      // each lane's column minus the window's first
+    __m256i windowLanes;  // the window's pixels in its last eight
+    __m256i upper;        // the lanes whose column lies in the window's second eight
+    uint32_t at;          // the group's first pixel in the row
+    uint32_t window;      // the window's first column
+    uint32_t span;        // columns from the window's first to the group's last
+};
+
+SWAPGRID_AVX2 inline SampledGroupAvx2 sampledGroupAvx2(const uint32_t* a_columns, uint64_t a_at)
+{
+    SampledGroupAvx2 group;
+    group.at = uint32_t(a_at);
+    group.window = a_columns[a_at];
+    group.span = a_columns[a_at + 7] - group.window + 1;
+    group.offsets = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_columns + a_at)),
+                                     _mm256_set1_epi32(int(group.window)));
+    const uint32_t inLastEight = group.span <= 8 ? group.span : group.span - 8;
+    group.windowLanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(int(inLastEight)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    group.upper = _mm256_cmpgt_epi32(group.offsets, _mm256_set1_epi32(7));
+    return group;
+}
+
+SWAPGRID_AVX2 inline __m256i sampleAvx2(const uint32_t* a_src, const SampledGroupAvx2& a_group)
+{
+    const int* window = reinterpret_cast<const int*>(a_src + a_group.window);
+    if (a_group.span <= 8)
+        return _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(window, a_group.windowLanes), a_group.offsets);
+    if (a_group.span <= 16)
+    {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+        const __m256i second = _mm256_maskload_epi32(window + 8, a_group.windowLanes);
+        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(first, a_group.offsets),
+                                  _mm256_permutevar8x32_epi32(second, a_group.offsets), a_group.upper);
+    }
+    return _mm256_i32gather_epi32(window, a_group.offsets, 4);
+}
+
+// Rows of eight pixels or more, eight at a time with no masked stores. A row that is no
+// multiple of eight ends in a group overlapping the one before: it is blended from the row as
+// it was, so the pixels the two share come out as the other group makes them, and stored last.
+template <int mode>
+SWAPGRID_AVX2 void drawScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                      size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
+                                      details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    SampledGroupAvx2 groups[details::c_scaledRowWords / 8];
+    const uint64_t groupCount = (a_count + 7) / 8;
+    for (uint64_t g = 0; g + 1 < groupCount; ++g)
+        groups[g] = sampledGroupAvx2(a_columns, 8 * g);
+    const SampledGroupAvx2 last = sampledGroupAvx2(a_columns, a_count - 8);
+    const __m256i thresholdBelow = _mm256_set1_epi32(31);
+    const __m256i alpha16 = _mm256_set1_epi16(a_alpha);
+    for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance())
+    {
+        uint32_t* const row = a_dst + size_t(i) * a_dstStride;
+        const uint32_t* const src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
+        __m256i* const end = reinterpret_cast<__m256i*>(row + last.at);
+        const __m256i ending =
+            blend8Avx2<mode>(_mm256_loadu_si256(end), sampleAvx2(src, last), thresholdBelow, alpha16);
+        for (uint64_t g = 0; g + 1 < groupCount; ++g)
+        {
+            __m256i* const dst = reinterpret_cast<__m256i*>(row + groups[g].at);
+            _mm256_storeu_si256(
+                dst, blend8Avx2<mode>(_mm256_loadu_si256(dst), sampleAvx2(src, groups[g]), thresholdBelow, alpha16));
+        }
+        _mm256_storeu_si256(end, ending);
+    }
+    _mm256_zeroupper();
+}
+
 // Sixteen pixels at a time, the AVX2 arithmetic in registers twice as wide; a row's last
 // pixels are one masked load and store, which touch nothing outside the row.
-#define SWAPGRID_AVX512 __attribute__((target("avx512f,avx512bw")))
+#define SWAPGRID_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 // GCC 12's own AVX-512 headers start some results from a deliberately undefined register,
 // which its flow analysis then reports as possibly uninitialised.
 #pragma GCC diagnostic push
@@ -256,19 +333,31 @@ SWAPGRID_AVX512 void drawLineAvx512(uint32_t* a_dst, const uint32_t* a_src, uint
     _mm256_zeroupper();
 }
 
-// How a scaled row's group of sixteen (or, last, fewer) destination pixels finds its source
-// pixels. The columns never decrease, so they lie in a window from the group's first
-// column: within sixteen pixels (a stretch) or thirty-two (a shrink to half or more) the
-// window is loaded and its pixels permuted into place; a steeper shrink gathers them.
-// Masked lanes read nothing.
+// How a group of up to sixteen destination pixels of a scaled row finds its source pixels.
+// The columns never decrease, so they lie in a window from the group's first column: within
+// sixteen pixels (a stretch) or thirty-two (a shrink to half or more) the window is loaded
+// and its pixels permuted into place; a steeper shrink gathers them. Only the window's own
+// pixels are read. Every row maps its columns alike, so the groups are made once a draw.
 struct SampledGroup
 {
-    __m512i offsets;  // each lane's column minus the window's first
-    uint32_t window;  // the window's first column
-    uint32_t span;    // columns from the window's first to the group's last
-    __mmask16 lanes;  // the group's pixels
+    __m512i offsets;        // each lane's column minus the window's first
+    uint32_t window;        // the window's first column
+    uint32_t span;          // columns from the window's first to the group's last
+    __mmask16 lanes;        // the group's pixels
     __mmask16 windowLanes;  // the window's pixels in its last sixteen
 };
+
+SWAPGRID_AVX512 inline SampledGroup sampledGroupAvx512(const uint32_t* a_columns, uint64_t a_size)
+{
+    SampledGroup group;
+    group.window = a_columns[0];
+    group.span = a_columns[a_size - 1] - group.window + 1;
+    group.lanes = firstLanes(a_size);
+    group.offsets =
+        _mm512_sub_epi32(_mm512_maskz_loadu_epi32(group.lanes, a_columns), _mm512_set1_epi32(int(group.window)));
+    group.windowLanes = firstLanes(group.span <= 16 ? group.span : group.span - 16);
+    return group;
+}
 
 SWAPGRID_AVX512 inline __m512i sampleAvx512(const uint32_t* a_src, const SampledGroup& a_group)
 {
@@ -281,37 +370,87 @@ SWAPGRID_AVX512 inline __m512i sampleAvx512(const uint32_t* a_src, const Sampled
     return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), a_group.lanes, a_group.offsets, window, 4);
 }
 
+// Eight or fewer last pixels of a row share one group with those of the next row: the low
+// eight lanes are the first row's, the high eight the second's. A window of up to sixteen
+// is loaded from each row and the two permuted together; a wider one is gathered row by row.
+SWAPGRID_AVX512 inline SampledGroup pairedTailAvx512(const uint32_t* a_columns, uint64_t a_size)
+{
+    SampledGroup group = sampledGroupAvx512(a_columns, a_size);
+    const __m512i twice = _mm512_shuffle_i64x2(group.offsets, group.offsets, _MM_SHUFFLE(1, 0, 1, 0));
+    group.offsets = group.span <= 16 ? _mm512_mask_add_epi32(twice, 0xFF00, twice, _mm512_set1_epi32(16)) : twice;
+    group.lanes = __mmask16(group.lanes | group.lanes << 8);
+    return group;
+}
+
+SWAPGRID_AVX512 inline __m512i samplePairAvx512(const uint32_t* a_src, const uint32_t* a_nextSrc,
+                                                const SampledGroup& a_group)
+{
+    const uint32_t* window = a_src + a_group.window;
+    const uint32_t* nextWindow = a_nextSrc + a_group.window;
+    if (a_group.span <= 16)
+        return _mm512_permutex2var_epi32(_mm512_maskz_loadu_epi32(a_group.windowLanes, window), a_group.offsets,
+                                         _mm512_maskz_loadu_epi32(a_group.windowLanes, nextWindow));
+    const __m512i first = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), __mmask16(a_group.lanes & 0x00FF),
+                                                      a_group.offsets, window, 4);
+    return _mm512_mask_i32gather_epi32(first, __mmask16(a_group.lanes & 0xFF00), a_group.offsets, nextWindow, 4);
+}
+
+// Rows are taken two at a time so that their short ends can share a group. Whole groups of
+// sixteen load and store without masks.
 template <int mode>
 SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
                                           size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
                                           details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
 {
     SampledGroup groups[details::c_scaledRowWords / 16];
-    const uint64_t groupCount = (a_count + 15) / 16;
-    for (uint64_t g = 0; g < groupCount; ++g)
-    {
-        const uint64_t first = 16 * g;
-        const uint64_t size = a_count - first < 16 ? a_count - first : 16;
-        const uint32_t window = a_columns[first];
-        groups[g].lanes = firstLanes(size);
-        groups[g].offsets = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(groups[g].lanes, a_columns + first),
-                                             _mm512_set1_epi32(int(window)));
-        groups[g].window = window;
-        groups[g].span = a_columns[first + size - 1] - window + 1;
-        groups[g].windowLanes = firstLanes(groups[g].span <= 16 ? groups[g].span : groups[g].span - 16);
-    }
+    const uint64_t wholeGroups = a_count / 16, tail = a_count % 16, tailAt = a_count - tail;
+    for (uint64_t g = 0; g < wholeGroups; ++g)
+        groups[g] = sampledGroupAvx512(a_columns + 16 * g, 16);
+    const bool pairedTail = tail > 0 && tail <= 8;
+    const SampledGroup last = tail == 0 ? SampledGroup{}
+                              : pairedTail ? pairedTailAvx512(a_columns + tailAt, tail)
+                                           : sampledGroupAvx512(a_columns + tailAt, tail);
     const __m512i thresholdBelow = _mm512_set1_epi32(31);
     const __m512i alpha16 = _mm512_set1_epi16(a_alpha);
-    for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance(), a_dst += a_dstStride)
+    for (int64_t i = 0; i < a_rowCount; i += 2)
     {
-        const uint32_t* src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
-        for (uint64_t g = 0; g < groupCount; ++g)
+        // A lone last row pairs with itself, the second half of its short end masked off.
+        const bool second = i + 1 < a_rowCount;
+        uint32_t* const row = a_dst + size_t(i) * a_dstStride;
+        uint32_t* const nextRow = second ? row + a_dstStride : row;
+        const uint32_t* const src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
+        a_rows.advance();
+        const uint32_t* const nextSrc = second ? a_srcColumn + size_t(a_rows.quotient) * a_srcStride : src;
+        a_rows.advance();
+        for (int r = 0; r < 1 + int(second); ++r)
         {
-            const SampledGroup& group = groups[g];
-            const __m512i s = sampleAvx512(src, group);
-            uint32_t* dst = a_dst + 16 * g;
-            const __m512i d = _mm512_maskz_loadu_epi32(group.lanes, dst);
-            _mm512_mask_storeu_epi32(dst, group.lanes, blend16Avx512<mode>(d, s, thresholdBelow, alpha16));
+            uint32_t* const rowDst = r == 0 ? row : nextRow;
+            const uint32_t* const rowSrc = r == 0 ? src : nextSrc;
+            for (uint64_t g = 0; g < wholeGroups; ++g)
+            {
+                uint32_t* dst = rowDst + 16 * g;
+                const __m512i d = _mm512_loadu_si512(dst);
+                _mm512_storeu_si512(dst,
+                                    blend16Avx512<mode>(d, sampleAvx512(rowSrc, groups[g]), thresholdBelow, alpha16));
+            }
+            if (tail > 8)
+            {
+                uint32_t* dst = rowDst + tailAt;
+                const __m512i d = _mm512_maskz_loadu_epi32(last.lanes, dst);
+                _mm512_mask_storeu_epi32(dst, last.lanes,
+                                         blend16Avx512<mode>(d, sampleAvx512(rowSrc, last), thresholdBelow, alpha16));
+            }
+        }
+        if (pairedTail)
+        {
+            const __mmask8 lanes = __mmask8(last.lanes);
+            const __mmask8 nextLanes = second ? lanes : __mmask8(0);
+            const __m512i d = _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_maskz_loadu_epi32(lanes, row + tailAt)),
+                                                 _mm256_maskz_loadu_epi32(nextLanes, nextRow + tailAt), 1);
+            const __m512i blended =
+                blend16Avx512<mode>(d, samplePairAvx512(src, nextSrc, last), thresholdBelow, alpha16);
+            _mm256_mask_storeu_epi32(row + tailAt, lanes, _mm512_castsi512_si256(blended));
+            _mm256_mask_storeu_epi32(nextRow + tailAt, nextLanes, _mm512_extracti64x4_epi64(blended, 1));
         }
     }
     _mm256_zeroupper();
@@ -326,7 +465,7 @@ BlendPath bestBlendPath()
 {
 #ifdef SWAPGRID_CANVAS_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
         return BlendPath::Avx512;
     return __builtin_cpu_supports("avx2") ? BlendPath::Avx2 : BlendPath::Sse2;
 #else
@@ -385,9 +524,12 @@ void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcCo
     if (s_blendPath == BlendPath::Avx512)
         return drawScaledRowsAvx512<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_columns, a_count, a_rows,
                                           a_rowCount, a_alpha);
+    if (s_blendPath == BlendPath::Avx2 && a_count >= 8)
+        return drawScaledRowsAvx2<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_columns, a_count, a_rows,
+                                        a_rowCount, a_alpha);
 #endif
-    // The other paths sample a row into a strip and blend that; a row that shows the same
-    // source row as the one above blends the strip again.
+    // The other paths, and AVX2 for rows under eight pixels, sample a row into a strip and
+    // blend that; a row that shows the same source row as the one above blends the strip again.
     uint32_t strip[c_scaledRowWords];
     uint32_t sampledRow = 0;
     for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance(), a_dst += a_dstStride)

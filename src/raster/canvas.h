@@ -45,7 +45,7 @@ enum class BlendPath
     Portable,
     Sse2,
     Avx2,
-    Avx512,  // AVX-512 with its byte and word instructions
+    Avx512,  // AVX-512 with its byte and word instructions and their 256-bit forms
 };
 bool setBlendPath(BlendPath a_path);  // false, and nothing changes, when the processor lacks it
 BlendPath blendPath();
