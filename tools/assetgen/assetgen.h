@@ -102,7 +102,8 @@ void precompensateMaskBlend(Image& a_image);
 // mask-blitted piece of the same frame land on identical colours.
 void capColours(Image& a_image);
 void pasteImage(Image& a_dst, int a_x, int a_y, const Image& a_src);
-// Fixed compression settings and no time chunk: the same pixels give the same bytes.
+// 8-bit RGBA, the smallest of the row filters it tries, no time chunk: the same
+// pixels give the same bytes.
 bool writePng(const Image& a_image, const std::string& a_path);
 
 // Signed distance functions, in pixels, negative inside.

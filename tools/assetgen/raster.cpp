@@ -123,26 +123,30 @@ void pasteImage(Image& a_dst, int a_x, int a_y, const Image& a_src)
             a_dst.m_pixels[(a_y + y) * a_dst.m_width + a_x + x] = a_src.m_pixels[y * a_src.m_width + x];
 }
 
-bool writePng(const Image& a_image, const std::string& a_path)
+namespace
 {
-    FILE* file = fopen(a_path.c_str(), "wb");
-    if (!file)
-    {
-        printf("cannot write %s\n", a_path.c_str());
-        return false;
-    }
+
+void appendBytes(png_structp a_png, png_bytep a_data, size_t a_length)
+{
+    auto& out = *static_cast<std::vector<png_byte>*>(png_get_io_ptr(a_png));
+    out.insert(out.end(), a_data, a_data + a_length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encodePng(const Image& a_image, int a_filters, std::vector<png_byte>& a_out)
+{
+    a_out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
-        printf("cannot encode %s\n", a_path.c_str());
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &a_out, appendBytes, flushNothing);
     png_set_compression_level(png, 9);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, a_filters);
     png_set_IHDR(png, info, a_image.m_width, a_image.m_height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
@@ -151,5 +155,44 @@ bool writePng(const Image& a_image, const std::string& a_path)
         png_write_row(png, reinterpret_cast<png_const_bytep>(&a_image.m_pixels[size_t(y) * a_image.m_width]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
+    return true;
+}
+
+} // namespace
+
+bool writePng(const Image& a_image, const std::string& a_path)
+{
+    // The smallest under each row filter (one for every row, or libpng's choice per row):
+    // which one packs best depends on the picture. A fixed search, so the same pixels still
+    // give the same bytes.
+    static const int s_filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                                    PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    std::vector<png_byte> best, candidate;
+    for (int filters : s_filters)
+    {
+        if (!encodePng(a_image, filters, candidate))
+        {
+            printf("cannot encode %s\n", a_path.c_str());
+            return false;
+        }
+        if (best.empty() || candidate.size() < best.size())
+            best.swap(candidate);
+    }
+    // Read back through the game's own reader: the file must give exactly these pixels.
+    Image decoded;
+    if (!loadPngImageFromMemory(decoded, best.data(), best.size(), a_path.c_str()) ||
+        decoded.m_width != a_image.m_width || decoded.m_height != a_image.m_height ||
+        decoded.m_pixels != a_image.m_pixels)
+    {
+        printf("%s would not decode to its own pixels\n", a_path.c_str());
+        return false;
+    }
+    FILE* file = fopen(a_path.c_str(), "wb");
+    if (!file)
+    {
+        printf("cannot write %s\n", a_path.c_str());
+        return false;
+    }
+    const bool written = fwrite(best.data(), 1, best.size(), file) == best.size();
+    return (fclose(file) == 0) && written;
 }
