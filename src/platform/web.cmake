@@ -12,7 +12,17 @@ set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
 # The rest of the site, made after the link by web_site.cmake (a change relinks).
 set(swapgrid_page_files ${CMAKE_CURRENT_LIST_DIR}/web.html ${CMAKE_CURRENT_LIST_DIR}/web.webmanifest
     ${CMAKE_CURRENT_LIST_DIR}/web_sw.js ${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
-file(GLOB swapgrid_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+file(GLOB swapgrid_data LIST_DIRECTORIES false CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+# data/ as the page packs it: its pictures' image data stored, for the site's brotli to pack.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(swapgrid_page_data ${CMAKE_BINARY_DIR}/page-data)
+add_custom_command(OUTPUT ${swapgrid_page_data}.stamp
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/web_data.py ${PROJECT_SOURCE_DIR}/data ${swapgrid_page_data}
+  COMMAND ${CMAKE_COMMAND} -E touch ${swapgrid_page_data}.stamp
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/web_data.py ${swapgrid_data}
+  VERBATIM)
+add_custom_target(swapgrid_page_data DEPENDS ${swapgrid_page_data}.stamp)
+add_dependencies(swapgrid swapgrid_page_data)
 target_sources(swapgrid PRIVATE ${PROJECT_SOURCE_DIR}/src/frontend/web_state.cpp
                                 ${PROJECT_SOURCE_DIR}/src/frontend/web_end.cpp
                                 ${PROJECT_SOURCE_DIR}/src/frontend/web_options.cpp)
@@ -20,7 +30,7 @@ target_link_libraries(swapgrid PRIVATE sg_platform)
 set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
   SUFFIX .js
-  LINK_DEPENDS "${swapgrid_page_js};${swapgrid_page_files};${SWAPGRID_GAMEDB};${swapgrid_data}")
+  LINK_DEPENDS "${swapgrid_page_js};${swapgrid_page_files};${SWAPGRID_GAMEDB};${swapgrid_page_data}.stamp")
 # The game's code is compiled for speed (-O3, the build type's); the whole module is then
 # optimised for size at the link (the last -O wins), which leaves the frame time as it was
 # (measured with tests/web/run_page_test.sh --measure). The smaller allocator is enough for
@@ -34,8 +44,7 @@ target_link_options(swapgrid PRIVATE
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"
-  "SHELL:--exclude-file */data/icons"
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@/data"
+  "SHELL:--preload-file ${swapgrid_page_data}@/data"
   "SHELL:--preload-file ${SWAPGRID_GAMEDB}@/build/gameDB.db")
 add_custom_command(TARGET swapgrid POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DDATA=${PROJECT_SOURCE_DIR}/data
