@@ -1,8 +1,12 @@
-# Fetching Debian source packages without touching the machine's own apt state; sourced by
-# windows.sh, which compiles libraries for another platform (web.sh has its own copy).
+# Libraries of Debian's sources compiled for another platform, the steps windows.sh and
+# web.sh share; sourced by both.
 #   debian_sources_init WORK   a private list of the source archives the machine's apt uses,
 #                              read from its configuration now, and its index in WORK/apt
 #   fetch_source PKG BIN       the source package PKG into the current folder
+#   sqlite_amalgamation SRC [CONFIGURE_ARGS...]
+#                              SQLite's single-file form in SRC/amalgamation
+#   cached_libraries CACHE     runs build_libs (the caller's) unless CACHE/prefix is complete
+#   native_gamedb              sets gamedb: $SWAPGRID_GAMEDB, or build/'s, made if need be
 
 # Sets apt_opts for fetch_source.
 debian_sources_init() {
@@ -40,8 +44,33 @@ fetch_source() {
 }
 
 # SQLite's single-file form sqlite3.c, generated in SRC/amalgamation by the native build's
-# tools (tclsh among them) from the source package unpacked in SRC.
+# tools (tclsh among them) from the source package unpacked in SRC; CONFIGURE_ARGS (such as
+# CFLAGS with SQLITE_OMIT_ options) reach the generation, whose parser then follows them.
 sqlite_amalgamation() {
-  (mkdir -p "$1/amalgamation" && cd "$1/amalgamation" && ../configure --disable-tcl >/dev/null \
-     && make -j"$(nproc)" sqlite3.c >/dev/null)
+  local src=$1
+  shift
+  (mkdir -p "$src/amalgamation" && cd "$src/amalgamation" \
+     && ../configure --disable-tcl "$@" >/dev/null && make -j"$(nproc)" sqlite3.c >/dev/null)
+}
+
+# One builder at a time: a second run waits, then finds the libraries made.
+cached_libraries() {
+  mkdir -p "$(dirname "$1")"
+  exec 9>"$1.lock"
+  flock 9
+  if [ ! -f "$1/prefix/complete" ]; then
+    build_libs
+  fi
+  exec 9>&-
+}
+
+# The rule database comes from the native tools: SWAPGRID_GAMEDB names one already built
+# (the test suite's); otherwise build/ makes it.
+native_gamedb() {
+  gamedb=${SWAPGRID_GAMEDB:-}
+  if [ -z "$gamedb" ]; then
+    cmake -S . -B build >/dev/null
+    cmake --build build -j "$(nproc)" --target gamedb >/dev/null
+    gamedb=$(pwd)/build/gameDB.db
+  fi
 }

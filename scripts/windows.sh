@@ -79,23 +79,8 @@ build_libs() {
   touch "$libs/complete"
 }
 
-mkdir -p "$(dirname "$cache")"
-# One builder at a time: a second run waits, then finds the libraries made.
-exec 9>"$cache.lock"
-flock 9
-if [ ! -f "$libs/complete" ]; then
-  build_libs
-fi
-exec 9>&-
-
-# --- the rule database comes from the native tools ------------------------------------------
-# SWAPGRID_GAMEDB names one already built (the test suite's); otherwise build/ makes it.
-gamedb=${SWAPGRID_GAMEDB:-}
-if [ -z "$gamedb" ]; then
-  cmake -S . -B build >/dev/null
-  cmake --build build -j "$(nproc)" --target gamedb >/dev/null
-  gamedb=$root/build/gameDB.db
-fi
+cached_libraries "$cache"
+native_gamedb
 
 # --- the programs and their packages ----------------------------------------------------------
 export SWAPGRID_WINDOWS_PREFIX=$libs
