@@ -42,15 +42,24 @@ BenchWindow* window()
     return s_open ? &s_window : nullptr;
 }
 
-void BM_PresentWhole(benchmark::State& a_state)
+// The window with its change tracking set, or null after marking the benchmark skipped.
+BenchWindow* windowTracking(benchmark::State& a_state, bool a_tracksChanges)
 {
     BenchWindow* w = window();
     if (!w)
     {
         a_state.SkipWithError("no display: run under an X server");
-        return;
+        return nullptr;
     }
-    w->m_tracksChanges = false;
+    w->m_tracksChanges = a_tracksChanges;
+    return w;
+}
+
+void BM_PresentWhole(benchmark::State& a_state)
+{
+    BenchWindow* w = windowTracking(a_state, false);
+    if (!w)
+        return;
     for (auto _ : a_state)
         sdlPresentImmediately(*w);
 }
@@ -58,13 +67,9 @@ BENCHMARK(BM_PresentWhole);
 
 void BM_PresentSmallRect(benchmark::State& a_state)
 {
-    BenchWindow* w = window();
+    BenchWindow* w = windowTracking(a_state, true);
     if (!w)
-    {
-        a_state.SkipWithError("no display: run under an X server");
         return;
-    }
-    w->m_tracksChanges = true;
     for (auto _ : a_state)
     {
         w->markChanged({190, 260, 48, 48});
@@ -77,13 +82,9 @@ BENCHMARK(BM_PresentSmallRect);
 // surface and shown, each on its own.
 void BM_PresentCascadeBoxes(benchmark::State& a_state)
 {
-    BenchWindow* w = window();
+    BenchWindow* w = windowTracking(a_state, true);
     if (!w)
-    {
-        a_state.SkipWithError("no display: run under an X server");
         return;
-    }
-    w->m_tracksChanges = true;
     for (auto _ : a_state)
     {
         for (const CascadeBox& box : c_cascadeBoxes)
@@ -92,7 +93,6 @@ void BM_PresentCascadeBoxes(benchmark::State& a_state)
     }
 }
 BENCHMARK(BM_PresentCascadeBoxes);
-
 
 }  // namespace
 

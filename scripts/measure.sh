@@ -7,8 +7,10 @@
 # cascade, half a second at least) and on NO MORE MOVES; three runs of 20 s each, reported
 # as median and spread; screenshots are taken only between the windows measured, so the X
 # figure is the game's alone. Then all of it again pinned to two cores (taskset -c 0,1).
-# Last, the presentation benchmark (one present of a whole frame and of a small rectangle,
-# beside a memcpy of the back buffer) in an Xvfb of its own. Not a test: it prints figures.
+# Last, the presentation benchmark (one present of a whole frame, of a small rectangle and of
+# a cascade frame's boxes, beside a memcpy of the back buffer and a raw shared-memory put of
+# the same boxes) in an Xvfb of its own, its repetitions interleaved so that a present and
+# its floor meet the same load. Not a test: it prints figures.
 #   scripts/measure.sh [swapgrid executable]   (default build/swapgrid; another build's
 #                                               program measures that build side by side)
 # MEASURE_SECONDS and MEASURE_RUNS shorten a trial run, MEASURE_STARTUP_RUNS the start-up's.
@@ -100,7 +102,8 @@ sys.path.insert(0, "tests/sdl")
 import run_sdl_tests
 xvfb, display = run_sdl_tests.start_xvfb()
 try:
-    subprocess.run([sys.argv[1], "--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"],
+    subprocess.run([sys.argv[1], "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+                    "--benchmark_report_aggregates_only=true"],
                    env=dict(os.environ, DISPLAY=display), check=True)
 finally:
     xvfb.kill()

@@ -40,6 +40,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define SWAPGRID_SDL_AVX2 1
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +92,8 @@ struct SdlView
     bool m_pendingWhole = true;
     // Rectangles that together cover m_pending, each converted and shown on its own.
     std::vector<PixelRect> m_pendingBoxes;
+    // The window rectangles of the last present of boxes, kept for their storage.
+    std::vector<SDL_Rect> m_shownRects;
     // The display slot of the last present (-1: none yet).
     int64_t m_presentedSlot = -1;
     // The frame timer: running, and the next tick's slot on its 20 ms grid.
@@ -195,10 +201,47 @@ unsigned long buttonMask(Uint8 a_button)
     }
 }
 
+uint32_t swappedRedBlue(uint32_t a_pixel)
+{
+    return (a_pixel & 0xFF00FF00u) | ((a_pixel >> 16) & 0xFFu) | ((a_pixel & 0xFFu) << 16);
+}
+
+#ifdef SWAPGRID_SDL_AVX2
+// Eight pixels a shuffle. A row of eight or more ends on a whole vector that overlaps the
+// one before it (the same pixels written twice alike) instead of a scalar tail: the boxes
+// of a frame are narrow, so their tails would cost as much as their middles.
+__attribute__((target("avx2"))) void swapRedBlueAvx2(uint32_t* a_dst, const uint32_t* a_src, int a_count)
+{
+    if (a_count < 8)
+    {
+        for (int i = 0; i < a_count; ++i)
+            a_dst[i] = swappedRedBlue(a_src[i]);
+        return;
+    }
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
+    for (int i = 0;; i = std::min(i + 8, a_count - 8))
+    {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a_src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(a_dst + i), _mm256_shuffle_epi8(p, order));
+        if (i == a_count - 8)
+            return;
+    }
+}
+#endif
+
 // Our buffer's bytes are red, green, blue, alpha: the 32-bit words the usual 24-bit X
 // visual wants hold blue in the low byte, so red and blue trade places.
 void swapRedBlue(uint32_t* a_dst, const uint32_t* a_src, int a_count)
 {
+#ifdef SWAPGRID_SDL_AVX2
+    static const bool s_avx2 = __builtin_cpu_supports("avx2");
+    if (s_avx2)
+    {
+        swapRedBlueAvx2(a_dst, a_src, a_count);
+        return;
+    }
+#endif
     int i = 0;
 #ifdef __SSE2__
     const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
@@ -211,10 +254,7 @@ void swapRedBlue(uint32_t* a_dst, const uint32_t* a_src, int a_count)
     }
 #endif
     for (; i < a_count; ++i)
-    {
-        const uint32_t p = a_src[i];
-        a_dst[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
+        a_dst[i] = swappedRedBlue(a_src[i]);
 }
 
 void copyScaled(uint32_t* a_dst, const uint32_t* a_src, int a_count, int a_scale, bool a_swap)
@@ -229,9 +269,7 @@ void copyScaled(uint32_t* a_dst, const uint32_t* a_src, int a_count, int a_scale
     }
     for (int i = 0; i < a_count; ++i)
     {
-        uint32_t p = a_src[i];
-        if (a_swap)
-            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        const uint32_t p = a_swap ? swappedRedBlue(a_src[i]) : a_src[i];
         std::fill_n(a_dst + size_t(i) * size_t(a_scale), a_scale, p);
     }
 }
@@ -430,7 +468,8 @@ void presentToSurface(SdlView& a_view, const Image& a_buffer)
         SDL_UpdateWindowSurface(a_view.m_window);
     else
     {
-        std::vector<SDL_Rect> rects;
+        std::vector<SDL_Rect>& rects = a_view.m_shownRects;
+        rects.clear();
         for (const PixelRect& box : a_view.m_pendingBoxes)
         {
             const SDL_Rect rect = windowRect(presentation, box, surface->w, surface->h);
