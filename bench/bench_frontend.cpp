@@ -1,6 +1,7 @@
-// Cost of one play-screen frame of a 10 x 10 board, idle and in the middle of a cascade
-// step, and of the title's frames, beside a plain copy of the back buffer (the least any
-// frame can cost). An idle
+// Cost of one play-screen frame of a 10 x 10 board, idle, in the middle of a cascade step
+// and in sequences that change part of the screen (the keyboard's marks, the slide-in, the
+// notices), and of the title's frames, beside a plain copy of the back buffer (the least any
+// frame can cost) and one blend of a whole picture (what a fade frame may cost). An idle
 // frame comes three ways: as the game runs it (most frames cannot differ from the last one
 // and are not drawn), drawn in full from the ready layers (what a frame that changes only
 // the idle sparkle or the score costs), and drawn in full from nothing.
@@ -9,6 +10,7 @@
 #include "bench_baseline.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -241,6 +243,80 @@ void BM_WholeCascade(benchmark::State& a_state)
 }
 BENCHMARK(BM_WholeCascade)->UseManualTime();
 
+// Play-screen sequences whose frames change only part of the screen, every frame as the
+// game runs it. Only the frames are timed (the input between them is not); "per_frame_us"
+// is the average time of one.
+struct Sequence
+{
+    const char* name;
+    int frames;
+    void (*start)(MyWindow&);  // before the sequence's first frame
+    void (*act)(int, MyWindow&);  // before each frame
+};
+const Sequence c_sequences[] = {
+    {"keyboard cursor moving", 40, [](MyWindow& w) { w.onKeyEvent(KeyDown, 0); },
+     [](int f, MyWindow& w) { w.onKeyEvent(f % 2 == 0 ? KeyRight : KeyLeft, 0); }},
+    {"hint showing", 110, [](MyWindow& w) { w.onKeyEvent('h', 0); }, [](int, MyWindow&) {}},
+    {"board sliding in", 21, [](MyWindow& w) { w.m_boardSlideFrame = 0; }, [](int, MyWindow&) {}},
+    {"end-of-moves notice", 40, [](MyWindow&) {},
+     [](int f, MyWindow& w) {
+         if (f % 10 == 0)
+             w.m_noMoreMoves = !w.m_noMoreMoves;
+     }},
+    {"final panel", 40, [](MyWindow& w) { w.m_settings.m_scoreFeedback = true; },
+     [](int f, MyWindow& w) {
+         if (f % 10 == 0)
+             w.m_noMoreMoves = !w.m_noMoreMoves;
+     }},
+};
+
+void BM_PlaySequence(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const Sequence& sequence = c_sequences[a_state.range(0)];
+    for (int warm = 0; warm < 30; ++warm)
+        w.onDraw(0, 0, 480, 650);
+    int64_t frames = 0;
+    double seconds = 0;
+    captureStdout([&] {
+        for (auto _ : a_state)
+        {
+            sequence.start(w);
+            double elapsed = 0;
+            for (int f = 0; f < sequence.frames; ++f)
+            {
+                sequence.act(f, w);
+                const auto begin = std::chrono::steady_clock::now();
+                w.onDraw(0, 0, 480, 650);
+                elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+                w.m_changed = PixelRect();
+                w.m_changedBoxes.clear();
+            }
+            resetFakePlatform();
+            a_state.SetIterationTime(elapsed);
+            seconds += elapsed;
+            frames += sequence.frames;
+        }
+    });
+    a_state.SetLabel(sequence.name);
+    a_state.counters["per_frame_us"] = frames > 0 ? 1e6 * seconds / double(frames) : 0.0;
+}
+BENCHMARK(BM_PlaySequence)->DenseRange(0, int(std::size(c_sequences)) - 1)->UseManualTime();
+
+// The yardstick of a fade: one blend of a whole picture (the background) over the buffer.
+void BM_OneBlend(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    for (auto _ : a_state)
+    {
+        drawImageWithMaskWithConstantAlpha(w.m_backBuffer, 0, 0, w.m_backgroundImage, 144);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+    }
+}
+BENCHMARK(BM_OneBlend);
+
 // Title frames: a frame of each fade (always unlike the one before it) and the frames of
 // the hold and of the Play button (like the one before them, so not drawn).
 void BM_TitleFrame(benchmark::State& a_state)
@@ -265,7 +341,7 @@ void BM_TitleFrame(benchmark::State& a_state)
     a_state.SetLabel(n < 7 ? "title fading in" : n < 14 ? "splash fading in" : n < 60 ? "hold" : n < 67 ? "fading out"
                                                                                                      : "Play button");
 }
-BENCHMARK(BM_TitleFrame)->Arg(3)->Arg(10)->Arg(30)->Arg(63)->Arg(100);
+BENCHMARK(BM_TitleFrame)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Arg(63)->Arg(66)->Arg(100);
 
 }  // namespace
 

@@ -323,4 +323,76 @@ TEST(FrameSkipping, PartialFramesEqualTheirFullDrawingAndReportEachBox)
     }
 }
 
+
+// The title's fades draw each picture only where it shows, the fade-out a strip at a time:
+// every frame must be what blending the whole pictures one after the other gives, for
+// pictures that show everywhere, in part, overlapping, and at alphas on both sides of the
+// mask's threshold, on buffers the pictures cover or do not.
+TEST(TitleFrames, FadesEqualWholePicturesBlendedInTurn)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t width, height;
+        std::function<void(MyWindow&)> pictures;
+    };
+    const Case cases[] = {
+        {"the game's pictures", 480, 650, [](MyWindow&) {}},
+        {"a splash over the title, faint and strong", 480, 650,
+         [](MyWindow& w) {
+             w.m_splashImage = w.m_titleImage;
+             for (size_t i = 0; i < w.m_splashImage.m_pixels.size(); ++i)
+             {
+                 uint32_t& pixel = w.m_splashImage.m_pixels[i];
+                 const uint32_t alpha = pixel >> 24 == 0 ? 0 : i % 3 == 0 ? 31 : i % 3 == 1 ? 32 : 200;
+                 pixel = (pixel & 0xffffffu) ^ 0x00405060u ^ alpha << 24;
+             }
+         }},
+        {"a buffer larger than the pictures", 520, 700, [](MyWindow&) {}},
+        {"a buffer smaller than the pictures", 400, 500, [](MyWindow&) {}},
+    };
+    for (const Case& c : cases)
+    {
+        GameWindow g;
+        MyWindow& w = g.m_window;
+        c.pictures(w);
+        w.onResize(int(c.width), int(c.height));
+        const bool covers = w.m_backgroundImage.m_width >= c.width && w.m_backgroundImage.m_height >= c.height;
+        Image plain;
+        int wrong = 0;
+        for (int n = 0; n < c_playButtonFrame; ++n)
+        {
+            w.m_introFrame = n;
+            w.m_frames.m_last = FrameRecord();
+            frame(w);
+            // Before the fade-out a buffer the background does not cover shows the canvas too.
+            if (!covers && n < c_titleFadeOutFrame)
+                continue;
+            plain = w.m_backBuffer;
+            if (n < c_splashFrame)
+            {
+                drawImage(plain, 0, 0, w.m_backgroundImage);
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_titleImage, uint8_t(c_titleFadeStep * n));
+            }
+            else if (n < c_titleFadeOutFrame)
+            {
+                drawImage(plain, 0, 0, w.m_backgroundImage);
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_titleImage, 255);
+                const int splash = n < c_titleHoldFrame ? c_titleFadeStep * (n - c_splashFrame) : 255;
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_splashImage, uint8_t(splash));
+            }
+            else
+            {
+                const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
+                drawTestGradient(plain);
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_backgroundImage, alpha);
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_titleImage, alpha);
+                drawImageWithMaskWithConstantAlpha(plain, 0, 0, w.m_splashImage, alpha);
+            }
+            if (plain.m_pixels != w.m_backBuffer.m_pixels && wrong++ < 2)
+                ADD_FAILURE() << c.name << ", title frame " << n << ": not the pictures blended in turn";
+        }
+    }
+}
+
 }  // namespace

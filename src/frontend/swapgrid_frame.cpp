@@ -417,14 +417,6 @@ int64_t area(const PixelRect& a_rect)
     return a_rect.width > 0 && a_rect.height > 0 ? int64_t(a_rect.width) * a_rect.height : 0;
 }
 
-PixelRect intersectRect(const PixelRect& a_first, const PixelRect& a_second)
-{
-    const int x1 = std::max(a_first.x, a_second.x), y1 = std::max(a_first.y, a_second.y);
-    const int x2 = int(std::min(int64_t(a_first.x) + a_first.width, int64_t(a_second.x) + a_second.width));
-    const int y2 = int(std::min(int64_t(a_first.y) + a_first.height, int64_t(a_second.y) + a_second.height));
-    return x2 > x1 && y2 > y1 ? PixelRect{x1, y1, x2 - x1, y2 - y1} : PixelRect();
-}
-
 // Adds a_rect to a_boxes, merged with every box where one box covers both at little more
 // cost than the two apart.
 void addBox(std::vector<PixelRect>& a_boxes, PixelRect a_rect, const PixelRect& a_buffer)
@@ -727,12 +719,7 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         // backdrop's is made once its values come twice, as a whole frame makes it.
         if (!sameBackdrop(a_memory.m_backdropFor, a_record))
         {
-            Image& gradient = a_memory.m_gradient;
-            if (gradient.m_width != a_buffer.m_width || gradient.m_height != a_buffer.m_height)
-            {
-                gradient = a_buffer;
-                drawTestGradient(gradient);
-            }
+            const Image& gradient = readyGradient(a_memory, a_buffer);
             if (sameBackdrop(a_memory.m_last, a_record))
             {
                 a_memory.m_backdrop = gradient;
@@ -780,6 +767,41 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         a_memory.m_topFor = a_record;
     }
     drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
+}
+
+const Image& readyGradient(FrameMemory& a_memory, const Image& a_buffer)
+{
+    Image& gradient = a_memory.m_gradient;
+    if (gradient.m_width != a_buffer.m_width || gradient.m_height != a_buffer.m_height)
+    {
+        gradient = a_buffer;
+        drawTestGradient(gradient);
+        // Its rows repeat a few: each is named by the first row equal to it.
+        std::vector<uint32_t>& rows = a_memory.m_gradientRows;
+        std::vector<uint32_t> distinct;
+        rows.resize(gradient.m_height);
+        const uint32_t* pixels = gradient.m_pixels.data();
+        const size_t width = gradient.m_width;
+        for (uint32_t y = 0; y < gradient.m_height; ++y)
+        {
+            const uint32_t* row = pixels + y * width;
+            auto same = std::find_if(distinct.begin(), distinct.end(), [&](uint32_t a_other) {
+                return std::equal(row, row + width, pixels + a_other * width);
+            });
+            if (same == distinct.end())
+                same = distinct.insert(distinct.end(), y);
+            rows[y] = *same;
+        }
+    }
+    return gradient;
+}
+
+PixelRect intersectRect(const PixelRect& a_first, const PixelRect& a_second)
+{
+    const int x1 = std::max(a_first.x, a_second.x), y1 = std::max(a_first.y, a_second.y);
+    const int x2 = int(std::min(int64_t(a_first.x) + a_first.width, int64_t(a_second.x) + a_second.width));
+    const int y2 = int(std::min(int64_t(a_first.y) + a_first.height, int64_t(a_second.y) + a_second.height));
+    return x2 > x1 && y2 > y1 ? PixelRect{x1, y1, x2 - x1, y2 - y1} : PixelRect();
 }
 
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font)

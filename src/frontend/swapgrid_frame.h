@@ -249,8 +249,14 @@ struct FrameMemory
     // and the pictures and buffer size it was made from.
     Image m_titleBase;
     TitleLayer m_titleBaseFor;
-    // The backdrop's gradient alone, at the size it was made for.
+    // The backdrop's gradient alone, at the size it was made for, and for each of its rows
+    // the first row equal to it (a copy from a row that repeats finds it in the cache).
     Image m_gradient;
+    std::vector<uint32_t> m_gradientRows;
+    // For each of the title's pictures (background, title, splash), the span of each row
+    // outside which it shows nothing drawn at (0, 0), and the pictures they were found for.
+    std::vector<PixelRect> m_titleShown[3];
+    TitleLayer m_titleShownFor;
     // A play frame that differs from the last one only in the board's slide, some tiles,
     // the selected tile, the keyboard's marks, the top layer's items or the sparkles is
     // drawn again only in the boxes that cover those changes (each box from the backdrop
@@ -286,9 +292,13 @@ void drawSelectedTile(Image& a_buffer, const Canvas& a_tiles, const SpriteSheet&
 // colour) around the rectangle.
 void drawCursorFrame(Image& a_buffer, int a_x, int a_y, int a_w, int a_h);
 
+// The gradient alone at a_buffer's size, made once for each size.
+const Image& readyGradient(FrameMemory& a_memory, const Image& a_buffer);
+
 // Every pixel drawing the text can touch.
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font);
 bool overlaps(const PixelRect& a_first, const PixelRect& a_second);
+PixelRect intersectRect(const PixelRect& a_first, const PixelRect& a_second);  // empty where they do not overlap
 // Every pixel a sparkle drawing can touch, for a sheet's sparkle sprites.
 PixelRect sparkleBounds(const SparkleDraw& a_sparkle, const SpriteSheet& a_sheet);
 // Every pixel drawing the canvas item can touch with the canvas shifted a_offsetX to the

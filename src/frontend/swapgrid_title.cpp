@@ -2,6 +2,8 @@
 // gradient, on which the Play button appears. A press anywhere once the button has shown a
 // while, or Space or Enter once it shows, brings in the play screen with the board sliding in.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "swapgrid.h"
 #include "swapgrid_screens.h"
@@ -87,6 +89,86 @@ void titleStep(MyWindow& a_window, FrameRecord& a_record)
     a_window.m_introFrame += 1;
 }
 
+// For each row of a_picture drawn at (0, 0), the span outside which it shows nothing
+// (pixels of alpha 0 pass no mask): x and width, width 0 for a row it leaves alone.
+void shownSpans(const Image& a_picture, std::vector<PixelRect>& a_spans)
+{
+    a_spans.assign(a_picture.m_height, PixelRect());
+    for (uint32_t y = 0; y < a_picture.m_height; ++y)
+    {
+        const uint32_t* row = a_picture.m_pixels.data() + size_t(y) * a_picture.m_width;
+        auto shown = [](uint32_t a_pixel) { return a_pixel >> 24 != 0; };
+        const uint32_t* first = std::find_if(row, row + a_picture.m_width, shown);
+        if (first == row + a_picture.m_width)
+            continue;
+        const uint32_t* last = std::find_if(std::reverse_iterator<const uint32_t*>(row + a_picture.m_width),
+                                            std::reverse_iterator<const uint32_t*>(first), shown)
+                                   .base();
+        a_spans[y] = {int(first - row), int(y), int(last - first), 1};
+    }
+}
+
+// The spans of the title's pictures (background, title, splash), found once for each.
+const std::vector<PixelRect>* titleSpans(MyWindow& a_window)
+{
+    FrameMemory& memory = a_window.m_frames;
+    const TitleLayer marks = markTitlePictures(a_window);
+    if (!(memory.m_titleShownFor == marks))
+    {
+        shownSpans(a_window.m_backgroundImage, memory.m_titleShown[0]);
+        shownSpans(a_window.m_titleImage, memory.m_titleShown[1]);
+        shownSpans(a_window.m_splashImage, memory.m_titleShown[2]);
+        memory.m_titleShownFor = marks;
+    }
+    return memory.m_titleShown;
+}
+
+// Rows a_first to a_end of a_picture at a_alpha over the buffer, only where a_spans say
+// it shows: the same pixels as blending the whole picture. Rows of one span go in one blend.
+void blendShown(Image& a_buffer, const Image& a_picture, const std::vector<PixelRect>& a_spans, uint8_t a_alpha,
+                int a_first, int a_end)
+{
+    const int end = std::min(a_end, int(a_spans.size()));
+    for (int row = a_first; row < end;)
+    {
+        const PixelRect& span = a_spans[size_t(row)];
+        int rows = 1;
+        while (row + rows < end && a_spans[size_t(row + rows)].x == span.x &&
+               a_spans[size_t(row + rows)].width == span.width)
+            ++rows;
+        if (span.width > 0)
+            drawImageGeneric<BlendMode::MaskConstantAlpha>(a_buffer, span.x, row, a_picture, a_alpha, uint32_t(span.x),
+                                                           uint32_t(row), span.width, rows);
+        row += rows;
+    }
+}
+
+// Rows a strip of the fade-out: small enough that its blends after the first find it in
+// the cache.
+const int c_fadeStripRows = 16;
+
+// The fade-out: the gradient, then the background, the title and the splash at a_alpha,
+// each only where it shows, one strip of rows at a time; every pixel is blended in the same
+// order as one whole picture after the other would.
+void drawFadeOut(MyWindow& a_window, uint8_t a_alpha)
+{
+    Image& buffer = a_window.m_backBuffer;
+    const Image& gradient = readyGradient(a_window.m_frames, buffer);
+    const std::vector<uint32_t>& gradientRows = a_window.m_frames.m_gradientRows;
+    const std::vector<PixelRect>* spans = titleSpans(a_window);
+    const Image* const pictures[3] = {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage};
+    const int height = int(buffer.m_height);
+    for (int y = 0; y < height; y += c_fadeStripRows)
+    {
+        const int end = std::min(y + c_fadeStripRows, height);
+        for (int row = y; row < end; ++row)
+            std::copy_n(gradient.m_pixels.data() + size_t(gradientRows[size_t(row)]) * buffer.m_width, buffer.m_width,
+                        buffer.m_pixels.data() + size_t(row) * buffer.m_width);
+        for (int k = 0; k < 3; ++k)
+            blendShown(buffer, *pictures[k], spans[k], a_alpha, y, end);
+    }
+}
+
 // The background with the title at full strength, under the splash: copied from the ready
 // layer made by the first frame that needed it, where the background covers the buffer.
 void drawTitleBase(MyWindow& a_window)
@@ -103,7 +185,7 @@ void drawTitleBase(MyWindow& a_window)
         return;
     }
     drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-    drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, 255);
+    blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window)[1], 255, 0, int(backBuffer.m_height));
     if (backgroundCovers(a_window))
     {
         memory.m_titleBase = backBuffer;
@@ -122,21 +204,19 @@ void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_
     if (n < c_splashFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, uint8_t(c_titleFadeStep * n));
+        blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window)[1], uint8_t(c_titleFadeStep * n), 0,
+                   int(backBuffer.m_height));
     }
     else if (n < c_titleFadeOutFrame)
     {
         drawTitleBase(a_window);
         const int splashAlpha = n < c_titleHoldFrame ? c_titleFadeStep * (n - c_splashFrame) : 255;
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, uint8_t(splashAlpha));
+        blendShown(backBuffer, a_window.m_splashImage, titleSpans(a_window)[2], uint8_t(splashAlpha), 0,
+                   int(backBuffer.m_height));
     }
     else if (n < c_playButtonFrame)
     {
-        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
-        drawTestGradient(backBuffer);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_backgroundImage, alpha);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_titleImage, alpha);
-        drawImageWithMaskWithConstantAlpha(backBuffer, 0, 0, a_window.m_splashImage, alpha);
+        drawFadeOut(a_window, uint8_t(c_titleFadeStep * (c_playButtonFrame - n)));
     }
     else
     {
