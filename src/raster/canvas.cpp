@@ -99,37 +99,22 @@ void drawLineSse2(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int 
     drawLinePortable<mode>(a_dst, a_src, a_count, a_threshold, a_alpha);
 }
 
-// Eight pixels at a time; byte shuffles spread each pixel's alpha over its four channel lanes.
+// Eight pixels at a time, with no unpacking: red and blue, then green and alpha, each in the
+// high byte of a 16-bit lane (byte << 8), so that the high half of the 16 x 16 product is
+// (c * w) >> 8. a_weights holds each pixel's weight in both 16-bit lanes of its word.
 #define SWAPGRID_AVX2 __attribute__((target("avx2")))
 
-struct Avx2Weights
+SWAPGRID_AVX2 inline __m256i weightedBlendAvx2(__m256i a_dst, __m256i a_src, __m256i a_weights)
 {
-    __m256i lo;  // pixels 0, 1 of each 128-bit half
-    __m256i hi;  // pixels 2, 3 of each 128-bit half
-};
-
-SWAPGRID_AVX2 inline __m256i weightedBlendAvx2(__m256i a_dst, __m256i a_src, Avx2Weights a_w)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i lo =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, a_dst), _mm256_sub_epi16(full, a_w.lo)),
-                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, a_src), a_w.lo));
-    const __m256i hi =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, a_dst), _mm256_sub_epi16(full, a_w.hi)),
-                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, a_src), a_w.hi));
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
-}
-
-// Source alpha bytes (byte 3 of each pixel) zero-extended into the 16-bit lanes of the
-// channels of the same pixel, for the low and the high pixel pairs of each half.
-SWAPGRID_AVX2 inline Avx2Weights sourceAlphaAvx2(__m256i a_src)
-{
-    const __m256i lo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
-                                        3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-    const __m256i hi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
-                                        11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
-    return {_mm256_shuffle_epi8(a_src, lo), _mm256_shuffle_epi8(a_src, hi)};
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), a_weights);
+    const __m256i greenAlpha = _mm256_set1_epi32(int(0xFF00FF00u));
+    const __m256i redBlue = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(a_dst, 8), inverse),
+                                             _mm256_mulhi_epu16(_mm256_slli_epi16(a_src, 8), a_weights));
+    const __m256i green = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_and_si256(a_dst, greenAlpha), inverse),
+                                           _mm256_mulhi_epu16(_mm256_and_si256(a_src, greenAlpha), a_weights));
+    // red | blue, green moved up a byte, opaque alpha over whatever the sum left there.
+    return _mm256_or_si256(_mm256_or_si256(redBlue, _mm256_slli_epi16(green, 8)),
+                           _mm256_set1_epi32(int(0xFF000000u)));
 }
 
 template <int mode>
@@ -143,16 +128,24 @@ SWAPGRID_AVX2 inline __m256i blend8Avx2(__m256i a_dst, __m256i a_src, __m256i a_
     else if constexpr (mode == 3)
     {
         const __m256i pass = _mm256_cmpgt_epi32(_mm256_srli_epi32(a_src, 24), a_thresholdBelow);
-        return _mm256_blendv_epi8(a_dst, weightedBlendAvx2(a_dst, a_src, {a_alpha16, a_alpha16}), pass);
+        return _mm256_blendv_epi8(a_dst, weightedBlendAvx2(a_dst, a_src, a_alpha16), pass);
     }
     else if constexpr (mode == 4)
-        return weightedBlendAvx2(a_dst, a_src, sourceAlphaAvx2(a_src));
+    {
+        // The source alpha byte into the low byte of both 16-bit lanes.
+        const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                                3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+        return weightedBlendAvx2(a_dst, a_src, _mm256_shuffle_epi8(a_src, spread));
+    }
     else
     {
-        const Avx2Weights sa = sourceAlphaAvx2(a_src);
-        return weightedBlendAvx2(a_dst, a_src,
-                                 {_mm256_srli_epi16(_mm256_mullo_epi16(sa.lo, a_alpha16), 8),
-                                  _mm256_srli_epi16(_mm256_mullo_epi16(sa.hi, a_alpha16), 8)});
+        // The blend's own green and alpha bytes (alpha << 8 in the high 16-bit lane) times A
+        // leave (sa * A) >> 8 in the low byte of that lane, spread like the alpha above.
+        const __m256i spread = _mm256_setr_epi8(2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14, -1,  //
+                                                2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14, -1);
+        const __m256i product =
+            _mm256_mulhi_epu16(_mm256_and_si256(a_src, _mm256_set1_epi32(int(0xFF00FF00u))), a_alpha16);
+        return weightedBlendAvx2(a_dst, a_src, _mm256_shuffle_epi8(product, spread));
     }
 }
 
@@ -203,10 +196,12 @@ SWAPGRID_AVX2 inline SampledGroupAvx2 sampledGroupAvx2(const uint32_t* a_columns
     return group;
 }
 
+// With narrow, the group is known to span eight columns at most.
+template <bool narrow>
 SWAPGRID_AVX2 inline __m256i sampleAvx2(const uint32_t* a_src, const SampledGroupAvx2& a_group)
 {
     const int* window = reinterpret_cast<const int*>(a_src + a_group.window);
-    if (a_group.span <= 8)
+    if (narrow || a_group.span <= 8)
         return _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(window, a_group.windowLanes), a_group.offsets);
     if (a_group.span <= 16)
     {
@@ -221,16 +216,12 @@ SWAPGRID_AVX2 inline __m256i sampleAvx2(const uint32_t* a_src, const SampledGrou
 // Rows of eight pixels or more, eight at a time with no masked stores. A row that is no
 // multiple of eight ends in a group overlapping the one before: it is blended from the row as
 // it was, so the pixels the two share come out as the other group makes them, and stored last.
-template <int mode>
-SWAPGRID_AVX2 void drawScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
-                                      size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
-                                      details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+template <int mode, bool narrow>
+SWAPGRID_AVX2 void blendScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                       size_t a_srcStride, const SampledGroupAvx2* a_groups, uint64_t a_groupCount,
+                                       details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
 {
-    SampledGroupAvx2 groups[details::c_scaledRowWords / 8];
-    const uint64_t groupCount = (a_count + 7) / 8;
-    for (uint64_t g = 0; g + 1 < groupCount; ++g)
-        groups[g] = sampledGroupAvx2(a_columns, 8 * g);
-    const SampledGroupAvx2 last = sampledGroupAvx2(a_columns, a_count - 8);
+    const SampledGroupAvx2& last = a_groups[a_groupCount - 1];
     const __m256i thresholdBelow = _mm256_set1_epi32(31);
     const __m256i alpha16 = _mm256_set1_epi16(a_alpha);
     for (int64_t i = 0; i < a_rowCount; ++i, a_rows.advance())
@@ -239,16 +230,37 @@ SWAPGRID_AVX2 void drawScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const
         const uint32_t* const src = a_srcColumn + size_t(a_rows.quotient) * a_srcStride;
         __m256i* const end = reinterpret_cast<__m256i*>(row + last.at);
         const __m256i ending =
-            blend8Avx2<mode>(_mm256_loadu_si256(end), sampleAvx2(src, last), thresholdBelow, alpha16);
-        for (uint64_t g = 0; g + 1 < groupCount; ++g)
+            blend8Avx2<mode>(_mm256_loadu_si256(end), sampleAvx2<narrow>(src, last), thresholdBelow, alpha16);
+        for (uint64_t g = 0; g + 1 < a_groupCount; ++g)
         {
-            __m256i* const dst = reinterpret_cast<__m256i*>(row + groups[g].at);
-            _mm256_storeu_si256(
-                dst, blend8Avx2<mode>(_mm256_loadu_si256(dst), sampleAvx2(src, groups[g]), thresholdBelow, alpha16));
+            __m256i* const dst = reinterpret_cast<__m256i*>(row + 8 * g);
+            const __m256i s = sampleAvx2<narrow>(src, a_groups[g]);
+            _mm256_storeu_si256(dst, blend8Avx2<mode>(_mm256_loadu_si256(dst), s, thresholdBelow, alpha16));
         }
         _mm256_storeu_si256(end, ending);
     }
     _mm256_zeroupper();
+}
+
+template <int mode>
+SWAPGRID_AVX2 void drawScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                      size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
+                                      details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    SampledGroupAvx2 groups[details::c_scaledRowWords / 8];
+    const uint64_t groupCount = (a_count + 7) / 8;
+    bool narrow = true;
+    for (uint64_t g = 0; g < groupCount; ++g)
+    {
+        groups[g] = sampledGroupAvx2(a_columns, g + 1 < groupCount ? 8 * g : a_count - 8);
+        narrow = narrow && groups[g].span <= 8;
+    }
+    if (narrow)
+        blendScaledRowsAvx2<mode, true>(a_dst, a_dstStride, a_srcColumn, a_srcStride, groups, groupCount, a_rows,
+                                        a_rowCount, a_alpha);
+    else
+        blendScaledRowsAvx2<mode, false>(a_dst, a_dstStride, a_srcColumn, a_srcStride, groups, groupCount, a_rows,
+                                         a_rowCount, a_alpha);
 }
 
 // Sixteen pixels at a time, the AVX2 arithmetic in registers twice as wide; a row's last
@@ -297,10 +309,12 @@ SWAPGRID_AVX512 inline __m512i blend16Avx512(__m512i a_dst, __m512i a_src, __m51
     }
     else
     {
-        // (sa * A) >> 8 is the high byte of the 16-bit product, spread like the alpha above.
+        // The blend's own green and alpha bytes (alpha << 8 in the high 16-bit lane) times A
+        // leave (sa * A) >> 8 in the low byte of that lane, spread like the alpha above.
         const __m512i spread = _mm512_broadcast_i32x4(
-            _mm_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1));
-        const __m512i product = _mm512_mullo_epi16(_mm512_srli_epi32(a_src, 24), a_alpha16);
+            _mm_setr_epi8(2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14, -1));
+        const __m512i product =
+            _mm512_mulhi_epu16(_mm512_and_si512(a_src, _mm512_set1_epi32(int(0xFF00FF00u))), a_alpha16);
         return weightedBlendAvx512(a_dst, a_src, _mm512_shuffle_epi8(product, spread));
     }
 }
@@ -395,21 +409,26 @@ SWAPGRID_AVX512 inline __m512i samplePairAvx512(const uint32_t* a_src, const uin
     return _mm512_mask_i32gather_epi32(first, __mmask16(a_group.lanes & 0xFF00), a_group.offsets, nextWindow, 4);
 }
 
-// Rows are taken two at a time so that their short ends can share a group. Whole groups of
-// sixteen load and store without masks.
-template <int mode>
-SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
-                                          size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
-                                          details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+// A scaled row's groups: its whole groups of sixteen, then the rest of it.
+struct ScaledRowAvx512
 {
-    SampledGroup groups[details::c_scaledRowWords / 16];
-    const uint64_t wholeGroups = a_count / 16, tail = a_count % 16, tailAt = a_count - tail;
-    for (uint64_t g = 0; g < wholeGroups; ++g)
-        groups[g] = sampledGroupAvx512(a_columns + 16 * g, 16);
+    SampledGroup whole[details::c_scaledRowWords / 16];
+    SampledGroup last;
+    uint64_t wholeGroups;
+    uint64_t tail;    // pixels after the whole groups
+    uint64_t tailAt;  // the first of them
+};
+
+// Rows are taken two at a time so that their short ends can share a group. Whole groups of
+// sixteen load and store without masks; with narrow, all of them sample a window of sixteen.
+template <int mode, bool narrow>
+SWAPGRID_AVX512 void blendScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                           size_t a_srcStride, const ScaledRowAvx512& a_row,
+                                           details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    const uint64_t wholeGroups = a_row.wholeGroups, tail = a_row.tail, tailAt = a_row.tailAt;
+    const SampledGroup& last = a_row.last;
     const bool pairedTail = tail > 0 && tail <= 8;
-    const SampledGroup last = tail == 0 ? SampledGroup{}
-                              : pairedTail ? pairedTailAvx512(a_columns + tailAt, tail)
-                                           : sampledGroupAvx512(a_columns + tailAt, tail);
     const __m512i thresholdBelow = _mm512_set1_epi32(31);
     const __m512i alpha16 = _mm512_set1_epi16(a_alpha);
     for (int64_t i = 0; i < a_rowCount; i += 2)
@@ -428,10 +447,13 @@ SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, c
             const uint32_t* const rowSrc = r == 0 ? src : nextSrc;
             for (uint64_t g = 0; g < wholeGroups; ++g)
             {
+                const SampledGroup& group = a_row.whole[g];
+                const uint32_t* const window = rowSrc + group.window;
+                const __m512i s = narrow ? _mm512_permutexvar_epi32(
+                                               group.offsets, _mm512_maskz_loadu_epi32(group.windowLanes, window))
+                                         : sampleAvx512(rowSrc, group);
                 uint32_t* dst = rowDst + 16 * g;
-                const __m512i d = _mm512_loadu_si512(dst);
-                _mm512_storeu_si512(dst,
-                                    blend16Avx512<mode>(d, sampleAvx512(rowSrc, groups[g]), thresholdBelow, alpha16));
+                _mm512_storeu_si512(dst, blend16Avx512<mode>(_mm512_loadu_si512(dst), s, thresholdBelow, alpha16));
             }
             if (tail > 8)
             {
@@ -454,6 +476,32 @@ SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, c
         }
     }
     _mm256_zeroupper();
+}
+
+template <int mode>
+SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
+                                          size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
+                                          details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+{
+    ScaledRowAvx512 row;
+    row.wholeGroups = a_count / 16;
+    row.tail = a_count % 16;
+    row.tailAt = a_count - row.tail;
+    bool narrow = true;
+    for (uint64_t g = 0; g < row.wholeGroups; ++g)
+    {
+        row.whole[g] = sampledGroupAvx512(a_columns + 16 * g, 16);
+        narrow = narrow && row.whole[g].span <= 16;
+    }
+    row.last = row.tail == 0  ? SampledGroup{}
+               : row.tail <= 8 ? pairedTailAvx512(a_columns + row.tailAt, row.tail)
+                               : sampledGroupAvx512(a_columns + row.tailAt, row.tail);
+    if (narrow)
+        blendScaledRowsAvx512<mode, true>(a_dst, a_dstStride, a_srcColumn, a_srcStride, row, a_rows, a_rowCount,
+                                          a_alpha);
+    else
+        blendScaledRowsAvx512<mode, false>(a_dst, a_dstStride, a_srcColumn, a_srcStride, row, a_rows, a_rowCount,
+                                           a_alpha);
 }
 #pragma GCC diagnostic pop
 #endif
