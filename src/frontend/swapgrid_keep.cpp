@@ -6,13 +6,13 @@
 // leaves the kept game or the one before, never half of one; a file that cannot be read as
 // a kept game is kept aside as game.txt.unreadable, and the start is the usual one.
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "board.h"
 #include "files.h"
 #include "paths.h"
 #include "swapgrid.h"
+#include "words.h"
 
 namespace
 {
@@ -46,10 +46,10 @@ std::string keptBytes(const Game& a_game, int a_tileKinds)
 }
 
 // One "key = value" line; false unless it is exactly that key.
-bool readField(std::istringstream& a_in, const char* a_key, std::string& a_value)
+bool readField(Words& a_in, const char* a_key, std::string& a_value)
 {
     std::string line;
-    if (!std::getline(a_in, line))
+    if (!readLine(a_in, line))
         return false;
     const std::string prefix = std::string(a_key) + " = ";
     if (line.compare(0, prefix.size(), prefix) != 0)
@@ -58,7 +58,7 @@ bool readField(std::istringstream& a_in, const char* a_key, std::string& a_value
     return true;
 }
 
-bool readNumber(std::istringstream& a_in, const char* a_key, int a_min, int a_max, int& a_value)
+bool readNumber(Words& a_in, const char* a_key, int a_min, int a_max, int& a_value)
 {
     std::string text;
     if (!readField(a_in, a_key, text) || text.empty() || text.size() > 10)
@@ -78,10 +78,10 @@ bool readNumber(std::istringstream& a_in, const char* a_key, int a_min, int a_ma
 
 bool parseKept(const std::string& a_bytes, KeptGame& a_kept)
 {
-    std::istringstream in(a_bytes);
+    Words in = wordsOf(a_bytes);
     std::string line, time;
     KeptGame kept;
-    if (!std::getline(in, line) || line != c_keptHeader)
+    if (!readLine(in, line) || line != c_keptHeader)
         return false;
     if (!readNumber(in, "width", 1, c_maxBoardDimension, kept.m_width) ||
         !readNumber(in, "height", 1, c_maxBoardDimension, kept.m_height) ||
@@ -97,19 +97,19 @@ bool parseKept(const std::string& a_bytes, KeptGame& a_kept)
         std::string row;
         if (!readField(in, "row", row))
             return false;
-        std::istringstream cells(row);
+        Words cells = wordsOf(row);
         for (int x = 0; x < kept.m_width; ++x)
         {
             int cell = -1;
-            if (!(cells >> cell) || cell < 0 || cell >= kept.m_tileKinds)
+            if (!readInt(cells, cell) || cell < 0 || cell >= kept.m_tileKinds)
                 return false;
             kept.m_cells.push_back(cell);
         }
         std::string extra;
-        if (cells >> extra)
+        if (readWord(cells, extra))
             return false;
     }
-    if (std::getline(in, line))
+    if (readLine(in, line))
         return false;
     a_kept = kept;
     return true;

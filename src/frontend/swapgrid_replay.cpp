@@ -2,25 +2,27 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "board.h"
+#include "files.h"
 #include "game_limits.h"
 #include "swapgrid.h"
+#include "words.h"
 
 namespace
 {
 
 // Frames the board rests between moves, so that each can be followed.
 const int c_restFrames = 30;
+// Far more than the moves of any game playtest plays.
+const size_t c_movesFileLimit = 64 * 1024 * 1024;
 
 }  // namespace
 
 bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string& a_error)
 {
-    std::ifstream file(a_path);
-    if (!file)
+    std::string bytes, reason;
+    if (!readRegularFile(a_path.c_str(), c_movesFileLimit, bytes, reason))
     {
         a_error = "cannot read the moves file " + a_path;
         return false;
@@ -33,16 +35,17 @@ bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string
         a_error = a_path + ":" + std::to_string(number) + ": " + a_what;
         return false;
     };
-    while (std::getline(file, line))
+    Words file = wordsOf(bytes);
+    while (readLine(file, line))
     {
         ++number;
-        std::istringstream words(line);
+        Words words = wordsOf(line);
         std::string key, rest;
-        words >> key;
+        readWord(words, key);
         if (number == 1)
         {
             int version = 0;
-            if (key != "swapgrid-moves" || !(words >> version) || version != 1)
+            if (key != "swapgrid-moves" || !readInt(words, version) || version != 1)
                 return bad("not a moves file of playtest (swapgrid-moves 1)");
             header = true;
             continue;
@@ -50,19 +53,20 @@ bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string
         if (ended)
             return bad("a line after the end");
         char x = 0;
-        long long seed = -1;
-        if (key == "size" && (words >> script.m_width >> x >> script.m_height) && x == 'x')
+        long long seed = -1, endScore = 0;
+        if (key == "size" && readInt(words, script.m_width) && readChar(words, x) &&
+            readInt(words, script.m_height) && x == 'x')
         {
             if (script.m_width < 1 || script.m_width > c_maxBoardDimension || script.m_height < 1 ||
                 script.m_height > c_maxBoardDimension || !isPlayableSize(script.m_width, script.m_height))
                 return bad("a board size the game does not play");
         }
-        else if (key == "tiles" && (words >> script.m_tiles))
+        else if (key == "tiles" && readInt(words, script.m_tiles))
         {
             if (script.m_tiles < 3 || script.m_tiles > c_numTileTypes)
                 return bad("the window has pictures for 3 to " + std::to_string(c_numTileTypes) + " tile types");
         }
-        else if (key == "seed" && (words >> seed) && seed >= 0 && seed <= UINT32_MAX)
+        else if (key == "seed" && readLongLong(words, seed) && seed >= 0 && seed <= UINT32_MAX)
         {
             script.m_seed = uint32_t(seed);
             seeded = true;
@@ -70,16 +74,22 @@ bool readMoveScript(const std::string& a_path, MoveScript& a_script, std::string
         else if (key == "move")
         {
             ScriptedMove move;
-            if (!(words >> move.m_x1 >> move.m_y1 >> move.m_x2 >> move.m_y2 >> seed) || seed < 0 || seed > UINT32_MAX)
+            if (!(readInt(words, move.m_x1) && readInt(words, move.m_y1) && readInt(words, move.m_x2) &&
+                  readInt(words, move.m_y2) && readLongLong(words, seed)) ||
+                seed < 0 || seed > UINT32_MAX)
                 return bad("a move is x1 y1 x2 y2 seed");
             move.m_seed = uint32_t(seed);
             script.m_moves.push_back(move);
         }
-        else if (key == "end" && (words >> rest) && (words >> seed) && (words >> script.m_endScore))
+        else if (key == "end" && readWord(words, rest) && readLongLong(words, seed) &&
+                 readLongLong(words, endScore))
+        {
+            script.m_endScore = endScore;
             ended = true;
+        }
         else
             return bad("unexpected line '" + line + "'");
-        if (words >> rest)
+        if (readWord(words, rest))
             return bad("more than the line holds: '" + line + "'");
     }
     if (!header || !seeded || script.m_width == 0 || script.m_tiles == 0 || !ended)

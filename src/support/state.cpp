@@ -1,9 +1,8 @@
 #include "state.h"
 
-#include <sstream>
-
-#include "paths.h"
 #include "files.h"
+#include "paths.h"
+#include "words.h"
 
 namespace
 {
@@ -31,10 +30,8 @@ SaveFile::~SaveFile()
 
 std::string savedStateBytes(const SavedState& a_state)
 {
-    std::ostringstream bytes;
-    bytes << "highestScore = " << a_state.m_highestScore << '\n';
-    bytes << "playerName = " << a_state.m_playerName << '\n';
-    return bytes.str();
+    return "highestScore = " + std::to_string(a_state.m_highestScore) + "\nplayerName = " + a_state.m_playerName +
+           "\n";
 }
 
 bool saveState(const SavedState& a_state)
@@ -42,48 +39,28 @@ bool saveState(const SavedState& a_state)
     return replaceFile(saveFileName, savedStateBytes(a_state));
 }
 
-namespace
-{
-// Reads bytes in place, without copying them into a stream of their own.
-class MemoryBuffer : public std::streambuf
-{
-public:
-    MemoryBuffer(const char* a_data, size_t a_size)
-    {
-        char* begin = const_cast<char*>(a_data);
-        setg(begin, begin, begin + a_size);
-    }
-};
-}  // namespace
-
 void loadStateFromMemory(SavedState& a_state, const char* a_data, size_t a_size)
 {
-    MemoryBuffer buffer(a_data, a_size);
-    std::istream stream(&buffer);
-    while (stream.good())
+    Words words = wordsOf(a_data, a_size);
+    while (wordsGood(words))
     {
         std::string key;
         std::string separator;
-        stream >> key >> separator;
+        readWord(words, key);
+        readWord(words, separator);
         if (key == "highestScore")
-            stream >> a_state.m_highestScore;
+            readInt(words, a_state.m_highestScore);
         else if (key == "playerName")
-            stream >> a_state.m_playerName;
+            readWord(words, a_state.m_playerName);
     }
 }
 
 bool loadState(SavedState& a_state)
 {
-    // Opening a FIFO or a device to read would wait, possibly for ever, before any window.
-    if (fileKind(saveFileName) == FileKind::Other)
-        return false;
-    SaveFile file(std::ios::in);
-    if (!file.m_buffer.is_open())
-        return false;
-    // One byte past the limit tells a file that is too large without reading it all.
-    std::string bytes(c_recordFileLimit + 1, '\0');
-    bytes.resize(size_t(file.m_buffer.sgetn(&bytes[0], std::streamsize(bytes.size()))));
-    if (bytes.size() > c_recordFileLimit)
+    // Only a regular file: opening a FIFO or a device to read would wait, possibly for ever,
+    // before any window.
+    std::string bytes, reason;
+    if (!readRegularFile(saveFileName, c_recordFileLimit, bytes, reason))
         return false;
     loadStateFromMemory(a_state, bytes.data(), bytes.size());
     return true;

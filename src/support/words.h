@@ -1,0 +1,39 @@
+// Reading text by words, lines and whole numbers as a std::istream's >> and std::getline do
+// in the "C" locale, without iostreams: the save file, the kept game and the moves file are
+// read through this, so the page's C++ library carries no stream or locale machinery (most
+// of what it would hold).
+//
+// A word or a number first skips white space (space, \t, \n, \v, \f, \r); a word then runs
+// to the next white space, a number is an optional sign and decimal digits up to the first
+// other character. A read that meets the end of the text marks it ended, as a stream's
+// eofbit; a read that finds nothing fails and so does every read after it, as a stream's
+// failbit; every read after the end fails too. On failure a number is set as a stream sets
+// it: 0 when no digits came, the type's limit when the value does not fit, left alone when
+// only white space was left.
+// Limits: no other base, no grouping, no floating point.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct Words
+{
+    const char* m_at = nullptr;
+    const char* m_end = nullptr;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+// Over a_size bytes at a_data, which must outlive the reads.
+Words wordsOf(const char* a_data, size_t a_size);
+Words wordsOf(const std::string& a_text);
+
+// Neither ended nor failed (a stream's good()).
+bool wordsGood(const Words& a_words);
+bool readWord(Words& a_words, std::string& a_word);
+// One character after the white space (>> char).
+bool readChar(Words& a_words, char& a_char);
+bool readInt(Words& a_words, int& a_value);
+bool readLongLong(Words& a_words, long long& a_value);
+// The text up to the next "\n" (taken, not kept) or the end; false only at the end.
+bool readLine(Words& a_words, std::string& a_line);
