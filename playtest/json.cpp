@@ -9,38 +9,59 @@ namespace
 {
 
 const int c_maxDepth = 64;
+const size_t c_bufferBytes = size_t(1) << 16;
 
-struct Parser
+enum ReaderState
 {
-    const char* m_p;
-    const char* m_end;
-    std::string m_error;
-    // The top-level member whose array items go to m_item one by one instead of into the tree.
-    const char* m_streamed = nullptr;
-    JsonItemReader m_item = nullptr;
-    void* m_context = nullptr;
-    bool m_stopped = false;  // m_item refused an item
+    Members,  // before the streamed array
+    InArray,
+    Done,
+    Failed,
 };
 
-void skipSpace(Parser& a_p)
+// Whether a byte is in hand, reading on in the file when the buffer is spent.
+bool more(JsonReader& a_r)
 {
-    while (a_p.m_p < a_p.m_end && (*a_p.m_p == ' ' || *a_p.m_p == '\t' || *a_p.m_p == '\n' || *a_p.m_p == '\r'))
-        ++a_p.m_p;
+    if (a_r.m_p < a_r.m_end)
+        return true;
+    if (!a_r.m_file)
+        return false;
+    a_r.m_offset += uint64_t(a_r.m_end - a_r.m_start);
+    size_t got = fread(a_r.m_buffer.data(), 1, a_r.m_buffer.size(), a_r.m_file);
+    a_r.m_start = a_r.m_p = a_r.m_buffer.data();
+    a_r.m_end = a_r.m_p + got;
+    if (got == 0 && ferror(a_r.m_file) && a_r.m_error.empty())
+        a_r.m_error = std::string("read failed (") + strerror(errno) + ")";
+    return got > 0;
 }
 
-bool fail(Parser& a_p, const char* a_what)
+// The next byte, or -1 at the end.
+int peek(JsonReader& a_r)
 {
-    if (a_p.m_error.empty())
-        a_p.m_error = a_what;
+    return more(a_r) ? (unsigned char)*a_r.m_p : -1;
+}
+
+void skipSpace(JsonReader& a_r)
+{
+    while (more(a_r) && (*a_r.m_p == ' ' || *a_r.m_p == '\t' || *a_r.m_p == '\n' || *a_r.m_p == '\r'))
+        ++a_r.m_p;
+}
+
+bool fail(JsonReader& a_r, const char* a_what)
+{
+    if (a_r.m_error.empty())
+        a_r.m_error = a_what;
     return false;
 }
 
-bool literal(Parser& a_p, const char* a_word)
+bool literal(JsonReader& a_r, const char* a_word)
 {
-    size_t n = strlen(a_word);
-    if (size_t(a_p.m_end - a_p.m_p) < n || memcmp(a_p.m_p, a_word, n) != 0)
-        return fail(a_p, "unexpected character");
-    a_p.m_p += n;
+    for (const char* c = a_word; *c; ++c)
+    {
+        if (peek(a_r) != (unsigned char)*c)
+            return fail(a_r, "unexpected character");
+        ++a_r.m_p;
+    }
     return true;
 }
 
@@ -68,13 +89,13 @@ void appendUtf8(std::string& a_out, uint32_t a_code)
     }
 }
 
-bool hex4(Parser& a_p, uint32_t& a_code)
+bool hex4(JsonReader& a_p, uint32_t& a_code)
 {
-    if (a_p.m_end - a_p.m_p < 4)
-        return fail(a_p, "short \\u escape");
     a_code = 0;
     for (int i = 0; i < 4; ++i)
     {
+        if (!more(a_p))
+            return fail(a_p, "short \\u escape");
         char c = *a_p.m_p++;
         int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
         if (digit < 0)
@@ -84,10 +105,10 @@ bool hex4(Parser& a_p, uint32_t& a_code)
     return true;
 }
 
-bool parseString(Parser& a_p, std::string& a_out)
+bool parseString(JsonReader& a_p, std::string& a_out)
 {
     ++a_p.m_p;  // the opening quote
-    while (a_p.m_p < a_p.m_end)
+    while (more(a_p))
     {
         char c = *a_p.m_p++;
         if (c == '"')
@@ -99,7 +120,7 @@ bool parseString(Parser& a_p, std::string& a_out)
             a_out += c;
             continue;
         }
-        if (a_p.m_p >= a_p.m_end)
+        if (!more(a_p))
             break;
         char e = *a_p.m_p++;
         switch (e)
@@ -120,9 +141,8 @@ bool parseString(Parser& a_p, std::string& a_out)
             if (code >= 0xd800 && code < 0xdc00)
             {
                 uint32_t low;
-                if (a_p.m_end - a_p.m_p < 2 || a_p.m_p[0] != '\\' || a_p.m_p[1] != 'u')
+                if (!literal(a_p, "\\u"))
                     return fail(a_p, "lone surrogate");
-                a_p.m_p += 2;
                 if (!hex4(a_p, low) || low < 0xdc00 || low >= 0xe000)
                     return fail(a_p, "lone surrogate");
                 code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
@@ -136,27 +156,27 @@ bool parseString(Parser& a_p, std::string& a_out)
     return fail(a_p, "unterminated string");
 }
 
-bool parseNumber(Parser& a_p, JsonValue& a_value)
+bool parseNumber(JsonReader& a_p, JsonValue& a_value)
 {
-    const char* start = a_p.m_p;
-    if (a_p.m_p < a_p.m_end && *a_p.m_p == '-')
-        ++a_p.m_p;
+    std::string text;
+    if (peek(a_p) == '-')
+        text += *a_p.m_p++;
     bool integral = true;
     bool digits = false;
-    while (a_p.m_p < a_p.m_end)
+    while (more(a_p))
     {
         char c = *a_p.m_p;
         if (c >= '0' && c <= '9')
             digits = true;
-        else if (c == '.' || c == 'e' || c == 'E' || c == '+' || (c == '-' && a_p.m_p != start))
+        else if (c == '.' || c == 'e' || c == 'E' || c == '+' || (c == '-' && !text.empty()))
             integral = false;
         else
             break;
+        text += c;
         ++a_p.m_p;
     }
     if (!digits)
         return fail(a_p, "bad number");
-    std::string text(start, a_p.m_p);
     char* end = nullptr;
     a_value.m_kind = JsonValue::Number;
     a_value.m_number = strtod(text.c_str(), &end);
@@ -171,125 +191,79 @@ bool parseNumber(Parser& a_p, JsonValue& a_value)
     return true;
 }
 
-bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth);
-
-// The items of an array, each handed on as soon as it is read and then dropped.
-bool streamArray(Parser& a_p, JsonValue& a_value)
+// An object's member name and its colon.
+bool memberName(JsonReader& a_p, std::string& a_name)
 {
-    a_value.m_kind = JsonValue::Array;
+    skipSpace(a_p);
+    if (peek(a_p) != '"')
+        return fail(a_p, "expected a member name");
+    if (!parseString(a_p, a_name))
+        return false;
+    skipSpace(a_p);
+    if (peek(a_p) != ':')
+        return fail(a_p, "expected ':'");
     ++a_p.m_p;
     skipSpace(a_p);
-    if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
-    {
-        ++a_p.m_p;
-        return true;
-    }
-    while (true)
-    {
-        JsonValue item;
-        if (!parseValue(a_p, item, 2))
-            return false;
-        if (!a_p.m_item(item, a_p.m_context))
-        {
-            a_p.m_stopped = true;
-            return fail(a_p, "item refused");
-        }
-        skipSpace(a_p);
-        if (a_p.m_p < a_p.m_end && *a_p.m_p == ',')
-        {
-            ++a_p.m_p;
-            continue;
-        }
-        if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
-        {
-            ++a_p.m_p;
-            return true;
-        }
-        return fail(a_p, "expected ',' or ']'");
-    }
+    return true;
 }
 
-bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth)
+// After an item of an object or array: 1 when another follows, 0 at a_close, -1 on anything else.
+int afterItem(JsonReader& a_p, char a_close)
+{
+    skipSpace(a_p);
+    const int c = peek(a_p);
+    if (c == ',' || c == a_close)
+    {
+        ++a_p.m_p;
+        return c == ',' ? 1 : 0;
+    }
+    fail(a_p, a_close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+    return -1;
+}
+
+// Past an opening bracket: whether the closing one follows at once.
+bool emptyAfterOpening(JsonReader& a_p, char a_close)
+{
+    ++a_p.m_p;
+    skipSpace(a_p);
+    if (peek(a_p) != a_close)
+        return false;
+    ++a_p.m_p;
+    return true;
+}
+
+bool parseValue(JsonReader& a_p, JsonValue& a_value, int a_depth)
 {
     if (a_depth > c_maxDepth)
         return fail(a_p, "nested too deeply");
     skipSpace(a_p);
-    if (a_p.m_p >= a_p.m_end)
+    const int c = peek(a_p);
+    if (c < 0)
         return fail(a_p, "unexpected end");
-    char c = *a_p.m_p;
-    if (c == '{')
+    if (c == '{' || c == '[')
     {
-        a_value.m_kind = JsonValue::Object;
-        ++a_p.m_p;
-        skipSpace(a_p);
-        if (a_p.m_p < a_p.m_end && *a_p.m_p == '}')
-        {
-            ++a_p.m_p;
+        const bool object = c == '{';
+        const char close = object ? '}' : ']';
+        a_value.m_kind = object ? JsonValue::Object : JsonValue::Array;
+        if (emptyAfterOpening(a_p, close))
             return true;
-        }
-        while (true)
+        for (int next = 1; next > 0; next = afterItem(a_p, close))
         {
-            skipSpace(a_p);
-            if (a_p.m_p >= a_p.m_end || *a_p.m_p != '"')
-                return fail(a_p, "expected a member name");
-            std::pair<std::string, JsonValue> member;
-            if (!parseString(a_p, member.first))
-                return false;
-            skipSpace(a_p);
-            if (a_p.m_p >= a_p.m_end || *a_p.m_p != ':')
-                return fail(a_p, "expected ':'");
-            ++a_p.m_p;
-            skipSpace(a_p);
-            // Only the member's first occurrence streams, the one find() would answer.
-            bool stream = a_depth == 0 && a_p.m_streamed && member.first == a_p.m_streamed &&
-                          a_p.m_p < a_p.m_end && *a_p.m_p == '[';
-            if (stream)
-                a_p.m_streamed = nullptr;
-            if (!(stream ? streamArray(a_p, member.second) : parseValue(a_p, member.second, a_depth + 1)))
-                return false;
-            a_value.m_members.push_back(std::move(member));
-            skipSpace(a_p);
-            if (a_p.m_p < a_p.m_end && *a_p.m_p == ',')
+            if (object)
             {
-                ++a_p.m_p;
-                continue;
+                a_value.m_members.emplace_back();
+                if (!memberName(a_p, a_value.m_members.back().first) ||
+                    !parseValue(a_p, a_value.m_members.back().second, a_depth + 1))
+                    return false;
             }
-            if (a_p.m_p < a_p.m_end && *a_p.m_p == '}')
+            else
             {
-                ++a_p.m_p;
-                return true;
+                a_value.m_items.emplace_back();
+                if (!parseValue(a_p, a_value.m_items.back(), a_depth + 1))
+                    return false;
             }
-            return fail(a_p, "expected ',' or '}'");
         }
-    }
-    if (c == '[')
-    {
-        a_value.m_kind = JsonValue::Array;
-        ++a_p.m_p;
-        skipSpace(a_p);
-        if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
-        {
-            ++a_p.m_p;
-            return true;
-        }
-        while (true)
-        {
-            a_value.m_items.emplace_back();
-            if (!parseValue(a_p, a_value.m_items.back(), a_depth + 1))
-                return false;
-            skipSpace(a_p);
-            if (a_p.m_p < a_p.m_end && *a_p.m_p == ',')
-            {
-                ++a_p.m_p;
-                continue;
-            }
-            if (a_p.m_p < a_p.m_end && *a_p.m_p == ']')
-            {
-                ++a_p.m_p;
-                return true;
-            }
-            return fail(a_p, "expected ',' or ']'");
-        }
+        return a_p.m_error.empty();
     }
     if (c == '"')
     {
@@ -307,6 +281,67 @@ bool parseValue(Parser& a_p, JsonValue& a_value, int a_depth)
     return parseNumber(a_p, a_value);
 }
 
+// The end of the text: nothing but space after the value.
+bool finish(JsonReader& a_p)
+{
+    skipSpace(a_p);
+    if (more(a_p))
+        return fail(a_p, "text after the value");
+    a_p.m_state = Done;
+    return a_p.m_error.empty();
+}
+
+// The top-level object's members up to the streamed array, or to the object's end.
+bool readMembers(JsonReader& a_p)
+{
+    for (int next = 1; next > 0; next = afterItem(a_p, '}'))
+    {
+        std::pair<std::string, JsonValue> member;
+        if (!memberName(a_p, member.first))
+            return false;
+        if (a_p.m_streamed && member.first == a_p.m_streamed && peek(a_p) == '[')
+        {
+            a_p.m_streamed = nullptr;
+            member.second.m_kind = JsonValue::Array;
+            a_p.m_object.m_members.push_back(std::move(member));
+            ++a_p.m_p;
+            a_p.m_state = InArray;
+            return true;
+        }
+        if (!parseValue(a_p, member.second, 1))
+            return false;
+        a_p.m_object.m_members.push_back(std::move(member));
+    }
+    return a_p.m_error.empty() && finish(a_p);
+}
+
+// a_ok, with the reason and where it was found on failure.
+bool settle(JsonReader& a_p, bool a_ok, std::string& a_error)
+{
+    if (a_ok)
+        return true;
+    a_p.m_state = Failed;
+    a_error = (a_p.m_error.empty() ? std::string("malformed") : a_p.m_error) + " at byte " +
+              std::to_string(a_p.m_offset + uint64_t(a_p.m_p - a_p.m_start));
+    return false;
+}
+
+bool openJson(JsonReader& a_p, const char* a_streamed, std::string& a_error)
+{
+    a_p.m_streamed = a_streamed;
+    a_p.m_state = Members;
+    skipSpace(a_p);
+    bool ok;
+    if (a_streamed && peek(a_p) == '{')
+    {
+        a_p.m_object.m_kind = JsonValue::Object;
+        ok = emptyAfterOpening(a_p, '}') ? finish(a_p) : readMembers(a_p);
+    }
+    else
+        ok = parseValue(a_p, a_p.m_object, 0) && finish(a_p);
+    return settle(a_p, ok, a_error);
+}
+
 }  // namespace
 
 const JsonValue* JsonValue::find(const char* a_name) const
@@ -317,32 +352,74 @@ const JsonValue* JsonValue::find(const char* a_name) const
     return nullptr;
 }
 
-bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_error)
+JsonReader::~JsonReader()
 {
-    return parseJsonStreaming(a_text, nullptr, nullptr, nullptr, a_value, a_error);
+    if (m_file)
+        fclose(m_file);
 }
 
-bool parseJsonStreaming(const std::string& a_text, const char* a_streamed, JsonItemReader a_item, void* a_context,
-                        JsonValue& a_value, std::string& a_error)
+bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_error)
 {
-    Parser p{a_text.data(), a_text.data() + a_text.size(), {}};
-    p.m_streamed = a_item ? a_streamed : nullptr;
-    p.m_item = a_item;
-    p.m_context = a_context;
-    JsonValue value;
-    bool ok = parseValue(p, value, 0);
-    if (ok)
+    JsonReader reader;
+    if (!openJsonText(reader, a_text, nullptr, a_error))
+        return false;
+    a_value = std::move(reader.m_object);
+    return true;
+}
+
+bool openJsonText(JsonReader& a_reader, const std::string& a_text, const char* a_streamed, std::string& a_error)
+{
+    a_reader.m_start = a_reader.m_p = a_text.data();
+    a_reader.m_end = a_text.data() + a_text.size();
+    return openJson(a_reader, a_streamed, a_error);
+}
+
+bool openJsonFile(JsonReader& a_reader, const std::string& a_path, const char* a_streamed, std::string& a_error)
+{
+    a_reader.m_file = fopen(a_path.c_str(), "rb");
+    if (!a_reader.m_file)
     {
-        skipSpace(p);
-        if (p.m_p != p.m_end)
-            ok = fail(p, "text after the value");
-    }
-    if (!ok)
-    {
-        a_error = p.m_stopped ? std::string() : p.m_error + " at byte " + std::to_string(p.m_p - a_text.data());
+        a_error = strerror(errno);
         return false;
     }
-    a_value = std::move(value);
+    a_reader.m_buffer.resize(c_bufferBytes);
+    a_reader.m_start = a_reader.m_p = a_reader.m_end = a_reader.m_buffer.data();
+    return openJson(a_reader, a_streamed, a_error);
+}
+
+bool nextJsonItem(JsonReader& a_reader, JsonValue& a_item, bool& a_got, std::string& a_error)
+{
+    a_got = false;
+    if (a_reader.m_state == Failed)
+    {
+        a_error = "read on after a failure";
+        return false;
+    }
+    if (a_reader.m_state != InArray)
+        return true;
+    JsonReader& p = a_reader;
+    skipSpace(p);
+    int next = 1;
+    if (p.m_items == 0 && peek(p) == ']')
+    {
+        ++p.m_p;
+        next = 0;
+    }
+    else if (p.m_items > 0)
+        next = afterItem(p, ']');
+    if (next < 0)
+        return settle(p, false, a_error);
+    if (next == 0)
+    {
+        // The members after the array, and the end of the object.
+        next = afterItem(p, '}');
+        return settle(p, next == 0 ? finish(p) : next > 0 && readMembers(p), a_error);
+    }
+    a_item = JsonValue();
+    if (!parseValue(p, a_item, 2))
+        return settle(p, false, a_error);
+    ++p.m_items;
+    a_got = true;
     return true;
 }
 

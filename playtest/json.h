@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,12 +37,38 @@ struct JsonValue
 // Parses the whole text; false with a short reason when it is not one JSON value.
 bool parseJson(const std::string& a_text, JsonValue& a_value, std::string& a_error);
 
-// Takes one array item; false stops the parse (the reader keeps its own reason).
-typedef bool (*JsonItemReader)(const JsonValue& a_item, void* a_context);
-// As parseJson, but the items of the top-level object's array member a_streamed go to a_item
-// one by one as they are read, and that member is left an empty array: a long list costs
-// one item's tree at a time. When a_item stops the parse, false with a_error empty.
-bool parseJsonStreaming(const std::string& a_text, const char* a_streamed, JsonItemReader a_item, void* a_context,
-                        JsonValue& a_value, std::string& a_error);
+// Reads a JSON object one of whose members is a long array, an item at a time, from a
+// file through a small buffer or from a text: the members before the array are read whole
+// when the reader opens, the ones after it once its last item is read, all into m_object
+// (the array itself as an empty one). Only the member's first occurrence at the top level
+// streams, the one find() would answer. Errors are parseJson's.
+struct JsonReader
+{
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    const char* m_start = nullptr;  // of the text in hand, m_offset bytes into the whole
+    uint64_t m_offset = 0;
+    std::FILE* m_file = nullptr;
+    std::vector<char> m_buffer;
+    const char* m_streamed = nullptr;
+    int m_state = 0;
+    int64_t m_items = 0;
+    JsonValue m_object;
+    std::string m_error;
+
+    JsonReader() = default;
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
+    ~JsonReader();
+};
+
+// Opens the reader on a text (which must outlive it) or a file, and reads up to the
+// array a_streamed; false with a reason (for a file that cannot be opened, the system's,
+// with m_file null).
+bool openJsonText(JsonReader& a_reader, const std::string& a_text, const char* a_streamed, std::string& a_error);
+bool openJsonFile(JsonReader& a_reader, const std::string& a_path, const char* a_streamed, std::string& a_error);
+// The array's next item into a_item, with a_got true; at its end a_got false, once the rest
+// of the text is read. False with a reason on malformed text.
+bool nextJsonItem(JsonReader& a_reader, JsonValue& a_item, bool& a_got, std::string& a_error);
 // The text as a quoted JSON string.
 std::string jsonQuote(const std::string& a_text);

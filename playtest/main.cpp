@@ -6,22 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "databases.h"
 #include "options.h"
+#include "merge.h"
 #include "outputs.h"
 #include "paths.h"
 #include "replay.h"
 #include "results.h"
 #include "runner.h"
-#include "shardcheck.h"
 #include "stopping.h"
 #include "sweep.h"
+#include "workers.h"
 #include "version.h"
 
 namespace
@@ -81,49 +80,83 @@ bool checkMemory(const std::vector<RuleSet>& a_ruleSets, const PlaytestSettings&
     return false;
 }
 
-int writeOutputs(const Options& a_options, const Results& a_results, const Figures& a_figures)
+// The rows of a run one at a time, in order: a_got false after the last.
+struct RowSource
 {
-    std::string error;
-    struct Output
-    {
-        const std::string& m_path;
-        std::string m_text;
-    };
-    const Output outputs[] = {{a_options.m_csv, a_options.m_csv.empty() ? std::string() : formatCsv(a_results)},
-                              {a_options.m_json, a_options.m_json.empty() ? std::string() : formatJson(a_results)},
-                              {a_options.m_html, a_options.m_html.empty() ? std::string() : formatHtml(a_results, a_figures)}};
-    for (const Output& output : outputs)
-    {
-        if (output.m_path.empty())
-            continue;
-        if (!writeOutput(output.m_path, output.m_text, error))
-        {
-            fprintf(stderr, "playtest: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    bool (*m_next)(void* a_context, GameRecord& a_record, bool& a_got, std::string& a_error);
+    void* m_context;
+};
+
+bool nextHeldRow(void* a_context, GameRecord& a_record, bool& a_got, std::string&)
+{
+    auto& rows = *static_cast<std::pair<const std::vector<GameRecord>*, size_t>*>(a_context);
+    a_got = rows.second < rows.first->size();
+    if (a_got)
+        a_record = (*rows.first)[rows.second++];
+    return true;
 }
 
-// Whether two shards list the same patterns, so each row's counts mean the same ones.
-bool samePatterns(const Results& a_a, const Results& a_b)
+bool nextMergeRow(void* a_context, GameRecord& a_record, bool& a_got, std::string& a_error)
 {
-    for (size_t r = 0; r < a_a.m_ruleSets.size() && r < a_b.m_ruleSets.size(); ++r)
+    return nextMergedRow(*static_cast<Merge*>(a_context), a_record, a_got, a_error);
+}
+
+// Writes the outputs asked for, the CSV and JSON a row at a time as a_rows gives them.
+// Exit status 1 when one cannot be written, 2 when a row cannot be read.
+int writeOutputs(const Options& a_options, const Results& a_results, const Figures& a_figures, RowSource a_rows)
+{
+    enum
     {
-        const RuleSet& a = a_a.m_ruleSets[r];
-        const RuleSet& b = a_b.m_ruleSets[r];
-        if (a.m_names != b.m_names || a.m_gameDB.m_patterns.size() != b.m_gameDB.m_patterns.size())
-            return false;
-        for (size_t i = 0; i < a.m_gameDB.m_patterns.size(); ++i)
-        {
-            const Pattern& p = a.m_gameDB.m_patterns[i];
-            const Pattern& q = b.m_gameDB.m_patterns[i];
-            if (p.m_id != q.m_id || p.m_tiles != q.m_tiles || p.m_score != q.m_score || p.m_offsets != q.m_offsets ||
-                p.m_lengths != q.m_lengths)
-                return false;
-        }
+        Csv,
+        Json,
+        Html,
+        Count,
+    };
+    const std::string* paths[Count] = {&a_options.m_csv, &a_options.m_json, &a_options.m_html};
+    OutputStream outputs[Count];
+    std::string error;
+    bool ok = true;
+    int status = 1;
+    // An interrupt waits until the files are whole, so no temporary is ever left half written.
+    holdInterrupts(true);
+    for (int i = 0; i < Count && ok; ++i)
+        ok = paths[i]->empty() || openOutput(outputs[i], *paths[i], error);
+    const RowLayout layout = rowLayout(a_results);
+    if (ok && !paths[Csv]->empty())
+        writeToOutput(outputs[Csv], csvHead(a_results, layout));
+    if (ok && !paths[Json]->empty())
+        writeToOutput(outputs[Json], jsonHead(a_results, a_figures));
+    if (ok && !paths[Html]->empty())
+        writeToOutput(outputs[Html], formatHtml(a_results, a_figures));
+    GameRecord record;
+    bool first = true;
+    for (bool got = ok && (!paths[Csv]->empty() || !paths[Json]->empty()); got; first = false)
+    {
+        ok = a_rows.m_next(a_rows.m_context, record, got, error);
+        status = ok ? status : c_badInput;
+        if (!ok || !got)
+            break;
+        if (!paths[Csv]->empty())
+            writeToOutput(outputs[Csv], csvRow(a_results, layout, record));
+        if (!paths[Json]->empty())
+            writeToOutput(outputs[Json], jsonRow(a_results, record, first));
     }
-    return true;
+    if (ok && !paths[Json]->empty())
+        writeToOutput(outputs[Json], jsonTail(!first));
+    for (int i = 0; i < Count; ++i)
+    {
+        if (paths[i]->empty())
+            continue;
+        if (ok)
+            ok = closeOutput(outputs[i], error);
+        else
+            abandonOutput(outputs[i]);
+    }
+    holdInterrupts(false);
+    if (ok)
+        return 0;
+    fprintf(stderr, "playtest: %s\n", error.c_str());
+    return status;
 }
 
 // On standard error, so that the summary and every output stay what they are.
@@ -133,14 +166,13 @@ void warnAboutRules(const Results& a_results, const Figures& a_figures)
         fprintf(stderr, "playtest: warning: %s\n", warning.c_str());
 }
 
-// The summary, the warnings and the outputs of a run's rows.
-int report(const Options& a_options, const Results& a_results)
+// The summary, the warnings and the outputs of a run.
+int report(const Options& a_options, const Results& a_results, const Figures& a_figures, RowSource a_rows)
 {
-    const Figures figures = computeFigures(a_results, tallyResults(a_results));
-    fputs(formatSummary(a_results, figures).c_str(), stdout);
+    fputs(formatSummary(a_results, a_figures).c_str(), stdout);
     fflush(stdout);
-    warnAboutRules(a_results, figures);
-    return writeOutputs(a_options, a_results, figures);
+    warnAboutRules(a_results, a_figures);
+    return writeOutputs(a_options, a_results, a_figures, a_rows);
 }
 
 int merge(const Options& a_options)
@@ -148,44 +180,10 @@ int merge(const Options& a_options)
     std::string error;
     if (!checkOutputs(outputFiles(a_options), inputFiles(a_options), error))
         return refuse(error);
-    Results merged;
-    std::set<int> shards;
-    for (size_t i = 0; i < a_options.m_inputs.size(); ++i)
-    {
-        Results part;
-        if (!readResults(a_options.m_inputs[i], part, error))
-            return refuse(error);
-        if (!checkShard(part, error))
-            return refuse(a_options.m_inputs[i] + ": " + error);
-        int shard = part.m_settings.m_shard;
-        if (i > 0 && !samePatterns(merged, part))
-            return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] +
-                          ": the databases' pattern lists differ");
-        if (i == 0)
-            merged = std::move(part);
-        else if (!sameRun(merged, part, error))
-            return refuse("cannot merge " + a_options.m_inputs[i] + " with " + a_options.m_inputs[0] + ": " + error);
-        else
-            merged.m_records.insert(merged.m_records.end(), std::make_move_iterator(part.m_records.begin()),
-                                    std::make_move_iterator(part.m_records.end()));
-        if (!shards.insert(shard).second)
-            return refuse("shard " + std::to_string(shard) + "/" + std::to_string(merged.m_settings.m_shards) +
-                          " given twice");
-    }
-    int total = merged.m_settings.m_shards;
-    for (int k = 1; k <= total; ++k)
-        if (!shards.count(k))
-            return refuse("shard " + std::to_string(k) + "/" + std::to_string(total) + " is missing");
-    std::sort(merged.m_records.begin(), merged.m_records.end(), [](const GameRecord& a, const GameRecord& b) {
-        if (a.m_ruleSet != b.m_ruleSet)
-            return a.m_ruleSet < b.m_ruleSet;
-        if (a.m_persona != b.m_persona)
-            return a.m_persona < b.m_persona;
-        return a.m_game < b.m_game;
-    });
-    merged.m_settings.m_shard = 1;
-    merged.m_settings.m_shards = 1;
-    return report(a_options, merged);
+    Merge merged;
+    if (!tallyShards(merged, a_options.m_inputs, error) || !openMergedRows(merged, error))
+        return refuse(error);
+    return report(a_options, merged.m_run, computeFigures(merged.m_run, merged.m_tally), {nextMergeRow, &merged});
 }
 
 int sweep(const std::vector<std::string>& a_args)
@@ -318,5 +316,6 @@ int main(int a_argc, char** a_argv)
     }
     if (!note.empty())
         fprintf(stderr, "playtest: %s\n", note.c_str());
-    return report(options, results);
+    std::pair<const std::vector<GameRecord>*, size_t> rows(&results.m_records, 0);
+    return report(options, results, computeFigures(results, tallyResults(results)), {nextHeldRow, &rows});
 }

@@ -170,34 +170,102 @@ bool checkOutputs(const std::vector<OutputFile>& a_outputs, const std::vector<In
     return true;
 }
 
+namespace
+{
+
+const size_t c_pieceBytes = size_t(1) << 20;
+
+void flushOutput(OutputStream& a_output)
+{
+    if (!a_output.m_reason.empty() || a_output.m_pending.empty())
+    {
+        a_output.m_pending.clear();
+        return;
+    }
+    if (a_output.m_descriptor < 0)
+        writeReplacement(a_output.m_replacement, a_output.m_pending.data(), a_output.m_pending.size(),
+                         a_output.m_reason);
+    else
+        for (size_t done = 0; done < a_output.m_pending.size();)
+        {
+            ssize_t wrote = write(a_output.m_descriptor, a_output.m_pending.data() + done,
+                                  a_output.m_pending.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+            {
+                a_output.m_reason = strerror(errno);
+                break;
+            }
+            done += size_t(wrote);
+        }
+    a_output.m_pending.clear();
+}
+
+}  // namespace
+
+bool openOutput(OutputStream& a_output, const std::string& a_path, std::string& a_error)
+{
+    a_output = OutputStream();
+    a_output.m_path = a_path;
+    std::string reason;
+    const int descriptor = ownDescriptor(a_path);
+    bool ok;
+    if (descriptor >= 0 || isDeviceOrFifo(a_path))
+    {
+        a_output.m_descriptor = descriptor >= 0 ? dup(descriptor) : openDevice(a_path.c_str(), false);
+        ok = a_output.m_descriptor >= 0;
+        if (!ok)
+            reason = strerror(errno);
+    }
+    else
+        ok = beginReplacement(a_output.m_replacement, a_path.c_str(), reason);
+    if (!ok)
+        a_error = "cannot write " + a_path + ": " + reason;
+    return ok;
+}
+
+void writeToOutput(OutputStream& a_output, const std::string& a_text)
+{
+    a_output.m_pending += a_text;
+    if (a_output.m_pending.size() >= c_pieceBytes)
+        flushOutput(a_output);
+}
+
+bool closeOutput(OutputStream& a_output, std::string& a_error)
+{
+    flushOutput(a_output);
+    if (a_output.m_descriptor >= 0)
+        close(a_output.m_descriptor);
+    else if (!a_output.m_reason.empty() || !finishReplacement(a_output.m_replacement, a_output.m_reason))
+        abandonReplacement(a_output.m_replacement);
+    a_output.m_descriptor = -1;
+    if (a_output.m_reason.empty())
+        return true;
+    a_error = "cannot write " + a_output.m_path + ": " + a_output.m_reason;
+    return false;
+}
+
+void abandonOutput(OutputStream& a_output)
+{
+    if (a_output.m_descriptor >= 0)
+        close(a_output.m_descriptor);
+    else
+        abandonReplacement(a_output.m_replacement);
+    a_output = OutputStream();
+}
+
 bool writeOutput(const std::string& a_path, const std::string& a_text, std::string& a_error)
 {
     // An interrupt waits until the file is whole, so no temporary is ever left half written.
     holdInterrupts(true);
-    bool ok = true;
-    std::string reason;
-    const int descriptor = ownDescriptor(a_path);
-    if (descriptor >= 0 || isDeviceOrFifo(a_path))
+    OutputStream output;
+    bool ok = openOutput(output, a_path, a_error);
+    if (ok)
     {
-        int fd = descriptor >= 0 ? dup(descriptor) : openDevice(a_path.c_str(), false);
-        ok = fd >= 0;
-        for (size_t done = 0; ok && done < a_text.size();)
-        {
-            ssize_t wrote = write(fd, a_text.data() + done, a_text.size() - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            ok = wrote > 0;
-            done += ok ? size_t(wrote) : 0;
-        }
-        if (!ok)
-            reason = strerror(errno);
-        if (fd >= 0)
-            close(fd);
+        writeToOutput(output, a_text);
+        ok = closeOutput(output, a_error);
     }
-    else
-        ok = replaceFile(a_path.c_str(), a_text, reason);
     holdInterrupts(false);
-    if (!ok)
-        a_error = "cannot write " + a_path + ": " + reason;
     return ok;
 }

@@ -6,11 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <numeric>
-#include <iterator>
 
 #include "files.h"
 #include "json.h"
@@ -832,7 +830,7 @@ namespace
 {
 
 // One row of "games" into a record of a_results, read against its settings and databases.
-bool readRow(const JsonValue& row, Results& a_results)
+bool readRow(const JsonValue& row, const Results& a_results, GameRecord& a_record)
 {
     const PlaytestSettings& s = a_results.m_settings;
     GameRecord r;
@@ -863,38 +861,22 @@ bool readRow(const JsonValue& row, Results& a_results)
         r.m_depths[d] = int(depths[size_t(d)]);
     r.m_fired.assign(fired.begin(), fired.end());
     r.m_points = points;
-    a_results.m_records.push_back(std::move(r));
-    return true;
-}
-
-bool readRowItem(const JsonValue& a_row, void* a_results)
-{
-    return readRow(a_row, *static_cast<Results*>(a_results));
-}
-
-bool skipItem(const JsonValue&, void*)
-{
+    a_record = std::move(r);
     return true;
 }
 
 }  // namespace
 
-bool readResults(const std::string& a_path, Results& a_results, std::string& a_error)
+bool openResults(ResultsReader& a_reader, const std::string& a_path, Results& a_results, std::string& a_error)
 {
-    std::ifstream file(a_path, std::ios::binary);
-    if (!file)
-    {
-        a_error = "cannot read " + a_path;
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    JsonValue root;
+    a_reader.m_path = a_path;
     std::string reason;
-    if (!parseJsonStreaming(text, "games", skipItem, nullptr, root, reason))
+    if (!openJsonFile(a_reader.m_json, a_path, "games", reason))
     {
-        a_error = a_path + " is not JSON: " + reason;
+        a_error = a_reader.m_json.m_file ? a_path + " is not JSON: " + reason : "cannot read " + a_path + ": " + reason;
         return false;
     }
+    const JsonValue& root = a_reader.m_json.m_object;
     Results results;
     PlaytestSettings& s = results.m_settings;
     const JsonValue* settings = root.find("settings");
@@ -938,17 +920,45 @@ bool readResults(const std::string& a_path, Results& a_results, std::string& a_e
         }
         results.m_ruleSets.push_back(ruleSet);
     }
-    // The rows are read on a second pass, one at a time: the first proved the text JSON and
-    // gave the settings and databases they are read against.
-    if (ok)
-    {
-        JsonValue again;
-        ok = parseJsonStreaming(text, "games", readRowItem, &results, again, reason);
-    }
     if (!ok)
     {
         a_error = a_path + " is not a playtest result";
         return false;
+    }
+    a_results = std::move(results);
+    return true;
+}
+
+bool nextRow(ResultsReader& a_reader, const Results& a_results, GameRecord& a_record, bool& a_got,
+             std::string& a_error)
+{
+    JsonValue row;
+    std::string reason;
+    if (!nextJsonItem(a_reader.m_json, row, a_got, reason))
+    {
+        a_error = a_reader.m_path + " is not JSON: " + reason;
+        return false;
+    }
+    if (!a_got || readRow(row, a_results, a_record))
+        return true;
+    a_error = a_reader.m_path + " is not a playtest result";
+    return false;
+}
+
+bool readResults(const std::string& a_path, Results& a_results, std::string& a_error)
+{
+    ResultsReader reader;
+    Results results;
+    if (!openResults(reader, a_path, results, a_error))
+        return false;
+    GameRecord record;
+    bool got = true;
+    while (got)
+    {
+        if (!nextRow(reader, results, record, got, a_error))
+            return false;
+        if (got)
+            results.m_records.push_back(std::move(record));
     }
     a_results = std::move(results);
     return true;

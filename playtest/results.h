@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "playtest.h"
 #include "stats.h"
 
@@ -55,7 +56,18 @@ std::string formatCsv(const Results& a_results);
 std::string formatJson(const Results& a_results);
 std::string formatHtml(const Results& a_results);
 
-// Reads a JSON written by formatJson; false with a one-line reason.
+// A JSON written by formatJson read a row at a time: openResults reads its settings and
+// databases into a_results (no rows), nextRow each row in turn (a_got false after the
+// last, once the rest of the file is read). False with a one-line reason naming the file.
+struct ResultsReader
+{
+    std::string m_path;
+    JsonReader m_json;
+};
+bool openResults(ResultsReader& a_reader, const std::string& a_path, Results& a_results, std::string& a_error);
+bool nextRow(ResultsReader& a_reader, const Results& a_results, GameRecord& a_record, bool& a_got,
+             std::string& a_error);
+// The whole file, its rows into a_results' records.
 bool readResults(const std::string& a_path, Results& a_results, std::string& a_error);
 // Whether two runs were played with the same settings and databases (shards aside).
 bool sameRun(const Results& a_a, const Results& a_b, std::string& a_difference);

@@ -78,15 +78,6 @@ bool startShard(const Results& a_results, ShardRows& a_rows, std::string& a_erro
     // Games s.m_shard - 1, + N, + 2N, ... below the game count.
     const int64_t first = s.m_shard - 1;
     a_rows.m_gamesInShard = first < s.m_games ? (int64_t(s.m_games) - first + s.m_shards - 1) / s.m_shards : 0;
-    const uint64_t slots = uint64_t(a_rows.m_gamesInShard) * a_rows.m_ruleSets * s.m_personas.size();
-    if (slots > uint64_t(a_results.m_records.size()) + (uint64_t(1) << 26))
-    {
-        // Far more games than the rows a file holds: it cannot be whole, and no slot is kept.
-        a_error = "holds " + std::to_string(a_results.m_records.size()) + " rows, not the " + std::to_string(slots) +
-                  " of its games";
-        return false;
-    }
-    a_rows.m_seen.assign(size_t(slots), false);
     return true;
 }
 
@@ -127,15 +118,17 @@ bool checkShardRow(ShardRows& a_rows, const GameRecord& a_record, std::string& a
             problem = "does not add up (depths beyond the moves, fires other than the steps or points other than "
                       "the score)";
     }
-    if (problem.empty())
+    if (problem.empty() && a_rows.m_rows > 0)
     {
-        const size_t slot = (size_t(r.m_ruleSet) * s.m_personas.size() + size_t(r.m_persona)) *
-                                size_t(a_rows.m_gamesInShard) +
-                            size_t(r.m_game / s.m_shards);
-        if (a_rows.m_seen[slot])
+        const GameRecord& last = a_rows.m_last;
+        const int order = r.m_ruleSet != last.m_ruleSet ? (r.m_ruleSet < last.m_ruleSet ? -1 : 1)
+                          : r.m_persona != last.m_persona ? (r.m_persona < last.m_persona ? -1 : 1)
+                          : r.m_game != last.m_game       ? (r.m_game < last.m_game ? -1 : 1)
+                                                          : 0;
+        if (order == 0)
             problem = "comes twice";
-        else
-            a_rows.m_seen[slot] = true;
+        else if (order < 0)
+            problem = "comes out of order, after " + rowName(last) + " (rows go by database, persona and game)";
     }
     if (!problem.empty())
     {
@@ -143,14 +136,18 @@ bool checkShardRow(ShardRows& a_rows, const GameRecord& a_record, std::string& a
         return false;
     }
     ++a_rows.m_rows;
+    a_rows.m_last.m_ruleSet = r.m_ruleSet;
+    a_rows.m_last.m_persona = r.m_persona;
+    a_rows.m_last.m_game = r.m_game;
     return true;
 }
 
 bool shardComplete(const ShardRows& a_rows, std::string& a_error)
 {
-    if (a_rows.m_rows == int64_t(a_rows.m_seen.size()))
+    const int64_t rows = a_rows.m_gamesInShard * int64_t(a_rows.m_ruleSets) * int64_t(a_rows.m_settings.m_personas.size());
+    if (a_rows.m_rows == rows)
         return true;
-    a_error = "holds " + std::to_string(a_rows.m_rows) + " of the " + std::to_string(a_rows.m_seen.size()) +
+    a_error = "holds " + std::to_string(a_rows.m_rows) + " of the " + std::to_string(rows) +
               " rows of its games: it is cut short";
     return false;
 }

@@ -1,10 +1,12 @@
 // What merge accepts of one shard's results: settings a run could have had (sizes, counts,
 // personas and databases within playtest's own limits), and rows that are exactly the
 // shard's own games, each once (for --shard K/N, every game g below the game count with
-// g % N == K - 1, for every database and persona), with the seed its number gives and every
-// count within range and consistent (points add up to the score, fires to the steps, depths
-// to no more than the moves). So a merged report can only say what a single run would have.
-// The rows are checked one by one, so a reader may stream them.
+// g % N == K - 1, for every database and persona), in the order a run writes them (by
+// database, persona and game), with the seed its number gives and every count within range
+// and consistent (points add up to the score, fires to the steps, depths to no more than
+// the moves). So a merged report can only say what a single run would have. The rows are
+// checked one by one, in constant memory, so a reader may stream them: in order, each is
+// once when each follows the one before.
 //
 // Limits: a score, a point count or a tile count above c_maxRowValue is refused, which keeps
 // every sum over any number of games within 64 bits.
@@ -25,8 +27,8 @@ struct ShardRows
     size_t m_ruleSets = 0;
     std::vector<size_t> m_patterns;  // per rule set
     int64_t m_gamesInShard = 0;
-    std::vector<bool> m_seen;        // per rule set, persona and game of the shard
     int64_t m_rows = 0;
+    GameRecord m_last;  // the row before, while m_rows > 0
 };
 
 // Checks the settings and databases of a shard and makes a_rows ready for its rows; false

@@ -257,51 +257,84 @@ TEST(PlaytestJson, ParsesValuesAndRefusesMalformedText)
 namespace
 {
 
-struct StreamedItems
+// The items of a_reader's array as numbers (an array item as minus its length); false at
+// the first error.
+bool readItems(JsonReader& a_reader, std::vector<int64_t>& a_seen, std::string& a_error)
 {
-    std::vector<int64_t> m_seen;
-    int64_t m_refuse = -1;  // the item value that stops the parse
-};
-
-bool takeItem(const JsonValue& a_item, void* a_items)
-{
-    StreamedItems& items = *static_cast<StreamedItems*>(a_items);
-    items.m_seen.push_back(a_item.m_items.empty() ? a_item.m_integer : -int64_t(a_item.m_items.size()));
-    return a_item.m_integer != items.m_refuse;
+    JsonValue item;
+    bool got = true;
+    while (true)
+    {
+        if (!nextJsonItem(a_reader, item, got, a_error))
+            return false;
+        if (!got)
+            return true;
+        a_seen.push_back(item.m_items.empty() ? item.m_integer : -int64_t(item.m_items.size()));
+    }
 }
 
 }  // namespace
 
 // A streamed member's items arrive in order and are not kept; only the top-level object's
-// first such member streams; malformed text fails exactly as the whole parse does.
+// first such member streams; malformed text fails exactly as the whole parse does, from a
+// text or from a file read through the buffer.
 TEST(PlaytestJson, StreamsOneTopLevelArrayItemByItem)
 {
+    TempWorkDir dir;
     const std::string text = R"({"x": {"games": [9]}, "games": [1, [2, 3], 4], "games": [5], "after": true})";
-    StreamedItems items;
-    JsonValue v;
-    std::string error;
-    ASSERT_TRUE(parseJsonStreaming(text, "games", takeItem, &items, v, error)) << error;
-    EXPECT_EQ(items.m_seen, (std::vector<int64_t>{1, -2, 4}));
-    ASSERT_TRUE(v.find("games"));
-    EXPECT_EQ(v.find("games")->m_kind, JsonValue::Array);
-    EXPECT_TRUE(v.find("games")->m_items.empty());
-    EXPECT_EQ(v.find("x")->find("games")->m_items.size(), 1u);
-    EXPECT_EQ(v.m_members[2].second.m_items.size(), 1u);
-    EXPECT_TRUE(v.find("after")->m_bool);
+    for (bool file : {false, true})
+    {
+        JsonReader reader;
+        std::string error;
+        std::vector<int64_t> seen;
+        ASSERT_TRUE(writeFile("t.json", text));
+        ASSERT_TRUE(file ? openJsonFile(reader, "t.json", "games", error) : openJsonText(reader, text, "games", error))
+            << error;
+        EXPECT_EQ(reader.m_object.find("after"), nullptr);  // not read yet
+        ASSERT_TRUE(readItems(reader, seen, error)) << error;
+        EXPECT_EQ(seen, (std::vector<int64_t>{1, -2, 4}));
+        const JsonValue& v = reader.m_object;
+        ASSERT_TRUE(v.find("games"));
+        EXPECT_EQ(v.find("games")->m_kind, JsonValue::Array);
+        EXPECT_TRUE(v.find("games")->m_items.empty());
+        EXPECT_EQ(v.find("x")->find("games")->m_items.size(), 1u);
+        EXPECT_EQ(v.m_members[2].second.m_items.size(), 1u);
+        ASSERT_TRUE(v.find("after"));
+        EXPECT_TRUE(v.find("after")->m_bool);
+    }
 
-    StreamedItems refusing;
-    refusing.m_refuse = 4;
-    EXPECT_FALSE(parseJsonStreaming(text, "games", takeItem, &refusing, v, error));
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(refusing.m_seen, (std::vector<int64_t>{1, -2, 4}));
+    // Far more than the reader's buffer: items and a long string cross its refills.
+    std::string many = "{\"name\": \"" + std::string(100000, 'n') + "\", \"games\": [";
+    std::vector<int64_t> expected;
+    for (int64_t i = 0; i < 30000; ++i)
+    {
+        many += (i ? ", " : "") + std::to_string(i * 7919);
+        expected.push_back(i * 7919);
+    }
+    ASSERT_TRUE(writeFile("many.json", many + "], \"end\": \"" + std::string(70000, 'e') + "\"}"));
+    {
+        JsonReader reader;
+        std::string error;
+        std::vector<int64_t> seen;
+        ASSERT_TRUE(openJsonFile(reader, "many.json", "games", error)) << error;
+        ASSERT_TRUE(readItems(reader, seen, error)) << error;
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(reader.m_object.find("name")->m_string.size(), 100000u);
+        EXPECT_EQ(reader.m_object.find("end")->m_string.size(), 70000u);
+    }
 
-    const char* bad[] = {R"({"games": [1,]})", R"({"games": [1 2]})", R"({"games": [1], "b": })", R"({"games": [)"};
+    const char* bad[] = {R"({"games": [1,]})", R"({"games": [1 2]})", R"({"games": [1], "b": })", R"({"games": [)",
+                         R"({"games": [1]} x)", R"({"a": tru, "games": []})"};
     for (const char* broken : bad)
     {
+        JsonValue v;
         std::string whole, streamed;
-        StreamedItems ignored;
         EXPECT_FALSE(parseJson(broken, v, whole)) << broken;
-        EXPECT_FALSE(parseJsonStreaming(broken, "games", takeItem, &ignored, v, streamed)) << broken;
+        JsonReader reader;
+        std::vector<int64_t> seen;
+        ASSERT_TRUE(writeFile("bad.json", broken));
+        EXPECT_FALSE(openJsonFile(reader, "bad.json", "games", streamed) && readItems(reader, seen, streamed))
+            << broken;
         EXPECT_EQ(streamed, whole) << broken;
     }
 }

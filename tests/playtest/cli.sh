@@ -224,6 +224,9 @@ def edited(run, change):
     return run
 write("holds-other.json", edited(one, lambda r: r["games"].extend(two["games"])))
 write("cut-short.json", edited(one, lambda r: r["games"].pop()))
+write("out-of-order.json", edited(one, lambda r: r["games"].insert(0, r["games"].pop(1))))
+write("row-twice.json", edited(one, lambda r: r["games"].__setitem__(1, r["games"][0])))
+write("overlapping.json", edited(two, lambda r: r["games"].insert(0, one["games"][0])))
 write("other-numbers.json", edited(one, lambda r: [g.update(game=g["game"] + 1) for g in r["games"]]))
 write("shard-zero.json", edited(one, lambda r: r["settings"].update(shard="0/0")))
 write("shard-negative.json", edited(one, lambda r: r["settings"].update(shard="-1/-1")))
@@ -275,6 +278,9 @@ merge with a shard missing|merge s1.json
 merge of a file that is not a result|merge bad.json
 merge of a shard holding another shard's rows|merge holds-other.json s2.json
 merge of a shard cut short|merge cut-short.json s2.json
+merge of a shard whose rows are out of order|merge out-of-order.json s2.json
+merge of a shard holding a row twice|merge row-twice.json s2.json
+merge of shards that overlap|merge s1.json overlapping.json
 merge of a shard with other games' numbers|merge other-numbers.json s2.json
 merge of a shard marked 0/0|merge shard-zero.json
 merge of a shard marked -1/-1|merge shard-negative.json

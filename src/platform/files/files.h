@@ -56,7 +56,35 @@ bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std
 // another user's file, or any step fails. A new file gets the usual permissions, a replaced
 // one keeps its own. Without a_sync the data and the rename reach the disk when the system
 // writes them back (a write of many in quick succession; a later synced one keeps them).
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync = true);
+// (After the steps below, which it takes at once.)
+
+// replaceFile in steps, for bytes made piece by piece (more than should be held at once):
+// beginReplacement makes the temporary, after the same checks; writeReplacement adds to it;
+// finishReplacement syncs it and renames it over the target, abandonReplacement removes it.
+// Each false leaves the target as it was, with a_reason set; after a false from
+// writeReplacement or finishReplacement only abandonReplacement is left to call.
+struct Replacement
+{
+    intptr_t m_handle = -1;  // the temporary: a descriptor, or a handle on Windows
+    std::string m_target;    // UTF-8, as the names here
+    std::string m_temporary;
+};
+bool beginReplacement(Replacement& a_replacement, const char* a_path, std::string& a_reason);
+bool writeReplacement(Replacement& a_replacement, const char* a_bytes, size_t a_size, std::string& a_reason);
+bool finishReplacement(Replacement& a_replacement, std::string& a_reason, bool a_sync = true);
+void abandonReplacement(Replacement& a_replacement);
+
+inline bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync = true)
+{
+    Replacement replacement;
+    if (!beginReplacement(replacement, a_path, a_reason))
+        return false;
+    if (writeReplacement(replacement, a_bytes.data(), a_bytes.size(), a_reason) &&
+        finishReplacement(replacement, a_reason, a_sync))
+        return true;
+    abandonReplacement(replacement);
+    return false;
+}
 inline bool replaceFile(const char* a_path, const std::string& a_bytes)
 {
     std::string reason;

@@ -59,12 +59,12 @@ bool resolveLinks(const char* a_path, std::string& a_target)
     return false;
 }
 
-bool writeAll(int a_fd, const std::string& a_bytes)
+bool writeAll(int a_fd, const char* a_bytes, size_t a_size)
 {
     size_t done = 0;
-    while (done < a_bytes.size())
+    while (done < a_size)
     {
-        ssize_t written = write(a_fd, a_bytes.data() + done, a_bytes.size() - done);
+        ssize_t written = write(a_fd, a_bytes + done, a_size - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -167,7 +167,7 @@ bool copyExclusively(const std::string& a_from, const std::string& a_to, bool& a
             ok = got == 0;
             break;
         }
-        if (!writeAll(fd, std::string(buffer, size_t(got))))
+        if (!writeAll(fd, buffer, size_t(got)))
         {
             ok = false;
             break;
@@ -274,8 +274,9 @@ bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std
     return true;
 }
 
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
+bool beginReplacement(Replacement& a_replacement, const char* a_path, std::string& a_reason)
 {
+    a_replacement = Replacement();
     std::string target;
     if (!resolveLinks(a_path, target))
     {
@@ -321,7 +322,29 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
         a_reason = strerror(errno);
         return false;
     }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, a_bytes) && (!a_sync || fsync(fd) == 0);
+    a_replacement.m_handle = fd;
+    a_replacement.m_target = target;
+    a_replacement.m_temporary = temporary;
+    if (fchmod(fd, mode) == 0)
+        return true;
+    a_reason = strerror(errno);
+    abandonReplacement(a_replacement);
+    return false;
+}
+
+bool writeReplacement(Replacement& a_replacement, const char* a_bytes, size_t a_size, std::string& a_reason)
+{
+    if (writeAll(int(a_replacement.m_handle), a_bytes, a_size))
+        return true;
+    a_reason = strerror(errno);
+    return false;
+}
+
+bool finishReplacement(Replacement& a_replacement, std::string& a_reason, bool a_sync)
+{
+    const int fd = int(a_replacement.m_handle);
+    a_replacement.m_handle = -1;
+    bool ok = !a_sync || fsync(fd) == 0;
     if (!ok)
         a_reason = strerror(errno);
     if (close(fd) != 0 && ok)
@@ -329,19 +352,26 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
         a_reason = strerror(errno);
         ok = false;
     }
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0)
+    if (ok && rename(a_replacement.m_temporary.c_str(), a_replacement.m_target.c_str()) != 0)
     {
         a_reason = strerror(errno);
         ok = false;
     }
     if (!ok)
-    {
-        unlink(temporary.c_str());
         return false;
-    }
+    a_replacement.m_temporary.clear();
     if (a_sync)
-        syncFolder(folderOf(target));
+        syncFolder(folderOf(a_replacement.m_target));
     return true;
+}
+
+void abandonReplacement(Replacement& a_replacement)
+{
+    if (a_replacement.m_handle >= 0)
+        close(int(a_replacement.m_handle));
+    if (!a_replacement.m_temporary.empty())
+        unlink(a_replacement.m_temporary.c_str());
+    a_replacement = Replacement();
 }
 
 void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours)(const std::string& a_bytes))

@@ -382,8 +382,9 @@ bool readFileStart(const char* a_path, size_t a_count, std::string& a_bytes, std
     return true;
 }
 
-bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_reason, bool a_sync)
+bool beginReplacement(Replacement& a_replacement, const char* a_path, std::string& a_reason)
 {
+    a_replacement = Replacement();
     const std::wstring path = wide(a_path);
     const bool link = isLink(path);
     std::wstring target;
@@ -420,7 +421,25 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
     HANDLE handle = createUnique(target, temporary, a_reason);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = writeAll(handle, a_bytes.data(), a_bytes.size()) && (!a_sync || FlushFileBuffers(handle));
+    a_replacement.m_handle = intptr_t(handle);
+    a_replacement.m_target = utf8(target);
+    a_replacement.m_temporary = utf8(temporary);
+    return true;
+}
+
+bool writeReplacement(Replacement& a_replacement, const char* a_bytes, size_t a_size, std::string& a_reason)
+{
+    if (writeAll(HANDLE(a_replacement.m_handle), a_bytes, a_size))
+        return true;
+    a_reason = lastError();
+    return false;
+}
+
+bool finishReplacement(Replacement& a_replacement, std::string& a_reason, bool a_sync)
+{
+    HANDLE handle = HANDLE(a_replacement.m_handle);
+    a_replacement.m_handle = -1;
+    bool ok = !a_sync || FlushFileBuffers(handle);
     if (!ok)
         a_reason = lastError();
     if (!CloseHandle(handle) && ok)
@@ -428,6 +447,7 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
         a_reason = lastError();
         ok = false;
     }
+    const std::wstring temporary = wide(a_replacement.m_temporary), target = wide(a_replacement.m_target);
     // With write-through the rename is on the disk when MoveFileExW returns.
     bool moved = false;
     for (int attempt = 0; ok && !moved && attempt < c_moveAttempts; ++attempt)
@@ -445,12 +465,18 @@ bool replaceFile(const char* a_path, const std::string& a_bytes, std::string& a_
             Sleep(c_moveRetryMilliseconds);
         }
     }
-    if (!moved)
-    {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    if (moved)
+        a_replacement.m_temporary.clear();
+    return moved;
+}
+
+void abandonReplacement(Replacement& a_replacement)
+{
+    if (a_replacement.m_handle != -1)
+        CloseHandle(HANDLE(a_replacement.m_handle));
+    if (!a_replacement.m_temporary.empty())
+        DeleteFileW(wide(a_replacement.m_temporary).c_str());
+    a_replacement = Replacement();
 }
 
 void removeLeftoverTemporaries(const char* a_path, size_t a_limit, bool (*a_ours)(const std::string& a_bytes))
