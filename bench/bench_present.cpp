@@ -1,8 +1,8 @@
 // Cost of one present through the SDL binding under a real X server (run it with DISPLAY
 // at an Xvfb: scripts/measure.sh does): the whole 480 x 650 frame, and a small rectangle
 // the size the idle sparkle changes, and the boxes of a cascade frame (beside a raw
-// shared-memory put of the same boxes, present_floor.cpp), all beside a memcpy of the
-// back buffer. The X server's share is included: SDL waits for it to take each image.
+// shared-memory put of the same boxes, present_floor.cpp, and through SDL's renderer), all
+// beside a memcpy of the back buffer. The X server's share is included: SDL waits for it to take each image.
 #include <benchmark/benchmark.h>
 
 #include "bench_baseline.h"
@@ -28,36 +28,66 @@ public:
     void onStart() override {}
 };
 
-// The one window of the program, opened on first use; null without a display.
-BenchWindow* window()
+BenchApp& application()
 {
     static BenchApp s_app;
+    return s_app;
+}
+
+bool open(BenchWindow& a_window)
+{
+    application();
+    a_window.create(480, 650);
+    for (size_t i = 0; i < a_window.m_backBuffer.m_pixels.size(); ++i)
+        a_window.m_backBuffer.m_pixels[i] = 0xff000000u | uint32_t(i * 2654435761u);
+    return a_window.m_nativeView != nullptr;
+}
+
+// The window presenting through its surface, opened on first use; null without a display.
+BenchWindow* window()
+{
     static BenchWindow s_window;
-    static const bool s_open = [] {
-        s_window.create(480, 650);
-        for (size_t i = 0; i < s_window.m_backBuffer.m_pixels.size(); ++i)
-            s_window.m_backBuffer.m_pixels[i] = 0xff000000u | uint32_t(i * 2654435761u);
-        return s_window.m_nativeView != nullptr;
-    }();
+    static const bool s_open = open(s_window);
+    return s_open ? &s_window : nullptr;
+}
+
+// A window of its own presenting through SDL's renderer (a software GL under Xvfb); null
+// where none can be made.
+BenchWindow* rendererWindow()
+{
+    static BenchWindow s_window;
+    static const bool s_open = open(s_window) && sdlPresentThroughRenderer(s_window);
     return s_open ? &s_window : nullptr;
 }
 
 // The window with its change tracking set, or null after marking the benchmark skipped.
-BenchWindow* windowTracking(benchmark::State& a_state, bool a_tracksChanges)
+BenchWindow* tracking(benchmark::State& a_state, BenchWindow* a_window, bool a_tracksChanges)
 {
-    BenchWindow* w = window();
-    if (!w)
+    if (!a_window)
     {
-        a_state.SkipWithError("no display: run under an X server");
+        a_state.SkipWithError("no display (or no renderer): run under an X server");
         return nullptr;
     }
-    w->m_tracksChanges = a_tracksChanges;
-    return w;
+    a_window->m_tracksChanges = a_tracksChanges;
+    return a_window;
+}
+
+void presentCascadeBoxes(benchmark::State& a_state, BenchWindow* a_window)
+{
+    BenchWindow* w = tracking(a_state, a_window, true);
+    if (!w)
+        return;
+    for (auto _ : a_state)
+    {
+        for (const CascadeBox& box : c_cascadeBoxes)
+            w->markChanged({box.x, box.y, box.width, box.height});
+        sdlPresentImmediately(*w);
+    }
 }
 
 void BM_PresentWhole(benchmark::State& a_state)
 {
-    BenchWindow* w = windowTracking(a_state, false);
+    BenchWindow* w = tracking(a_state, window(), false);
     if (!w)
         return;
     for (auto _ : a_state)
@@ -67,7 +97,7 @@ BENCHMARK(BM_PresentWhole);
 
 void BM_PresentSmallRect(benchmark::State& a_state)
 {
-    BenchWindow* w = windowTracking(a_state, true);
+    BenchWindow* w = tracking(a_state, window(), true);
     if (!w)
         return;
     for (auto _ : a_state)
@@ -82,17 +112,16 @@ BENCHMARK(BM_PresentSmallRect);
 // surface and shown, each on its own.
 void BM_PresentCascadeBoxes(benchmark::State& a_state)
 {
-    BenchWindow* w = windowTracking(a_state, true);
-    if (!w)
-        return;
-    for (auto _ : a_state)
-    {
-        for (const CascadeBox& box : c_cascadeBoxes)
-            w->markChanged({box.x, box.y, box.width, box.height});
-        sdlPresentImmediately(*w);
-    }
+    presentCascadeBoxes(a_state, window());
 }
 BENCHMARK(BM_PresentCascadeBoxes);
+
+// The same boxes through the renderer: uploaded into the texture, which is drawn whole.
+void BM_RendererCascadeBoxes(benchmark::State& a_state)
+{
+    presentCascadeBoxes(a_state, rendererWindow());
+}
+BENCHMARK(BM_RendererCascadeBoxes);
 
 }  // namespace
 

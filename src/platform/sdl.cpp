@@ -3,7 +3,8 @@
 // own surface (SDL's shared-memory image on X11), converted from the buffer's byte order
 // by our own loops and only where it changed (each rectangle the window marked, converted
 // and shown on its own, or the one around them); where SDL has an accelerated renderer on a
-// real GPU, through a texture in the buffer's own byte order instead. The event loop
+// real GPU, through a texture in the buffer's own byte order instead (the marked rectangles
+// uploaded each where that costs less than the one around them). The event loop
 // keeps two grids of its own: the 20 ms frame timer, and a 60 Hz display cycle on which
 // draw requests are delivered as one draw event per slot and presents are spaced to at
 // most one per slot. Presentation never waits for vertical sync, and the display's own
@@ -373,19 +374,44 @@ bool ensureTexture(SdlView& a_view, int a_width, int a_height)
     return true;
 }
 
-// The GPU path: the changed rectangle goes into the texture, and the texture is drawn
-// whole, since a swapped GL back buffer keeps nothing.
+// A texture upload costs about as much as copying this many pixels more, however small it
+// is (a driver call and its checks; about 0.3 us on Mesa's software GL, which copies a
+// pixel in 0.08 ns): the boxes go up one by one only where that pays.
+const int64_t c_uploadCallPixels = 4096;
+
+int64_t pixelCount(const PixelRect& a_rect)
+{
+    return int64_t(a_rect.width) * int64_t(a_rect.height);
+}
+
+void uploadToTexture(SdlView& a_view, const Image& a_buffer, const PixelRect& a_rect)
+{
+    if (a_rect.width <= 0 || a_rect.height <= 0)
+        return;
+    const SDL_Rect rect = {a_rect.x, a_rect.y, a_rect.width, a_rect.height};
+    SDL_UpdateTexture(a_view.m_texture, &rect,
+                      a_buffer.m_pixels.data() + size_t(a_rect.y) * a_buffer.m_width + size_t(a_rect.x),
+                      int(a_buffer.m_width) * 4);
+}
+
+// The GPU path: the changed boxes (or the rectangle around them) go into the texture, and
+// the texture is drawn whole, since a swapped GL back buffer keeps nothing.
 void presentThroughRenderer(SdlView& a_view, const Image& a_buffer)
 {
     const int width = int(a_buffer.m_width);
     const int height = int(a_buffer.m_height);
     if (!ensureTexture(a_view, width, height))
         return;
-    const PixelRect area = a_view.m_pendingWhole ? PixelRect{0, 0, width, height} : a_view.m_pending;
-    const SDL_Rect rect = {area.x, area.y, area.width, area.height};
-    if (rect.w > 0 && rect.h > 0)
-        SDL_UpdateTexture(a_view.m_texture, &rect, a_buffer.m_pixels.data() + size_t(area.y) * size_t(width) + size_t(area.x),
-                          width * 4);
+    int64_t boxesCost = 0;
+    for (const PixelRect& box : a_view.m_pendingBoxes)
+        boxesCost += pixelCount(box) + c_uploadCallPixels;
+    if (a_view.m_pendingWhole)
+        uploadToTexture(a_view, a_buffer, {0, 0, width, height});
+    else if (boxesCost < pixelCount(a_view.m_pending) + c_uploadCallPixels)
+        for (const PixelRect& box : a_view.m_pendingBoxes)
+            uploadToTexture(a_view, a_buffer, box);
+    else
+        uploadToTexture(a_view, a_buffer, a_view.m_pending);
     const Presentation& presentation = a_view.m_presentation;
     SDL_Rect target = {presentation.m_originX, presentation.m_originY, width * presentation.m_scale,
                        height * presentation.m_scale};
@@ -1178,6 +1204,20 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
 void platformRecordSaved()
 {
     // Files written are kept: nothing to do.
+}
+
+bool sdlPresentThroughRenderer(Window& a_window)
+{
+    SdlView* view = viewOf(a_window);
+    if (!view)
+        return false;
+    if (view->m_renderer)
+        return true;
+    // SDL makes the window anew for the renderer: its surface is gone.
+    view->m_renderer = SDL_CreateRenderer(view->m_window, -1, SDL_RENDERER_ACCELERATED);
+    view->m_surface = nullptr;
+    view->m_pendingWhole = true;
+    return view->m_renderer != nullptr;
 }
 
 void sdlPresentImmediately(Window& a_window)

@@ -5,7 +5,8 @@ Usage: run_sdl_tests.py MODE PROBE CLOSER
   x11        in an Xvfb of its own: the screenshot shows the back buffer's pixels, the
              pointer events and their button masks, the frame rates on a display that
              claims 144 Hz, presents at most once per 60 Hz slot and never of a frame
-             reported unchanged, closing the window
+             reported unchanged, closing the window; frames reported as boxes show every
+             pixel of the buffer, through the window's surface and through a renderer
   dummy      SDL_VIDEODRIVER=dummy without any X server: the same program runs headless
   nodisplay  no display and no driver named: one line naming the cause, exit status 1
   measure    in an Xvfb of its own: frames per second and CPU use over ten idle seconds
@@ -184,6 +185,13 @@ def test_x11(probe_path, closer_path):
                 run_unchanged_checks(probe, env, dump_path, closer_path)
             finally:
                 probe.stop()
+            for through_renderer in (False, True):
+                probe = Probe([probe_path, "--dump", dump_path, "--boxes"] + (["--renderer"] if through_renderer else []),
+                              env)
+                try:
+                    run_boxes_checks(probe, env, dump_path, closer_path, through_renderer)
+                finally:
+                    probe.stop()
         finally:
             xvfb.kill()
             xvfb.wait()
@@ -297,6 +305,22 @@ def run_unchanged_checks(probe, env, dump_path, closer_path):
     xdotool(env, "windowsize", window, 300, 200)
     check(probe.next_line("dumped") == "dumped 300 200", "no frame drawn at 300 x 200")
     check_screenshot(env, window, dump_path, 300, 200)
+    subprocess.run([closer_path, window], env=env, check=True, timeout=20)
+    check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
+    check(probe.wait() == 0, "probe's exit status is not 0")
+
+
+def run_boxes_checks(probe, env, dump_path, closer_path, through_renderer):
+    """Squares moving over the picture, presented only as the boxes they change (converted
+    into the window's surface, or uploaded into the renderer's texture): once they stand
+    still the window shows every pixel of the buffer, as a whole present would."""
+    renderer = probe.next_line("renderer")
+    if through_renderer and renderer == "renderer none":
+        print("no accelerated renderer can be made here: the texture path's boxes are not checked")
+        return
+    check(probe.next_line("dumped") == "dumped %d %d" % (WIDTH, HEIGHT), "no frame dumped once the squares stood")
+    window, _left, _top, _width, _height = window_geometry(env)
+    check_screenshot(env, window, dump_path, WIDTH, HEIGHT)
     subprocess.run([closer_path, window], env=env, check=True, timeout=20)
     check(probe.next_line("run returned") == "run returned 0", "run did not return 0")
     check(probe.wait() == 0, "probe's exit status is not 0")

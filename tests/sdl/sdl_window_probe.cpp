@@ -21,8 +21,15 @@
 //   --display-rate <hz>  make SDL report a display of that refresh rate
 //   --unchanged    report changes to the binding: the whole buffer at the first frame and
 //                  after each resize, nothing at any other frame (the picture is the same)
+//   --boxes        report changes to the binding as boxes: three small squares of odd sizes
+//                  move over the picture for a while, each frame marking where they were
+//                  and where they are, then stand still; --dump then writes the buffer once
+//                  they stand still instead of after the first frame
+//   --renderer     present through SDL's accelerated renderer, which the binding picks
+//                  only on a real GPU ("renderer none" where none can be made)
 //   --flood-and-term <n>  after n timer ticks fill SDL's event queue until it refuses more
 //                  ("flooded <count>"), then send the process SIGTERM
+#include "sdl_present.h"
 #include "windowing.h"
 
 #include <SDL.h>
@@ -30,6 +37,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -109,6 +117,8 @@ struct ProbeOptions
     int m_floodAfterTicks = 0;
     bool m_refresh = true;
     bool m_reportChanges = false;
+    bool m_boxes = false;
+    bool m_renderer = false;
 };
 
 [[gnu::format(printf, 1, 2)]] void say(const char* a_format, ...)
@@ -145,7 +155,7 @@ class ProbeWindow : public CanvasWindow
 public:
     explicit ProbeWindow(const ProbeOptions& a_options) : m_options(a_options)
     {
-        m_tracksChanges = a_options.m_reportChanges;
+        m_tracksChanges = a_options.m_reportChanges || a_options.m_boxes;
         // A 40 x 30 sprite of half-transparent and opaque stripes, placed on the canvas.
         m_spriteImage.m_width = 40;
         m_spriteImage.m_height = 30;
@@ -163,6 +173,11 @@ public:
     {
         makeBackdrop(m_backdrop, 480, 650);
         create(480, 650);
+        if (m_options.m_renderer && !sdlPresentThroughRenderer(*this))
+        {
+            say("renderer none");
+            return;
+        }
 
         SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(m_nativeWindow));
         SDL_RendererInfo info;
@@ -190,7 +205,10 @@ public:
         if (!m_drawn)
             markChanged({0, 0, getWidth(), getHeight()});
         m_drawn = true;
-        if (!m_dumped && !m_options.m_dumpPath.empty())
+        if (m_options.m_boxes)
+            drawMovers();
+        const bool still = !m_options.m_boxes || m_moverFrame > c_moverFrames;
+        if (!m_dumped && still && !m_options.m_dumpPath.empty())
             dump();
         if (m_options.m_refresh)
         {
@@ -252,6 +270,44 @@ public:
     }
 
 private:
+    // The squares of --boxes: where each starts, its step per frame and its size; widths
+    // below and above the eight pixels a vector takes, none a multiple of it.
+    struct Mover
+    {
+        int x, y, stepX, stepY, width, height;
+    };
+    static constexpr Mover c_movers[] = {
+        {10, 40, 3, 2, 13, 9}, {300, 500, -2, -3, 5, 7}, {120, 90, 2, 4, 37, 11},
+    };
+    static const int c_moverFrames = 60;
+
+    // The squares of the current frame, drawn over the picture in colours of their own,
+    // and marked where they were last frame and where they are now.
+    void drawMovers()
+    {
+        const int frame = std::min(m_moverFrame, c_moverFrames);
+        const auto place = [](const Mover& a_mover, int a_frame) {
+            return PixelRect{a_mover.x + a_mover.stepX * a_frame, a_mover.y + a_mover.stepY * a_frame, a_mover.width,
+                             a_mover.height};
+        };
+        for (size_t i = 0; i < sizeof(c_movers) / sizeof(c_movers[0]); ++i)
+        {
+            const PixelRect now = place(c_movers[i], frame);
+            if (now.x + now.width > getWidth() || now.y + now.height > getHeight())
+                continue;  // a window made smaller
+            const uint32_t red = uint32_t(frame * 7 + int(i) * 80) & 0xff;
+            const uint32_t colour = 0x40000000u | (255 - red) << 16 | uint32_t(frame * 3) << 8 | red;
+            for (int y = now.y; y < now.y + now.height; ++y)
+                std::fill_n(m_backBuffer.m_pixels.begin() + y * getWidth() + now.x, now.width, colour);
+            if (m_moverFrame > 0 && m_moverFrame <= c_moverFrames)
+            {
+                markChanged(place(c_movers[i], frame - 1));
+                markChanged(now);
+            }
+        }
+        ++m_moverFrame;
+    }
+
     void dump()
     {
         m_dumped = true;
@@ -271,6 +327,7 @@ private:
     bool m_dumped = false;
     bool m_drawn = false;
     bool m_drawFromTimer = false;
+    int m_moverFrame = 0;
     int m_totalTicks = 0;
     int m_ticks = 0;
     int m_draws = 0;
@@ -303,6 +360,10 @@ bool parseOptions(int a_argc, char** a_argv, ProbeOptions& a_options)
             claimedRate = atoi(a_argv[++i]);
         else if (strcmp(a_argv[i], "--unchanged") == 0)
             a_options.m_reportChanges = true;
+        else if (strcmp(a_argv[i], "--boxes") == 0)
+            a_options.m_boxes = true;
+        else if (strcmp(a_argv[i], "--renderer") == 0)
+            a_options.m_renderer = true;
         else
             return false;
     }
@@ -316,7 +377,7 @@ int main(int a_argc, char** a_argv)
     ProbeOptions options;
     if (!parseOptions(a_argc, a_argv, options))
     {
-        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh] [--display-rate <hz>] [--unchanged] [--flood-and-term <n>]\n");
+        printf("usage: sdl_window_probe [--dump <path>] [--ticks <n>] [--no-refresh] [--display-rate <hz>] [--unchanged] [--boxes] [--renderer] [--flood-and-term <n>]\n");
         return 2;
     }
     ProbeApp app(options);
