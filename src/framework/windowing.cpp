@@ -115,6 +115,11 @@ void recordSaved()
     platformRecordSaved();
 }
 
+void startUpProgress(int a_done, int a_count)
+{
+    platformStartUpProgress(a_done, a_count);
+}
+
 namespace
 {
 struct Delivered

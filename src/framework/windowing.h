@@ -72,6 +72,12 @@ PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second);
 // platform keeping them elsewhere (a page's IndexedDB) keeps them now.
 void recordSaved();
 
+// The game's start-up (its pictures, sheets and rule database) has done a_done of its
+// a_count steps. A platform whose thread must not be held that long (a page, which would
+// freeze) shows the progress and lets the browser run between the steps; the others do
+// nothing.
+void startUpProgress(int a_done, int a_count);
+
 // How a window lays its back buffer on its drawable (the window's area in the screen's own
 // pixels): each buffer pixel as a m_scale x m_scale block, the buffer's top-left at
 // (m_originX, m_originY), the rest in m_surround (0xRRGGBB). Windowed, the scale is the

@@ -38,8 +38,10 @@ int main(int argc, char** argv)
         printf("%s\n", reason.c_str());
         return 2;
     }
+    startUpProgress(0, c_startUpSteps);
     if (!locateGameFiles(argv[0]))
         return 1;
+    startUpProgress(1, c_startUpSteps);
     if (!accepted.m_db.empty())
     {
         // A designer's database, named from where the game was started.

@@ -109,6 +109,10 @@ struct Hint
     int m_framesLeft = 0;
 };
 
+// The start-up's steps as its progress (startUpProgress) counts them: main's look at the
+// game's files, then the window's record, empty game, four pictures and three sheets.
+const int c_startUpSteps = 10;
+
 class MyWindow final : public CanvasWindow
 {
 public:

@@ -30,24 +30,35 @@ void MyApp::onStart()
 
 MyWindow::MyWindow()
 {
+    // Each load below is one step of the start-up's progress, after main's first.
+    int done = 1;
     m_tracksChanges = true;
     m_savedState.m_highestScore = 0;
     if (!loadState(m_savedState))
         printf("error loading state\n");
     save();
+    startUpProgress(++done, c_startUpSteps);
     createNewGame(m_game, 0, 0, 0);
+    startUpProgress(++done, c_startUpSteps);
     loadSettings(m_settings, settingsPath());
     m_playerFiles.m_settingsBase = m_settings;
     applyStartOptions(*this);
 
     loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
+    startUpProgress(++done, c_startUpSteps);
     loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
+    startUpProgress(++done, c_startUpSteps);
     loadPngImage(m_titleImage, dataPath("data/title.png").c_str());
+    startUpProgress(++done, c_startUpSteps);
     loadPngImage(m_splashImage, dataPath("data/splash.png").c_str());
+    startUpProgress(++done, c_startUpSteps);
 
     loadSpriteSheet(m_spriteSheet, dataPath("data/sprites-32x32.txt").c_str());
+    startUpProgress(++done, c_startUpSteps);
     loadSpriteSheet(m_buttonSheet, dataPath("data/button.txt").c_str());
+    startUpProgress(++done, c_startUpSteps);
     loadSpriteSheet(m_dialogSheet, dataPath("data/dialog.txt").c_str());
+    startUpProgress(++done, c_startUpSteps);
 }
 
 MyWindow::~MyWindow()

@@ -376,3 +376,8 @@ void platformRecordSaved()
 {
     // Files written are kept: nothing to do.
 }
+
+void platformStartUpProgress(int, int)
+{
+    // The start-up runs before the event loop: nothing to show or to let run.
+}

@@ -1206,6 +1206,11 @@ void platformRecordSaved()
     // Files written are kept: nothing to do.
 }
 
+void platformStartUpProgress(int, int)
+{
+    // The start-up runs before the event loop: nothing to show or to let run.
+}
+
 bool sdlPresentThroughRenderer(Window& a_window)
 {
     SdlView* view = viewOf(a_window);

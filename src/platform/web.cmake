@@ -10,7 +10,7 @@ endif()
 set(swapgrid_site ${CMAKE_BINARY_DIR}/site)
 set(swapgrid_page_js ${CMAKE_CURRENT_LIST_DIR}/web.js)
 # The rest of the site, made after the link by web_site.cmake (a change relinks).
-set(swapgrid_page_files ${CMAKE_CURRENT_LIST_DIR}/web.html ${CMAKE_CURRENT_LIST_DIR}/web.webmanifest
+set(swapgrid_page_files ${CMAKE_CURRENT_LIST_DIR}/web_library.js ${CMAKE_CURRENT_LIST_DIR}/web.html ${CMAKE_CURRENT_LIST_DIR}/web.webmanifest
     ${CMAKE_CURRENT_LIST_DIR}/web_sw.js ${CMAKE_CURRENT_LIST_DIR}/web_site.cmake)
 file(GLOB swapgrid_data LIST_DIRECTORIES false CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
 # data/ as the page packs it: its pictures' image data stored, for the site's brotli to pack.
@@ -34,16 +34,22 @@ set_target_properties(swapgrid PROPERTIES
 # The game's code is compiled for speed (-O3, the build type's); the whole module is then
 # optimised for size at the link (the last -O wins), which leaves the frame time as it was
 # (measured with tests/web/run_page_test.sh --measure). The smaller allocator is enough for
-# a game that allocates little after start-up.
+# a game that allocates little after start-up. Asyncify lets the start-up return to the
+# browser between its steps (web.cpp's one sleep): only the calls from main down to that
+# sleep are rewritten, code that runs once, so no frame's code changes; web_library.js
+# keeps fsync as it is without Asyncify.
 target_link_options(swapgrid PRIVATE
   -Oz
   -sMALLOC=emmalloc
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
+  -sASYNCIFY
+  "-sASYNCIFY_ONLY=[main,MyApp::MyApp*,MyWindow::MyWindow*,startUpProgress*,platformStartUpProgress*]"
   -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds,_swapgridOptions,_swapgridStepOption
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"
+  "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/web_library.js"
   "SHELL:--preload-file ${swapgrid_page_data}@/data"
   "SHELL:--preload-file ${SWAPGRID_GAMEDB}@/build/gameDB.db")
 add_custom_command(TARGET swapgrid POST_BUILD

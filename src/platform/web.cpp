@@ -8,6 +8,8 @@
 // animation frame from the game's mixer; it starts with the player's first press or key,
 // as browsers allow. When the page is hidden or closed the game keeps its record as at
 // the desktop's exit (web_end.cpp, called by web.js).
+// The start-up's steps return to the browser between them (Asyncify), so the page stays
+// responsive and its loading bar follows them.
 // Limits: one window; the page cannot wait in a loop, so platformRun hands the loop to the
 // browser and never returns (the program's stack stays as it is, main's objects live on);
 // nothing runs while the page is hidden (the browser stops animation frames).
@@ -64,10 +66,15 @@ const double kTimerPeriodMs = 1000.0 / c_timerTicksPerSecond;
 const double kDisplayPeriodMs = 1000.0 / c_displayDrawsPerSecond;
 // After a longer gap (a busy or hidden page) the missed ticks are dropped, not caught up.
 const long long kMostTicksPerFrame = 3;
+// How long the start-up holds the page at most before it lets the browser run, plus the
+// step then running (the longest, the rule database's first reading, takes about 100 ms
+// on a processor 4 times slower than a desktop's).
+const double kStartUpSliceMs = 50.0;
 
 EM_JS(int, webHasCanvas, (), { return Module['canvas'] ? 1 : 0; });
 EM_JS(void, webOpen, (int a_width, int a_height), { swapgridPage.open(a_width, a_height); });
 EM_JS(void, webKeepRecord, (), { swapgridPage.keepRecord(); });
+EM_JS(void, webStartUpProgress, (int a_done, int a_count), { swapgridLoading.startUp(a_done, a_count); });
 // 0 when the sound output can run, else 1 (no Web Audio worklets).
 EM_JS(int, webOpenAudio, (int a_rate, int a_frames, short* a_samples),
       { return swapgridPage.openAudio(a_rate, a_frames, a_samples); });
@@ -350,6 +357,21 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
 void platformRecordSaved()
 {
     webKeepRecord();
+}
+
+// The start-up runs inside main, before the browser's loop takes over. Once it has held
+// the page for a slice, a step returns to the browser (the module is built with Asyncify
+// for main's calls down to here) and main goes on in a later task, so that no task holds
+// the page for the whole start-up and the loading bar moves. Each return costs the page a
+// redraw, hence slices rather than every step.
+void platformStartUpProgress(int a_done, int a_count)
+{
+    static double s_resumed = 0.0;
+    webStartUpProgress(a_done, a_count);
+    if (emscripten_get_now() - s_resumed < kStartUpSliceMs)
+        return;
+    emscripten_sleep(0);
+    s_resumed = emscripten_get_now();
 }
 
 // The page fits the canvas to itself, and the browser's own zoom and full screen apply to

@@ -13,18 +13,38 @@ var swapgridLoading = {
     if (fraction <= swapgridLoading.done) return;
     swapgridLoading.done = fraction;
     var screen = document.getElementById('loading');
-    screen.querySelector('#bar span').style.width = Math.round(fraction * 100) + '%';
+    screen.querySelector('#bar span').style.transform = 'scaleX(' + fraction + ')';
     screen.setAttribute('aria-valuenow', String(Math.round(fraction * 100)));
     document.getElementById('loading-what').textContent = what;
   }
 };
 Module['setStatus'] = function (text) {
   var progress = /\((\d+)\/(\d+)\)/.exec(text);
-  if (progress) swapgridLoading.advance(0.1 + 0.6 * Math.min(1, progress[1] / progress[2]), 'Loading the pictures…');
+  if (progress) swapgridLoading.advance(0.1 + 0.5 * Math.min(1, progress[1] / progress[2]), 'Loading the pictures…');
 };
 Module['monitorRunDependencies'] = function (left) {
   swapgridLoading.most = Math.max(swapgridLoading.most, left);
-  if (swapgridLoading.most) swapgridLoading.advance(0.7 + 0.25 * (1 - left / swapgridLoading.most), 'Starting…');
+  if (swapgridLoading.most) swapgridLoading.advance(0.6 + 0.1 * (1 - left / swapgridLoading.most), 'Starting…');
+};
+// The game's own start-up steps (web.cpp), each in a task of its own.
+swapgridLoading.startUp = function (done, count) {
+  swapgridLoading.advance(0.7 + 0.3 * done / count, 'Starting…');
+};
+// While main's start-up waits between its steps (web.cpp), Asyncify holds that wait, and
+// ccall would take any call made meanwhile (the page's tests read the game's state) for
+// one that began a wait of its own and answer with a promise. No call from the page ever
+// waits: it is answered at once, as without Asyncify.
+Module['onRuntimeInitialized'] = function () {
+  var ccall = Module['ccall'];
+  Module['ccall'] = function () {
+    var waiting = Asyncify.currData;
+    Asyncify.currData = null;
+    try {
+      return ccall.apply(null, arguments);
+    } finally {
+      Asyncify.currData = waiting;
+    }
+  };
 };
 Module['onAbort'] = function () {
   document.getElementById('loading-what').textContent = 'The game could not start in this browser.';

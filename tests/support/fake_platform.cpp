@@ -108,6 +108,12 @@ void platformRecordSaved()
     fakePlatformNote("platformRecordSaved");
 }
 
+// Not noted: the start-up's progress is the page's concern, and the recorded calls stay
+// those of the desktop's bindings.
+void platformStartUpProgress(int, int)
+{
+}
+
 void platformSetWindowSize(Window&, int a_width, int a_height)
 {
     fakePlatformNote("platformSetWindowSize " + std::to_string(a_width) + " " + std::to_string(a_height));

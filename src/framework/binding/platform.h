@@ -46,6 +46,10 @@ void platformPresent(Window& a_window);
 // The player's record files have just been written. A platform whose files persist only
 // when told (the page's IndexedDB) makes them persist now; the others do nothing.
 void platformRecordSaved();
+// The game's start-up has done a_done of its a_count steps. A binding whose event loop
+// must not be held that long (the page) shows the progress and returns only after the
+// browser has had its turn; the others do nothing.
+void platformStartUpProgress(int a_done, int a_count);
 
 // Zoom and full screen. Resizes the window's content area to a_width x a_height window
 // units; the resize event follows as usual.
