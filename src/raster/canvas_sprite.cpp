@@ -136,17 +136,40 @@ void copyScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcCo
 }
 
 // Blends (mode 5) the rows copyScaledRows would copy, a strip of columns at a time, whose
-// source columns are listed once for all its rows.
+// source columns are listed once for all its rows. Four walks a column apart, each stepping
+// four columns, list them, so that no column waits on the one before; a strip's list may run
+// up to three columns past its end.
 template <int mode>
 void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
                      size_t a_count, NearestWalk a_columns, NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
 {
-    uint32_t columnOf[details::c_scaledRowWords];
+    static_assert(details::c_scaledRowWords % 4 == 0, "each strip starts where the walks stand");
+    const uint64_t stride = uint64_t(a_columns.stepRemainder) * 4;
+    NearestWalk walk0 = a_columns;
+    walk0.stepQuotient = a_columns.stepQuotient * 4 + uint32_t(stride / a_columns.divisor);
+    walk0.stepRemainder = uint32_t(stride % a_columns.divisor);
+    const auto nextWalk = [&a_columns](NearestWalk a_walk) {
+        a_columns.advance();
+        a_walk.quotient = a_columns.quotient;
+        a_walk.remainder = a_columns.remainder;
+        return a_walk;
+    };
+    NearestWalk walk1 = nextWalk(walk0), walk2 = nextWalk(walk0), walk3 = nextWalk(walk0);
+    uint32_t columnOf[details::c_scaledRowWords + 3];
     for (size_t first = 0; first < a_count; first += details::c_scaledRowWords)
     {
         const size_t count = std::min(size_t(details::c_scaledRowWords), a_count - first);
-        for (size_t j = 0; j < count; ++j, a_columns.advance())
-            columnOf[j] = a_columns.quotient;
+        for (size_t j = 0; j < count; j += 4)
+        {
+            columnOf[j] = walk0.quotient;
+            columnOf[j + 1] = walk1.quotient;
+            columnOf[j + 2] = walk2.quotient;
+            columnOf[j + 3] = walk3.quotient;
+            walk0.advance();
+            walk1.advance();
+            walk2.advance();
+            walk3.advance();
+        }
         details::drawScaledRows<mode>(a_dst + first, a_dstStride, a_srcColumn, a_srcStride, columnOf, count, a_rows,
                                       a_rowCount, a_alpha);
     }
