@@ -254,8 +254,25 @@ bool getMatch3(const Board& a_board, int& a_x1, int& a_y1, int& a_x2, int& a_y2,
 
 bool hasAMatch3(const Board& a_board)
 {
-    int x1, y1, x2, y2, x3, y3;
-    return getMatch3(a_board, x1, y1, x2, y2, x3, y3);
+    // getMatch3's answer without its positions: a pass without branches per row, which the
+    // compiler can do several cells at a time.
+    if (!a_board.m_board)
+        return false;
+    int w = a_board.m_width;
+    int h = a_board.m_height;
+    for (int y = 0; y < h; ++y)
+    {
+        const TileTypeID* row = &cell(a_board, 0, y);
+        unsigned found = 0;
+        for (int x = 0; x + 2 < w; ++x)
+            found |= unsigned(row[x] == row[x + 1]) & unsigned(row[x] == row[x + 2]);
+        if (y + 2 < h)
+            for (int x = 0; x < w; ++x)
+                found |= unsigned(row[x] == row[x + w]) & unsigned(row[x] == row[x + 2 * w]);
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 namespace
@@ -359,31 +376,59 @@ bool canSwapTilesQuietly(const Board& a_board, int a_x1, int a_y1, int a_x2, int
 namespace
 {
 
-// The move search on bit masks: one 64-bit row mask per tile type, bit x for column x.
-// It covers boards of 2 x 2 up to c_maskLimit each way whose types lie in 0..63 and that
-// hold no run; everything else goes the plain way, which answers the same.
-
 uint64_t lowBits(int a_count)
 {
     return a_count >= 64 ? ~uint64_t(0) : (uint64_t(1) << a_count) - 1;
 }
 
-struct TypeRows
+// Bit x set where two cells of the row beside x (x-2 x-1, x-1 x+1 or x+1 x+2) are set.
+uint64_t lineThrough(uint64_t a_row)
 {
-    // Type t's rows start at t * m_stride: two empty rows, the board's rows, two empty rows.
-    uint64_t m_rows[c_maskLimit * (c_maskLimit + 4)];
-    int m_stride;
-    uint64_t m_present;
+    uint64_t left = a_row << 1;
+    uint64_t right = a_row >> 1;
+    return (left & ((a_row << 2) | right)) | (right & (a_row >> 2));
+}
 
-    const uint64_t* rowsOf(int a_type) const { return m_rows + a_type * m_stride + 2; }
-};
+// Per row, the horizontal pairs (bit x: x with x + 1) and the vertical pairs (bit x: row y
+// with y + 1) whose exchange makes a run of three, on a board without a run: a run after an
+// exchange then holds one of the two cells with the other's value, so only the lines
+// through the two cells are looked at. Every bit found lies on the board, as a pair needs
+// both its cells set.
+void moveMasks(const TypeRows& a_types, int a_height, uint64_t* a_across, uint64_t* a_down)
+{
+    for (int y = 0; y < a_height; ++y)
+        a_across[y] = a_down[y] = 0;
+    for (uint64_t left = a_types.m_present; left; left &= left - 1)
+    {
+        const uint64_t* r = a_types.rowsOf(__builtin_ctzll(left));  // r[y], y from -2 to h + 1
+        uint64_t lineHere = lineThrough(r[0]);
+        for (int y = 0; y < a_height; ++y)
+        {
+            uint64_t row = r[y];
+            uint64_t column = (r[y - 1] & (r[y - 2] | r[y + 1])) | (r[y + 1] & r[y + 2]);
+            uint64_t toLeft = (row >> 1) & (((row << 1) & (row << 2)) | column);
+            uint64_t toRight = row & (((row >> 2) & (row >> 3)) | (column >> 1));
+            a_across[y] |= toLeft | toRight;
+            if (y + 1 < a_height)
+            {
+                uint64_t next = r[y + 1];
+                uint64_t lineNext = lineThrough(next);
+                uint64_t up = next & (lineHere | (r[y - 1] & r[y - 2]));
+                uint64_t down = row & (lineNext | (r[y + 2] & r[y + 3]));
+                a_down[y] |= up | down;
+                lineHere = lineNext;
+            }
+        }
+    }
+}
 
-// Fills the masks of the types present; false when the board is outside the mask search.
+}  // namespace
+
 bool fillTypeRows(const Board& a_board, TypeRows& a_types)
 {
     int w = a_board.m_width;
     int h = a_board.m_height;
-    if (!a_board.m_board || w < 2 || h < 2 || w > c_maskLimit || h > c_maskLimit)
+    if (!a_board.m_board || w < 1 || h < 1 || w > c_maskLimit || h > c_maskLimit)
         return false;
     uint64_t present = 0;
     unsigned outside = 0;
@@ -399,66 +444,48 @@ bool fillTypeRows(const Board& a_board, TypeRows& a_types)
     a_types.m_stride = h + 4;
     // One clear of the types up to the largest present: cheaper than one per type.
     int types = 64 - __builtin_clzll(present);
-    memset(a_types.m_rows, 0, sizeof(uint64_t) * size_t(types * a_types.m_stride));
+    a_types.m_rows.assign(size_t(types * a_types.m_stride), 0);
+    uint64_t* rows = a_types.m_rows.data() + 2;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            a_types.m_rows[cell(a_board, x, y) * a_types.m_stride + y + 2] |= uint64_t(1) << x;
+            rows[cell(a_board, x, y) * a_types.m_stride + y] |= uint64_t(1) << x;
     return true;
 }
 
-// Bit x set where two cells of the row beside x (x-2 x-1, x-1 x+1 or x+1 x+2) are set.
-uint64_t lineThrough(uint64_t a_row)
+uint64_t runRows(const TypeRows& a_types, int a_height, uint64_t* a_across, uint64_t* a_down)
 {
-    return ((a_row << 1) & (a_row << 2)) | ((a_row << 1) & (a_row >> 1)) | ((a_row >> 1) & (a_row >> 2));
-}
-
-// Per row, the horizontal pairs (bit x: x with x + 1) and the vertical pairs (bit x: row y
-// with y + 1) whose exchange makes a run of three. With no run on the board before, a run
-// after an exchange holds one of the two cells with the other's value, so only the lines
-// through the two cells are looked at. False when the board has a run (or is outside the
-// mask search): then every exchange that keeps that run answers yes.
-bool moveMasks(const Board& a_board, uint64_t* a_across, uint64_t* a_down)
-{
-    TypeRows types;
-    if (!fillTypeRows(a_board, types))
-        return false;
-    int w = a_board.m_width;
-    int h = a_board.m_height;
-    uint64_t widthMask = lowBits(w);
-    uint64_t pairMask = lowBits(w - 1);
-    for (int y = 0; y < h; ++y)
-        a_across[y] = a_down[y] = 0;
-    uint64_t runs = 0;
-    for (uint64_t left = types.m_present; left; left &= left - 1)
+    uint64_t types = 0;
+    for (uint64_t left = a_types.m_present; left; left &= left - 1)
     {
-        const uint64_t* r = types.rowsOf(__builtin_ctzll(left));  // r[y], y from -2 to h + 1
-        uint64_t lineHere = lineThrough(r[0]);
-        for (int y = 0; y < h; ++y)
+        int type = __builtin_ctzll(left);
+        const uint64_t* r = a_types.rowsOf(type);
+        uint64_t runs = 0;
+        for (int y = 0; y < a_height; ++y)
+            runs |= r[y] & (((r[y] >> 1) & (r[y] >> 2)) | (r[y + 1] & r[y + 2]));
+        if (!runs)
+            continue;
+        // Most types hold none: only those that do are told row by row.
+        uint64_t across = 0, down = 0;
+        for (int y = 0; y < a_height; ++y)
         {
-            uint64_t row = r[y];
-            runs |= (row & (row >> 1) & (row >> 2)) | (r[y - 1] & row & r[y + 1]);
-            uint64_t column = (r[y - 1] & r[y - 2]) | (r[y - 1] & r[y + 1]) | (r[y + 1] & r[y + 2]);
-            uint64_t toLeft = (row >> 1) & (((row << 1) & (row << 2)) | column);
-            uint64_t toRight = row & (((row >> 2) & (row >> 3)) | (column >> 1));
-            a_across[y] |= (toLeft | toRight) & pairMask;
-            if (y + 1 < h)
-            {
-                uint64_t next = r[y + 1];
-                uint64_t lineNext = lineThrough(next);
-                uint64_t up = next & (lineHere | (r[y - 1] & r[y - 2]));
-                uint64_t down = row & (lineNext | (r[y + 2] & r[y + 3]));
-                a_down[y] |= (up | down) & widthMask;
-                lineHere = lineNext;
-            }
+            across |= uint64_t((r[y] & (r[y] >> 1) & (r[y] >> 2)) != 0) << y;
+            down |= uint64_t((r[y] & r[y + 1] & r[y + 2]) != 0) << y;
         }
+        a_across[type] = across;
+        a_down[type] = down;
+        types |= uint64_t(1) << type;
     }
-    return runs == 0;
+    return types;
 }
-
-}  // namespace
 
 namespace
 {
+
+bool holdsRun(const TypeRows& a_types, int a_height)
+{
+    uint64_t across[c_maskLimit], down[c_maskLimit];
+    return runRows(a_types, a_height, across, down) != 0;
+}
 
 // The plain scan: the first cell in row order with a move, in a_x, a_y.
 bool findMoveReference(const Board& a_board, int& a_x, int& a_y)
@@ -489,10 +516,14 @@ bool findMoveReference(const Board& a_board, int& a_x, int& a_y)
 // The mask scan, falling back to the plain one where masks cannot hold the board.
 bool findMove(const Board& a_board, int& a_x, int& a_y)
 {
+    // The plain scan of a board less than 2 wide or high prints what the masks cannot tell.
+    TypeRows types;
+    if (a_board.m_width < 2 || a_board.m_height < 2 || !fillTypeRows(a_board, types) ||
+        holdsRun(types, a_board.m_height))
+        return findMoveReference(a_board, a_x, a_y);
     uint64_t across[c_maskLimit];
     uint64_t down[c_maskLimit];
-    if (!moveMasks(a_board, across, down))
-        return findMoveReference(a_board, a_x, a_y);
+    moveMasks(types, a_board.m_height, across, down);
     // The plain scan pairs the upper and left halves with the next row/column and the
     // others with the previous one, and reports the first cell in row order with a move.
     int halfWidth = a_board.m_width / 2;
@@ -537,20 +568,39 @@ bool hasMoveAvailableQuietly(const Board& a_board)
 void legalSwaps(const Board& a_board, std::vector<BoardSwap>& a_swaps)
 {
     a_swaps.clear();
-    if (!a_board.m_board)
+    TypeRows types;
+    if (fillTypeRows(a_board, types) && !holdsRun(types, a_board.m_height))
+    {
+        legalSwaps(a_board, types, a_swaps);
         return;
-    uint64_t across[c_maskLimit];
-    uint64_t down[c_maskLimit];
-    bool masks = moveMasks(a_board, across, down);
-    for (int y = 0; y < a_board.m_height; ++y)
+    }
+    // A board with a run, or beyond the masks: every pair tried on the board itself.
+    for (int y = 0; a_board.m_board && y < a_board.m_height; ++y)
     {
         for (int x = 0; x < a_board.m_width; ++x)
         {
-            bool right = x + 1 < a_board.m_width;
-            bool below = y + 1 < a_board.m_height;
-            if (right && (masks ? (across[y] >> x) & 1 : trySwapH(x, y, x + 1, y, a_board) != 0))
+            if (x + 1 < a_board.m_width && trySwapH(x, y, x + 1, y, a_board) != 0)
                 a_swaps.push_back({x, y, x + 1, y});
-            if (below && (masks ? (down[y] >> x) & 1 : trySwapV(x, y, x, y + 1, a_board) != 0))
+            if (y + 1 < a_board.m_height && trySwapV(x, y, x, y + 1, a_board) != 0)
+                a_swaps.push_back({x, y, x, y + 1});
+        }
+    }
+}
+
+void legalSwaps(const Board& a_board, const TypeRows& a_types, std::vector<BoardSwap>& a_swaps)
+{
+    a_swaps.clear();
+    uint64_t across[c_maskLimit];
+    uint64_t down[c_maskLimit];
+    moveMasks(a_types, a_board.m_height, across, down);
+    for (int y = 0; y < a_board.m_height; ++y)
+    {
+        for (uint64_t cells = across[y] | down[y]; cells; cells &= cells - 1)
+        {
+            int x = __builtin_ctzll(cells);
+            if ((across[y] >> x) & 1)
+                a_swaps.push_back({x, y, x + 1, y});
+            if ((down[y] >> x) & 1)
                 a_swaps.push_back({x, y, x, y + 1});
         }
     }

@@ -9,6 +9,7 @@
 // cells of the const board and put them back before returning (single-threaded use only).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "gameDB.h"
@@ -74,3 +75,26 @@ struct BoardSwap
 };
 void legalSwaps(const Board& a_board, std::vector<BoardSwap>& a_swaps);
 bool copyBoard(Board& a_to, const Board& a_from);
+
+// The board as one 64-bit row mask per tile type, bit x for column x, which the move search
+// and the rules' pattern search work on. It holds boards of up to c_maskLimit cells each way
+// whose types all lie in 0 ... 63.
+struct TypeRows
+{
+    // Type t's rows start at t * m_stride: two empty rows, the board's rows, two empty rows.
+    std::vector<uint64_t> m_rows;
+    int m_stride = 0;
+    uint64_t m_present = 0;  // bit t: type t is on the board
+
+    // Row y of type t, for y from -2 to the board's height + 1.
+    const uint64_t* rowsOf(int a_type) const { return m_rows.data() + a_type * m_stride + 2; }
+};
+// False when the board has no cells, is larger than the masks either way or holds a type
+// outside 0 ... 63; a_rows is then not to be read.
+bool fillTypeRows(const Board& a_board, TypeRows& a_rows);
+// Where the board's runs of three lie: for each type t with a run, bit y of a_across[t]
+// when row y holds a run of t, of a_down[t] when one goes down from row y (the entries of
+// the other types are left as they are). Answers the types with a run, bit t each.
+uint64_t runRows(const TypeRows& a_rows, int a_height, uint64_t* a_across, uint64_t* a_down);
+// legalSwaps of a board without a run, from its rows as fillTypeRows filled them.
+void legalSwaps(const Board& a_board, const TypeRows& a_rows, std::vector<BoardSwap>& a_swaps);

@@ -62,6 +62,17 @@ BoardEvent& appendEvent(Game& a_game, BoardEventType a_type)
     return event;
 }
 
+// An event about the tile a_index at (a_x, a_y), carrying the type the cell holds now.
+BoardEvent& appendTileEvent(Game& a_game, BoardEventType a_type, int a_index, int a_x, int a_y)
+{
+    BoardEvent& event = appendEvent(a_game, a_type);
+    event.itemIndex = a_index;
+    event.x = a_x;
+    event.y = a_y;
+    event.value = cellValue(a_game, a_x, a_y);
+    return event;
+}
+
 // Whether the pattern shows at the anchor (a_i, a_j). Every tile must hold the value of
 // the first tile of the leftmost column; columns without tiles are not looked at, so a
 // narrow pattern fits up to the right edge.
@@ -205,10 +216,8 @@ void updateTiles(Game& a_game)
 void addTile(Game& a_game, int idx, int x1, int y1, int x2, int y2, int value)
 {
     a_game.m_legalSwapsKnown = false;
-    BoardEvent& event = appendEvent(a_game, Added);
-    event.itemIndex = idx;
-    event.x = x1;
-    event.y = y1;
+    // A new tile carries its own type, not that of the cell it starts from.
+    BoardEvent& event = appendTileEvent(a_game, Added, idx, x1, y1);
     event.newX = x2;
     event.newY = y2;
     event.value = value;
@@ -218,36 +227,23 @@ void addTile(Game& a_game, int idx, int x1, int y1, int x2, int y2, int value)
 
 void removeTile(Game& a_game, int idx, int x, int y, int delay)
 {
-    BoardEvent& event = appendEvent(a_game, Removed);
-    event.itemIndex = idx;
-    event.x = x;
-    event.y = y;
-    event.delay = delay;
-    event.value = cellValue(a_game, x, y);
+    appendTileEvent(a_game, Removed, idx, x, y).delay = delay;
 }
 
 void moveTile(Game& a_game, int idx, int x, int y, int x2, int y2, int delay)
 {
-    BoardEvent& event = appendEvent(a_game, Moved);
-    event.itemIndex = idx;
-    event.x = x;
-    event.y = y;
+    BoardEvent& event = appendTileEvent(a_game, Moved, idx, x, y);
     event.newX = x2;
     event.newY = y2;
     event.delay = delay;
-    event.value = cellValue(a_game, x, y);
 }
 
 void swapTile(Game& a_game, int idx, int idx2, int x1, int y1, int x2, int y2)
 {
-    BoardEvent& event = appendEvent(a_game, Swapped);
-    event.itemIndex = idx;
+    BoardEvent& event = appendTileEvent(a_game, Swapped, idx, x1, y1);
     event.newItemIndex = idx2;
-    event.x = x1;
-    event.y = y1;
     event.newX = x2;
     event.newY = y2;
-    event.value = cellValue(a_game, x1, y1);
 }
 
 bool swapTiles(Game& a_game, int x1, int y1, int x2, int y2)
@@ -312,24 +308,22 @@ bool sameShapes(const PatternSearch& a_search, const std::vector<Pattern>& a_pat
     return true;
 }
 
-int slotOf(PatternSearch& a_search, int a_dx, int a_dy)
+// A line of three among a pattern's tiles: one column of three, or three neighbouring
+// columns that share a row; the row of its top (or leftmost) tile in a_row.
+enum RunKind
 {
-    for (size_t k = 0; k < a_search.m_slots.size(); k += 2)
-        if (a_search.m_slots[k] == a_dx && a_search.m_slots[k + 1] == a_dy)
-            return int(k / 2);
-    a_search.m_slots.push_back(a_dx);
-    a_search.m_slots.push_back(a_dy);
-    return int(a_search.m_slots.size() / 2) - 1;
-}
+    NoRun,
+    RunAcross,
+    RunDown,
+};
 
-// Whether the pattern's tiles include three in a line: one column of three, or three
-// neighbouring columns that share a row.
-bool holdsRun(const PatternColumns& a_columns)
+RunKind findRun(const PatternColumns& a_columns, int& a_row)
 {
     for (int col = 0; col < c_boxColumns; ++col)
     {
+        a_row = a_columns.offsets[col];
         if (a_columns.lengths[col] >= 3)
-            return true;
+            return RunDown;
         if (col + 2 >= c_boxColumns)
             continue;
         bool shared = true;
@@ -340,28 +334,22 @@ bool holdsRun(const PatternColumns& a_columns)
             bottom = std::min(bottom, a_columns.offsets[k] + a_columns.lengths[k] - 1);
             shared = a_columns.lengths[k] > 0 && top <= bottom;
         }
+        a_row = top;
         if (shared)
-            return true;
+            return RunAcross;
     }
-    return false;
+    return NoRun;
 }
 
-void addEdge(PatternSearch& a_search, int a_column, int a_row, int a_dx, int a_dy)
-{
-    a_search.m_program.push_back(slotOf(a_search, a_dx, a_dy));
-    a_search.m_program.push_back(a_column);
-    a_search.m_program.push_back(a_row);
-}
-
-// A pattern shows at an anchor when all its tiles lie on the board and hold one value. The
-// tiles are tied into a tree of equalities: down each column, across to the column on the
-// left where the two overlap, else to the first tile of the leftmost column. Each edge names
-// the offset of the pair it compares and the tile it starts from.
+// A pattern shows at an anchor when all its tiles lie on the board and hold one type: where
+// that type's rows hold every tile. A pattern holding a line of three shows only where the
+// board has a run of that type and direction, so only the anchor rows that put its line on
+// such a run are tried. Each usable pattern is listed with the box it spans, its line and its
+// tiles, column by column.
 void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patterns)
 {
     a_search.m_shapes.clear();
     a_search.m_program.clear();
-    a_search.m_slots.clear();
     a_search.m_needsRun = true;
     for (size_t index = 0; index < a_patterns.size(); ++index)
     {
@@ -370,112 +358,60 @@ void compilePatterns(PatternSearch& a_search, const std::vector<Pattern>& a_patt
         PatternColumns columns = unpackPattern(a_patterns[index]);
         if (columns.lengths[0] == 0)
             continue;
-        a_search.m_needsRun = a_search.m_needsRun && holdsRun(columns);
-        int right = 0, bottom = 0;
+        int runRow = 0;
+        RunKind run = findRun(columns, runRow);
+        a_search.m_needsRun = a_search.m_needsRun && run != NoRun;
+        int right = 0, bottom = 0, tiles = 0;
         for (int col = 0; col < c_boxColumns; ++col)
             if (columns.lengths[col] > 0)
             {
                 right = col;
                 bottom = std::max(bottom, columns.offsets[col] + columns.lengths[col] - 1);
+                tiles += columns.lengths[col];
             }
-        a_search.m_program.push_back(int(index));
-        a_search.m_program.push_back(right);
-        a_search.m_program.push_back(bottom);
-        size_t countAt = a_search.m_program.size();
-        a_search.m_program.push_back(0);
-        int top0 = columns.offsets[0];
+        a_search.m_program.insert(a_search.m_program.end(), {int(index), right, bottom, int(run), runRow, tiles});
         for (int col = 0; col < c_boxColumns; ++col)
-        {
-            int length = columns.lengths[col];
-            if (length == 0)
-                continue;
-            int top = columns.offsets[col];
-            if (col > 0)
-            {
-                int leftLength = columns.lengths[col - 1];
-                int leftTop = columns.offsets[col - 1];
-                int shared = std::max(top, leftTop);
-                if (leftLength > 0 && shared <= std::min(top + length, leftTop + leftLength) - 1)
-                    addEdge(a_search, col - 1, shared, 1, 0);
-                else
-                    addEdge(a_search, 0, top0, col, top - top0);
-            }
-            for (int y = top; y < top + length - 1; ++y)
-                addEdge(a_search, col, y, 0, 1);
-        }
-        a_search.m_program[countAt] = int((a_search.m_program.size() - countAt - 1) / 3);
+            for (int y = columns.offsets[col]; y < columns.offsets[col] + columns.lengths[col]; ++y)
+                a_search.m_program.insert(a_search.m_program.end(), {col, y});
     }
 }
 
-// Starts the step's equality rows: none is worked out yet.
-void clearEqualities(PatternSearch& a_search)
+// The plain search's answer on the board's type rows, trying the types of a_types, in 64-bit
+// rows of anchors. a_across and a_down are the rows holding a run across or down of any of
+// those types, bit y for row y.
+bool findPatternMasked(const Game& a_game, uint64_t a_types, uint64_t a_across, uint64_t a_down, int& a_index,
+                       int& a_i, int& a_j)
 {
-    size_t slots = a_search.m_slots.size() / 2;
-    a_search.m_rows.resize(slots * c_maskLimit);
-    a_search.m_filled.assign(slots, 0);
-}
-
-// Works out the equality rows of every slot down to row a_last. Rows are filled on demand,
-// top down, so a pattern found near the top of the board costs only the rows it read.
-void fillEqualities(PatternSearch& a_search, const Board& a_board, int a_last)
-{
-    int w = a_board.m_width;
-    int h = a_board.m_height;
-    for (size_t slot = 0; slot < a_search.m_filled.size(); ++slot)
-    {
-        int dx = a_search.m_slots[2 * slot];
-        int dy = a_search.m_slots[2 * slot + 1];
-        uint64_t* rows = &a_search.m_rows[slot * c_maskLimit];
-        for (int& y = a_search.m_filled[slot]; y <= a_last; ++y)
-        {
-            uint64_t bits = 0;
-            if (y + dy >= 0 && y + dy < h)
-            {
-                const TileTypeID* here = &a_board.m_board[y * w];
-                const TileTypeID* there = &a_board.m_board[(y + dy) * w + dx];
-                for (int x = 0; x + dx < w; ++x)
-                    bits |= uint64_t(here[x] == there[x]) << x;
-            }
-            rows[y] = bits;
-        }
-    }
-}
-
-// The plain search's answer from the compiled patterns, on 64-bit rows of anchors.
-bool findPatternMasked(Game& a_game, int& a_index, int& a_i, int& a_j)
-{
-    const Board& board = a_game.m_board;
-    PatternSearch& search = a_game.m_search;
-    if (!sameShapes(search, a_game.m_gameDB.m_patterns))
-        compilePatterns(search, a_game.m_gameDB.m_patterns);
-    // A pattern holding a line of three shows only where the board has a run, so on a
-    // board without one (most boards after a cascade) none of them can.
-    if (search.m_needsRun && !hasAMatch3(board))
-        return false;
-    clearEqualities(search);
-    int w = board.m_width;
-    int h = board.m_height;
-    int filled = -1;
+    const PatternSearch& search = a_game.m_search;
+    int w = a_game.m_board.m_width;
+    int h = a_game.m_board.m_height;
     const int* code = search.m_program.data();
     const int* end = code + search.m_program.size();
     while (code < end)
     {
-        int index = code[0], right = code[1], bottom = code[2], edges = code[3];
-        const int* edge = code + 4;
-        code = edge + 3 * edges;
+        int index = code[0], right = code[1], bottom = code[2], run = code[3], runRow = code[4], tiles = code[5];
+        const int* tile = code + 6;
+        code = tile + 2 * tiles;
         if (right >= w || bottom >= h)
             continue;
         uint64_t anchors = w - right >= 64 ? ~uint64_t(0) : (uint64_t(1) << (w - right)) - 1;
-        for (int j = 0; j + bottom < h; ++j)
+        uint64_t rows = h - bottom >= 64 ? ~uint64_t(0) : (uint64_t(1) << (h - bottom)) - 1;
+        if (run == RunAcross)
+            rows &= a_across >> runRow;
+        else if (run == RunDown)
+            rows &= a_down >> runRow;
+        for (; rows; rows &= rows - 1)
         {
-            if (j + bottom > filled)
+            int j = __builtin_ctzll(rows);
+            uint64_t found = 0;
+            for (uint64_t types = a_types; types; types &= types - 1)
             {
-                filled = j + bottom;
-                fillEqualities(search, board, filled);
+                const uint64_t* typeRows = search.m_types.rowsOf(__builtin_ctzll(types)) + j;
+                uint64_t here = anchors;
+                for (int t = 0; t < tiles && here; ++t)
+                    here &= typeRows[tile[2 * t + 1]] >> tile[2 * t];
+                found |= here;
             }
-            uint64_t found = anchors;
-            for (int e = 0; e < edges && found; ++e)
-                found &= search.m_rows[size_t(edge[3 * e]) * c_maskLimit + size_t(j + edge[3 * e + 2])] >> edge[3 * e + 1];
             if (found)
             {
                 a_index = index, a_i = __builtin_ctzll(found), a_j = j;
@@ -491,12 +427,28 @@ bool cascadeStep(Game& a_game, bool a_plain)
     a_game.m_lastPattern = -1;
     a_game.m_legalSwapsKnown = false;
     Board& board = a_game.m_board;
+    PatternSearch& search = a_game.m_search;
+    // The rows serve the pattern search and, when no pattern shows, the list of legal swaps.
+    bool masked = !a_plain && fillTypeRows(board, search.m_types);
+    uint64_t across[c_maskLimit], down[c_maskLimit];
+    uint64_t runTypes = masked ? runRows(search.m_types, board.m_height, across, down) : 0;
     // Without tile types nothing could refill a match, so none is looked for.
     if (hasCells(board) && a_game.m_tileTypes >= 1)
     {
+        if (masked && !sameShapes(search, a_game.m_gameDB.m_patterns))
+            compilePatterns(search, a_game.m_gameDB.m_patterns);
+        // A pattern holding a line of three shows only in a type with a run, so on a board
+        // without one (most boards after a cascade) none of them can.
+        uint64_t types = search.m_needsRun ? runTypes : search.m_types.m_present;
+        uint64_t acrossRows = 0, downRows = 0;
+        for (uint64_t left = runTypes; left; left &= left - 1)
+        {
+            acrossRows |= across[__builtin_ctzll(left)];
+            downRows |= down[__builtin_ctzll(left)];
+        }
         int index = 0, i = 0, j = 0;
-        bool masked = !a_plain && board.m_width <= c_maskLimit && board.m_height <= c_maskLimit;
-        if (masked ? findPatternMasked(a_game, index, i, j) : findPatternPlain(a_game, index, i, j))
+        if (masked ? types != 0 && findPatternMasked(a_game, types, acrossRows, downRows, index, i, j)
+                   : findPatternPlain(a_game, index, i, j))
         {
             const Pattern& pattern = a_game.m_gameDB.m_patterns[size_t(index)];
             handleMatch(a_game, pattern, i, j);
@@ -516,7 +468,10 @@ bool cascadeStep(Game& a_game, bool a_plain)
     else if (a_game.m_simulated)
     {
         // The simulator asks for the legal swaps next: the one scan answers both.
-        legalSwaps(board, a_game.m_legalSwaps);
+        if (masked && runTypes == 0)
+            legalSwaps(board, search.m_types, a_game.m_legalSwaps);
+        else
+            legalSwaps(board, a_game.m_legalSwaps);
         a_game.m_legalSwapsKnown = true;
         moveLeft = !a_game.m_legalSwaps.empty();
     }

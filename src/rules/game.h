@@ -3,10 +3,10 @@
 // the cascade steps (pattern search, removal, fall, refill, score, end of moves).
 //
 // Headless: diagnostics go to standard output (none in a simulated game), new tile types
-// come from rand(), never seeded. One occurrence of one pattern is handled per cascade step; the caller plays the
-// events, clears the list and asks for the next step. A pattern whose leftmost box column
-// is empty is never matched. Event fields that an event kind does not use are 0, and a
-// value read from a cell off the board (or from a board without cells) is -1.
+// come from rand(), never seeded. One occurrence of one pattern is handled per cascade step;
+// the caller plays the events, clears the list and asks for the next step. A pattern whose leftmost box column is empty is never
+// matched. Event fields that an event kind does not use are 0, and a value read from a cell
+// off the board (or from a board without cells) is -1.
 #pragma once
 
 #include <cstdint>
@@ -57,16 +57,17 @@ struct Input
     int endTileX, endTileY;
 };
 
-// The rule data's patterns compiled for the mask search, and its scratch rows. Built on the
-// first cascade step and again whenever the patterns' shapes change; internal to the rules.
+// The rule data's patterns compiled for the search on the board's rows of each tile type,
+// and those rows. Built on the first cascade step and again whenever the patterns' shapes
+// change; internal to the rules.
 struct PatternSearch
 {
-    std::vector<uint64_t> m_shapes;   // m_offsets, m_lengths of each pattern it was built from
-    std::vector<int> m_program;       // per usable pattern: index, right, bottom, edges, then edges
-    std::vector<int> m_slots;         // dx, dy of each cell pairing the edges compare
-    std::vector<uint64_t> m_rows;     // per slot 64 rows: bit x when (x, y) equals (x + dx, y + dy)
-    std::vector<int> m_filled;        // per slot, the rows worked out so far in this step
-    bool m_needsRun = false;          // every usable pattern holds a line of three tiles
+    std::vector<uint64_t> m_shapes;  // m_offsets, m_lengths of each pattern it was built from
+    // Per usable pattern: index, right, bottom, its line's kind and row, tiles, then each
+    // tile's column and row.
+    std::vector<int> m_program;
+    TypeRows m_types;                // the rows of the board the step looks at
+    bool m_needsRun = false;         // every usable pattern holds a line of three tiles
 };
 
 // Starts without a board (no cells), so destroyGame and updateTiles are safe before the
