@@ -204,19 +204,28 @@ void BM_GreedyCandidateDealtBoard(benchmark::State& a_state)
 }
 BENCHMARK(BM_GreedyCandidateDealtBoard);
 
-// One move of a random player as playtest plays it on 10 x 10 with the shipped rules: the
-// legal swaps, a uniform pick, the reseed, the swap and its cascade; a fresh deal when no
-// move is left (its cost spread over the game's moves). Drawn: the game as a window would
-// keep it (tile list, printed lines); simulated: the rules' mode for players that never draw.
-void BM_RandomPersonaMove(benchmark::State& a_state, bool a_simulated)
+// One move of a random player on 10 x 10 with the shipped rules: the legal swaps, a uniform
+// pick, the reseed, the swap and its cascade; a fresh deal when no move is left (its cost
+// spread over the game's moves). Drawn: the game as a window would keep it (tile list,
+// printed lines); simulated: the rules' mode for players that never draw; own draws: a
+// simulated game that draws from its own generator instead of rand(), as playtest plays.
+enum class Keeping
+{
+    Drawn,
+    Simulated,
+    OwnDraws,
+};
+
+void BM_RandomPersonaMove(benchmark::State& a_state, Keeping a_keeping)
 {
     Game game;
     game.m_gameDB = shippedRules();
-    game.m_simulated = a_simulated;
+    game.m_simulated = a_keeping != Keeping::Drawn;
+    game.m_ownDraws = a_keeping == Keeping::OwnDraws;
     std::mt19937_64 random(7);
     std::vector<BoardSwap> swaps;
     unsigned seed = 1;
-    srand(seed);
+    seedGameDraws(game, seed);
     dealNewGame(game, 10, 10, 12);
     for (auto _ : a_state)
     {
@@ -224,19 +233,37 @@ void BM_RandomPersonaMove(benchmark::State& a_state, bool a_simulated)
         if (swaps.empty())
         {
             destroyGame(game);
-            srand(++seed);
+            seedGameDraws(game, ++seed);
             dealNewGame(game, 10, 10, 12);
             continue;
         }
         const BoardSwap& swap = swaps[size_t(random() % swaps.size())];
-        srand(unsigned(random()));
+        seedGameDraws(game, unsigned(random()));
         MoveResult result = playMove(game, swap.x1, swap.y1, swap.x2, swap.y2);
         benchmark::DoNotOptimize(result);
     }
     destroyGame(game);
 }
-BENCHMARK_CAPTURE(BM_RandomPersonaMove, Drawn, false);
-BENCHMARK_CAPTURE(BM_RandomPersonaMove, Simulated, true);
+BENCHMARK_CAPTURE(BM_RandomPersonaMove, Drawn, Keeping::Drawn);
+BENCHMARK_CAPTURE(BM_RandomPersonaMove, Simulated, Keeping::Simulated);
+BENCHMARK_CAPTURE(BM_RandomPersonaMove, OwnDraws, Keeping::OwnDraws);
+
+// The reseed every move pays: the C library's and the rules' own.
+void BM_Reseed(benchmark::State& a_state, bool a_own)
+{
+    RandomDraws draws;
+    unsigned seed = 1;
+    for (auto _ : a_state)
+    {
+        if (a_own)
+            seedDraws(draws, ++seed);
+        else
+            srand(++seed);
+        benchmark::DoNotOptimize(a_own ? nextDraw(draws) : rand());
+    }
+}
+BENCHMARK_CAPTURE(BM_Reseed, Library, false);
+BENCHMARK_CAPTURE(BM_Reseed, Own, true);
 
 }  // namespace
 

@@ -364,3 +364,79 @@ TEST(RulesSearch, SimulatedGamesPlayAsDrawnOnesWithoutTilesOrLines)
                 return;
         }
 }
+
+TEST(RulesSearch, OwnDrawsPlayAsRandDoesAndLeaveRandAlone)
+{
+    // A game with its own draws, drawn or simulated, against a simulated game on rand(), each
+    // reseeded before every move as playtest does: where the C library is glibc, the same
+    // boards, events and scores; everywhere, the drawn and simulated own-draws games agree
+    // and never move rand()'s sequence.
+    GameDB shipped;
+    {
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        ASSERT_TRUE(loadGameDB(shipped));
+    }
+    struct Way
+    {
+        bool simulated, ownDraws;
+    };
+    const Way ways[] = {{true, false}, {true, true}, {false, true}};
+    for (int types : {3, 5, 12})
+        for (unsigned seed = 1; seed <= 6; ++seed)
+        {
+            SCOPED_TRACE("types " + std::to_string(types) + ", seed " + std::to_string(seed));
+            Game games[3];
+            std::vector<BoardEvent> seen[3];
+            for (int g = 0; g < 3; ++g)
+            {
+                Game& game = games[g];
+                game.m_gameDB = shipped;
+                game.m_simulated = ways[g].simulated;
+                game.m_ownDraws = ways[g].ownDraws;
+                srand(99);
+                captureStdout([&] {
+                    seedGameDraws(game, seed);
+                    ASSERT_TRUE(dealNewGame(game, 9, 8, types));
+                    std::vector<BoardSwap> swaps;
+                    for (int move = 0; move < 40; ++move)
+                    {
+                        legalSwaps(game.m_board, swaps);
+                        if (swaps.empty())
+                            break;
+                        const BoardSwap& swap = swaps[size_t(move * 5) % swaps.size()];
+                        seedGameDraws(game, seed * 1000u + unsigned(move));
+                        playMove(
+                            game, swap.x1, swap.y1, swap.x2, swap.y2,
+                            [](void* a_seen, const Game& a_game, const CascadeStep&) {
+                                auto& list = *static_cast<std::vector<BoardEvent>*>(a_seen);
+                                list.insert(list.end(), a_game.m_events.begin(), a_game.m_events.end());
+                            },
+                            &seen[g]);
+                    }
+                });
+                if (ways[g].ownDraws)
+                {
+                    int untouched = rand();
+                    srand(99);
+                    EXPECT_EQ(untouched, rand()) << "way " << g;
+                }
+            }
+            for (int g = 0; g < 3; ++g)
+            {
+#ifndef __GLIBC__
+                if (g == 0)
+                    continue;
+#endif
+                SCOPED_TRACE("way " + std::to_string(g));
+                EXPECT_EQ(games[g].m_score, games[2].m_score);
+                expectSameEvents(seen[g], seen[2]);
+                const Board& a = games[g].m_board;
+                const Board& b = games[2].m_board;
+                ASSERT_TRUE(std::equal(a.m_board, a.m_board + a.m_width * a.m_height, b.m_board));
+            }
+            for (Game& game : games)
+                destroyGame(game);
+            if (HasFailure())
+                return;
+        }
+}

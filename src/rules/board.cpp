@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "draws.h"
+
 namespace
 {
 
@@ -51,7 +53,16 @@ void destroyBoard(Board& a_board)
     a_board.m_board = nullptr;
 }
 
-bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+namespace
+{
+
+// The game's own draws when it has them, else the C library's.
+int draw(RandomDraws* a_draws)
+{
+    return a_draws ? nextDraw(*a_draws) : rand();
+}
+
+bool randomBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes, RandomDraws* a_draws)
 {
     if (!createBoard(a_board, a_width, a_height))
         return false;
@@ -63,12 +74,9 @@ bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTil
     }
     for (int y = 0; y < a_height; ++y)
         for (int x = 0; x < a_width; ++x)
-            cell(a_board, x, y) = rand() % a_numTileTypes;
+            cell(a_board, x, y) = draw(a_draws) % a_numTileTypes;
     return true;
 }
-
-namespace
-{
 
 bool findMove(const Board& a_board, int& a_x, int& a_y);
 
@@ -83,13 +91,13 @@ bool moveAvailable(const Board& a_board, bool a_print)
     return found;
 }
 
-bool noMatch3Board(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
+bool noMatch3Board(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print, RandomDraws* a_draws)
 {
     int attempts = 0;
     while (attempts < c_maxAttempts)
     {
         ++attempts;
-        if (!generateRandomBoard(a_board, a_width, a_height, a_numTileTypes))
+        if (!randomBoard(a_board, a_width, a_height, a_numTileTypes, a_draws))
             continue;
         if (hasAMatch3(a_board))
         {
@@ -103,7 +111,8 @@ bool noMatch3Board(Board& a_board, int a_width, int a_height, int a_numTileTypes
     return false;
 }
 
-bool boardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
+bool boardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print,
+                      RandomDraws* a_draws)
 {
     if (!isPlayableSize(a_width, a_height) || a_numTileTypes < 3)
         return false;
@@ -119,7 +128,7 @@ bool boardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTy
                 // with three types or more one of the next three is free.
                 int left = x >= 2 && cell(a_board, x - 1, y) == cell(a_board, x - 2, y) ? cell(a_board, x - 1, y) : -1;
                 int above = y >= 2 && cell(a_board, x, y - 1) == cell(a_board, x, y - 2) ? cell(a_board, x, y - 1) : -1;
-                int value = rand() % a_numTileTypes;
+                int value = draw(a_draws) % a_numTileTypes;
                 while (value == left || value == above)
                     value = (value + 1) % a_numTileTypes;
                 cell(a_board, x, y) = value;
@@ -136,13 +145,13 @@ bool boardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTy
     return false;
 }
 
-bool playableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print)
+bool playableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes, bool a_print, RandomDraws* a_draws)
 {
     int attempts = 0;
     while (attempts < c_maxAttempts)
     {
         ++attempts;
-        if (!noMatch3Board(a_board, a_width, a_height, a_numTileTypes, a_print))
+        if (!noMatch3Board(a_board, a_width, a_height, a_numTileTypes, a_print, a_draws))
             continue;
         if (moveAvailable(a_board, a_print))
         {
@@ -154,29 +163,40 @@ bool playableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes
     }
     // On large boards a random fill almost always holds a run somewhere, so the attempts
     // above give up; then cells are drawn one by one, never completing a run.
-    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, a_print);
+    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, a_print, a_draws);
 }
 
 }  // namespace
 
+bool generateRandomBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes)
+{
+    return randomBoard(a_board, a_width, a_height, a_numTileTypes, nullptr);
+}
+
 bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a_numTileTypes)
 {
-    return noMatch3Board(a_board, a_width, a_height, a_numTileTypes, true);
+    return noMatch3Board(a_board, a_width, a_height, a_numTileTypes, true, nullptr);
 }
 
 bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes)
 {
-    return playableBoard(a_board, a_width, a_height, a_numTileTypes, true);
+    return playableBoard(a_board, a_width, a_height, a_numTileTypes, true, nullptr);
 }
 
 bool generatePlayableBoardQuietly(Board& a_board, int a_width, int a_height, int a_numTileTypes)
 {
-    return playableBoard(a_board, a_width, a_height, a_numTileTypes, false);
+    return playableBoard(a_board, a_width, a_height, a_numTileTypes, false, nullptr);
+}
+
+bool generatePlayableBoardFrom(Board& a_board, int a_width, int a_height, int a_numTileTypes, RandomDraws& a_draws,
+                               bool a_print)
+{
+    return playableBoard(a_board, a_width, a_height, a_numTileTypes, a_print, &a_draws);
 }
 
 bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes)
 {
-    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, true);
+    return boardWithoutRuns(a_board, a_width, a_height, a_numTileTypes, true, nullptr);
 }
 
 bool isPlayableSize(int a_width, int a_height)

@@ -34,6 +34,11 @@ bool generateBoardWithNoMatch3s(Board& a_board, int a_width, int a_height, int a
 bool generatePlayableBoard(Board& a_board, int a_width, int a_height, int a_numTileTypes);
 // The same board (the same draws from rand()) without the lines printed.
 bool generatePlayableBoardQuietly(Board& a_board, int a_width, int a_height, int a_numTileTypes);
+// generatePlayableBoard (a_print) or generatePlayableBoardQuietly with the draws taken from
+// a_draws instead of rand().
+struct RandomDraws;
+bool generatePlayableBoardFrom(Board& a_board, int a_width, int a_height, int a_numTileTypes, RandomDraws& a_draws,
+                               bool a_print);
 // Draws cell by cell in row order, moving a draw that would complete a run of three to the
 // next free type, until the board has a move. Needs a playable size and three types.
 bool generateBoardWithoutRuns(Board& a_board, int a_width, int a_height, int a_numTileTypes);

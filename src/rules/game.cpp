@@ -156,6 +156,9 @@ bool dealNewGame(Game& a_game, int a_width, int a_height, int a_numTileTypes)
     a_game.m_legalSwapsKnown = false;
     if (a_width == 0 || a_height == 0 || a_numTileTypes == 0)
         made = createBoard(a_game.m_board, 0, 0);
+    else if (a_game.m_ownDraws)
+        made = generatePlayableBoardFrom(a_game.m_board, a_width, a_height, a_numTileTypes, a_game.m_draws,
+                                         !a_game.m_simulated);
     else if (a_game.m_simulated)
         made = generatePlayableBoardQuietly(a_game.m_board, a_width, a_height, a_numTileTypes);
     else
@@ -536,7 +539,7 @@ void handleMatch(Game& a_game, const Pattern& a_pattern, int a_boardX, int a_boa
 
         for (int k = 0; k < length; ++k)
         {
-            int type = rand() % a_game.m_tileTypes;
+            int type = (a_game.m_ownDraws ? nextDraw(a_game.m_draws) : rand()) % a_game.m_tileTypes;
             addTile(a_game, newTileNumber++, x, k - length, x, k, type);
         }
     }
@@ -566,6 +569,14 @@ void gameLegalSwaps(const Game& a_game, std::vector<BoardSwap>& a_swaps)
         a_swaps = a_game.m_legalSwaps;
     else
         legalSwaps(a_game.m_board, a_swaps);
+}
+
+void seedGameDraws(Game& a_game, unsigned a_seed)
+{
+    if (a_game.m_ownDraws)
+        seedDraws(a_game.m_draws, a_seed);
+    else
+        srand(a_seed);
 }
 
 MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserver a_observer, void* a_context)

@@ -3,8 +3,9 @@
 // the cascade steps (pattern search, removal, fall, refill, score, end of moves).
 //
 // Headless: diagnostics go to standard output (none in a simulated game), new tile types
-// come from rand(), never seeded. One occurrence of one pattern is handled per cascade step;
-// the caller plays the events, clears the list and asks for the next step. A pattern whose leftmost box column is empty is never
+// come from rand(), never seeded, or from the game's own draws when it has them. One
+// occurrence of one pattern is handled per cascade step; the caller plays the events, clears
+// the list and asks for the next step. A pattern whose leftmost box column is empty is never
 // matched. Event fields that an event kind does not use are 0, and a value read from a cell
 // off the board (or from a board without cells) is -1.
 #pragma once
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board.h"
+#include "draws.h"
 #include "gameDB.h"
 
 enum BoardEventType : uint32_t
@@ -94,6 +96,10 @@ struct Game
     // worked out by the step's own check for a move left (m_legalSwapsKnown while current).
     std::vector<BoardSwap> m_legalSwaps;
     bool m_legalSwapsKnown = false;
+    // When set, the deals and refills draw from m_draws (seeded by seedGameDraws) instead of
+    // rand(): the numbers glibc's rand() gives, on every system, and nothing shared.
+    bool m_ownDraws = false;
+    RandomDraws m_draws;
 
     int width() const { return m_board.m_width; }
     int height() const { return m_board.m_height; }
@@ -164,3 +170,5 @@ MoveResult playMove(Game& a_game, int x1, int y1, int x2, int y2, CascadeObserve
 // gives the swaps that step already found. A caller that writes the board's cells itself
 // (copyBoard into a scratch game) clears m_legalSwapsKnown.
 void gameLegalSwaps(const Game& a_game, std::vector<BoardSwap>& a_swaps);
+// Starts the game's draws from a_seed: its own (m_ownDraws), else srand.
+void seedGameDraws(Game& a_game, unsigned a_seed);
