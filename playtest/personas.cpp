@@ -32,7 +32,7 @@ int drawBelow(std::mt19937_64& a_random, int a_n)
 void loadScratch(Player& a_player, const Game& a_game)
 {
     copyPosition(a_player.m_scratch, a_game);
-    srand(unsigned(a_player.m_random() >> 32));
+    seedGameDraws(a_player.m_scratch, unsigned(a_player.m_random() >> 32));
 }
 
 // What the first cascade step of a swap shows: its points and the tiles it removes.
@@ -174,6 +174,7 @@ void initPlayer(Player& a_player, PersonaKind a_kind, int a_budget, const GameDB
     a_player.m_budget = a_budget;
     a_player.m_scratch.m_gameDB = a_gameDB;
     a_player.m_scratch.m_simulated = true;
+    a_player.m_scratch.m_ownDraws = true;
 }
 
 void releasePlayer(Player& a_player)

@@ -1,8 +1,8 @@
 // The simulated players. Each persona picks one of the legal swaps of the board it sees;
-// lookahead plays candidate swaps on a scratch copy of the game whose refills come from
-// the persona's own random sequence (it reseeds the rules' sequence before simulating,
-// and the runner reseeds it again before the real move), so what a persona looks at never
-// changes the game it plays.
+// lookahead plays candidate swaps on a scratch copy of the game whose own draws are seeded
+// from the persona's random sequence before each simulation (and the runner reseeds the
+// game's draws before the real move), so what a persona looks at never changes the game it
+// plays.
 //
 // random: uniform over the legal swaps. greedy-score / least-score: the most / least points
 // of the swap's first cascade step (what a player can see; later steps depend on unseen

@@ -4,7 +4,7 @@
 // separators, and per move the swap, each cascade step's pattern (name and id) and points,
 // and the score; two games (the same seed on two databases) go side by side in columns.
 // The moves file holds what it takes to deal and play the same game: size, tile types, the
-// game's seed, and per move the swap and the seed rand() gets before it.
+// game's seed, and per move the swap and the seed the game's draws get before it.
 //
 //   swapgrid-moves 1
 //   size 10x10

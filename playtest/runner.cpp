@@ -145,6 +145,7 @@ void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, con
     for (size_t r = 0; r < a_ruleSets.size(); ++r)
     {
         a_session.m_games[r].m_gameDB = a_ruleSets[r].m_gameDB;
+        a_session.m_games[r].m_ownDraws = true;
         for (size_t p = 0; p < a_session.m_personas; ++p)
         {
             PersonaKind kind = PersonaKind::Random;
@@ -183,7 +184,7 @@ void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_rule
     // Only a replay that asks for them shows the rules' own lines; nobody else reads them.
     bool verbose = a_replay && a_replay->m_rulesLines;
     game.m_simulated = !verbose;
-    srand(a_record.m_seed);
+    seedGameDraws(game, a_record.m_seed);
     player.m_random.seed(personaSeed(a_record.m_seed, personaBaseName(persona)));
     if (!dealNewGame(game, a_settings.m_width, a_settings.m_height, a_settings.m_tileTypes))
         return;  // no board could be dealt: a game without a move
@@ -206,7 +207,7 @@ void playGame(Session& a_session, const PlaytestSettings& a_settings, int a_rule
         // The persona looks ahead on a simulated scratch game: its lookahead prints nothing.
         Swap swap = chooseSwap(player, game, legal);
         uint32_t seed = moveSeed(a_record.m_seed, move);
-        srand(seed);
+        seedGameDraws(game, seed);
         ReplayMove* told = nullptr;
         if (a_replay)
         {

@@ -1,8 +1,8 @@
 // Playing the games of a run. Every game is played in a worker of its own run (workers.h:
-// a process on POSIX systems, a thread on Windows): the rules draw from the C library's
-// rand() and print their diagnostics to standard output, so the workers' standard output
-// goes to the null device, each reseeds rand() for every game (and every move, see
-// playtest.h) and writes each finished game's row into memory shared with the run. Which
+// a process on POSIX systems, a thread on Windows): the rules print their diagnostics to
+// standard output, so the workers' standard output goes to the null device; each game draws
+// from its own generator (Game::m_ownDraws), reseeded for every game and every move (see
+// playtest.h), and each finished game's row goes into memory shared with the run. Which
 // worker plays which game changes nothing in the game.
 #pragma once
 
@@ -25,7 +25,7 @@ void initSession(Session& a_session, const std::vector<RuleSet>& a_ruleSets, con
 void releaseSession(Session& a_session);
 
 // One game told move by move for a replay: the board dealt, and per move the swap, the
-// seed rand() got before it, the steps that found a pattern and the board and score after.
+// seed the game's draws got before it, the steps that found a pattern and the board and score after.
 struct ReplayMove
 {
     Swap m_swap;

@@ -1,9 +1,8 @@
 // The workers a run plays its games in, and the little else playtest asks of the system.
-// The rules draw from the C library's rand(): on POSIX systems, where its state is the
-// process's, each worker is a process of its own (fork) and the rows come back through
-// shared memory; on Windows, whose C library keeps that state per thread, each worker is a
-// thread. Either way the workers' standard output (the rules' diagnostics) goes to the null
-// device while they play. One binding per system: workers_posix.cpp, workers_windows.cpp,
+// On POSIX systems each worker is a process of its own (fork) and the rows come back through
+// shared memory; on Windows each worker is a thread. Either way the workers' standard output
+// (the rules' diagnostics) goes to the null device while they play; the games draw from
+// generators of their own, so no worker shares a random state with another. One binding per system: workers_posix.cpp, workers_windows.cpp,
 // which also hold usableCores and availableMemoryBytes of runner.h.
 #pragma once
 

@@ -1,5 +1,5 @@
-// playtest's workers on Windows: threads, each with the rand() state the C library keeps for
-// it; standard output goes to NUL while they play. Nothing here stops a run on Ctrl+C but
+// playtest's workers on Windows: threads, whose games each draw from a generator of their
+// own; standard output goes to NUL while they play. Nothing here stops a run on Ctrl+C but
 // the system, which ends the whole process.
 #include "workers.h"
 

@@ -1,7 +1,6 @@
 #include "swapgrid_replay.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "board.h"
 #include "files.h"
@@ -105,8 +104,9 @@ void startMoveScript(MyWindow& a_window, const MoveScript& a_script)
     a_window.m_script.m_restFrames = 0;
     a_window.m_script.m_starting = true;
     a_window.m_numTileTypes = a_script.m_tiles;
-    // The first board is dealt from the game's seed, as playtest dealt it.
-    srand(a_script.m_seed);
+    // The first board is dealt from the game's seed on the rules' own draws, as playtest dealt it.
+    a_window.m_game.m_ownDraws = true;
+    seedGameDraws(a_window.m_game, a_script.m_seed);
     a_window.setBoardDimensions(a_script.m_width, a_script.m_height);
     // Straight to the play screen: the board slides in, then the moves begin.
     a_window.m_introFrame = -1;
@@ -129,6 +129,7 @@ void stepMoveScript(MyWindow& a_window)
     if (script.m_next == script.m_moves.size())
     {
         script.m_running = false;
+        a_window.m_game.m_ownDraws = false;
         printf("replay: all %zu moves played, score %i (playtest: %lld)\n", script.m_moves.size(),
                a_window.m_game.m_score, (long long)script.m_endScore);
         printBoard(a_window.m_game.m_board);
@@ -136,7 +137,7 @@ void stepMoveScript(MyWindow& a_window)
     }
     const ScriptedMove& move = script.m_moves[script.m_next++];
     const int width = a_window.m_game.width();
-    srand(move.m_seed);
+    seedGameDraws(a_window.m_game, move.m_seed);
     printf("replay: move %zu of %zu\n", script.m_next, script.m_moves.size());
     requestSwap(a_window, move.m_y1 * width + move.m_x1, move.m_y2 * width + move.m_x2);
 }
@@ -152,5 +153,7 @@ void dealtForMoveScript(MyWindow& a_window)
     if (script.m_running)
         printf("replay: stopped before move %zu of %zu\n", script.m_next + 1, script.m_moves.size());
     script.m_dealt = script.m_running = script.m_starting;
+    // Only the script's game draws as playtest's do; any other from rand(), as the window's.
+    a_window.m_game.m_ownDraws = script.m_starting;
     script.m_starting = false;
 }

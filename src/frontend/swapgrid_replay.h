@@ -1,10 +1,12 @@
 // A game that playtest wrote out (playtest --replay PERSONA:GAME --moves FILE) played again in
 // the window, move by move: its board size, tile count and seed deal the same first board, and
-// before each swap the rules' random sequence gets the seed it had then, so the cascades,
-// refills and score are playtest's own. The swap goes through requestSwap as a player's would
-// once the board is at rest; the idle sparkle draws nothing from the sequence meanwhile.
-// While it plays, the player's swaps, picks and hints wait; New ends it. The replayed game is
-// playtest's, not the player's: until the next new game it raises no record and is not kept.
+// before each swap the game's draws get the seed they had then, so the cascades, refills and
+// score are playtest's own: like playtest's games, the script's game draws from the rules'
+// own generator (Game::m_ownDraws), so a moves file plays the same on every system. The swap
+// goes through requestSwap as a player's would once the board is at rest; the idle sparkle
+// draws nothing meanwhile. While it plays, the player's swaps, picks and hints wait; New ends
+// it. The replayed game is playtest's, not the player's: until the next new game it raises no
+// record and is not kept.
 //
 // The file (one item a line): "swapgrid-moves 1", "size WxH", "tiles N", "seed S", then one
 // "move x1 y1 x2 y2 seed" per move, then "end REASON MOVES SCORE". Limits: the window has

@@ -2,15 +2,16 @@
 """The Windows build under Wine, in a scratch Wine prefix and a private Xvfb.
 
     wine_e2e.py <build-windows dir> <data dir> <gameDB.db> <screenshot dir> <native patterntool>
-                <source dir> <playtest reference CSV>
+                <source dir> <native playtest>
 
 - The game run from a working directory laid out as the build tree's plays as on Linux
   (the end-to-end test's first game: title, slide-in, an accepted and a refused drag swap,
   New, the record in save.txt, closing the window), and plays sound through SDL's disk
   driver.
 - patterntool prints the same bytes as the native one for the shipped sheet; playtest's CSV
-  for a seed equals the Windows reference committed beside this script (the C library's
-  rand() is not Linux's, so the Linux CSV differs, and the test says so).
+  for a seed, played by two workers, equals the native playtest's played by one (its games
+  draw from the rules' own generator, not the C library's rand(), so they are the same on
+  every system).
 - The installer installs silently (/S) into the prefix, with its Start menu entry; the
   installed game keeps its record in %APPDATA%\\swapgrid, and a second run finds it; the
   uninstaller removes the game and its entry and leaves the record. The zip, unpacked
@@ -331,29 +332,35 @@ def patterntool_output(build, wine, native, source):
     print("patterntool.exe printed the native patterntool's %d bytes" % len(native_out))
 
 
-def playtest_csv(build, wine, gamedb, reference, scratch):
+def playtest_csv(build, wine, gamedb, native_playtest, scratch):
     csv = os.path.join(scratch, "playtest.csv")
-    # Two workers here, one for the reference: which worker plays a game changes nothing in it.
-    args = ["--db", wine_path(gamedb), "--games", "5", "--seed", "7", "--jobs", "2", "--csv", wine_path(csv)]
-    status, _ = wine.output_of(os.path.join(build, "playtest.exe"), *args)
+    native_csv = os.path.join(scratch, "native-playtest.csv")
+    args = ["--games", "5", "--seed", "7"]
+    # Two workers here, one natively: which worker plays a game changes nothing in it.
+    status, _ = wine.output_of(os.path.join(build, "playtest.exe"), "--db", wine_path(gamedb), *args, "--jobs", "2",
+                               "--csv", wine_path(csv))
     if status != 0 or not os.path.isfile(csv):
         raise Failure("playtest.exe %s exited with status %d and no CSV" % (" ".join(args), status))
+    native = subprocess.run([native_playtest, "--db", gamedb, *args, "--jobs", "1", "--csv", native_csv],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if native.returncode != 0:
+        raise Failure("the native playtest %s exited with status %d: %s" % (" ".join(args), native.returncode,
+                                                                          native.stderr.strip()))
     with open(csv, "rb") as f:
         made = f.read()
-    with open(reference, "rb") as f:
+    with open(native_csv, "rb") as f:
         expected = f.read()
     if made != expected:
-        raise Failure("playtest.exe's CSV %s differs from the Windows reference %s" % (csv, reference))
-    print("playtest.exe's CSV equals the Windows reference (Windows' rand() is not Linux's: the Linux CSV "
-          "for the same seed differs)")
+        raise Failure("playtest.exe's CSV %s differs from the native playtest's %s" % (csv, native_csv))
+    print("playtest.exe's CSV equals the native playtest's, %d bytes" % len(made))
 
 
 def main():
     if len(sys.argv) != 8:
         print(__doc__)
         return 2
-    build, data_dir, gamedb, screens, native_patterntool, source, reference = [os.path.abspath(a)
-                                                                               for a in sys.argv[1:]]
+    build, data_dir, gamedb, screens, native_patterntool, source, native_playtest = [os.path.abspath(a)
+                                                                                     for a in sys.argv[1:]]
     scratch = tempfile.mkdtemp(prefix="swapgrid-wine-")
     wine = None
     run = None
@@ -367,7 +374,7 @@ def main():
             installed_game(run, xserver, build, wine)
             unpacked_zip(run, xserver, build, wine)
             patterntool_output(build, wine, native_patterntool, source)
-            playtest_csv(build, wine, gamedb, reference, scratch)
+            playtest_csv(build, wine, gamedb, native_playtest, scratch)
     except Failure as failure:
         print("FAILED:", failure)
         if run and run.last:
