@@ -19,11 +19,9 @@ enum ReaderState
     Failed,
 };
 
-// Whether a byte is in hand, reading on in the file when the buffer is spent.
-bool more(JsonReader& a_r)
+// Reads on in the file once the buffer is spent; whether a byte came.
+bool refill(JsonReader& a_r)
 {
-    if (a_r.m_p < a_r.m_end)
-        return true;
     if (!a_r.m_file)
         return false;
     a_r.m_offset += uint64_t(a_r.m_end - a_r.m_start);
@@ -33,6 +31,12 @@ bool more(JsonReader& a_r)
     if (got == 0 && ferror(a_r.m_file) && a_r.m_error.empty())
         a_r.m_error = std::string("read failed (") + strerror(errno) + ")";
     return got > 0;
+}
+
+// Whether a byte is in hand.
+inline bool more(JsonReader& a_r)
+{
+    return a_r.m_p < a_r.m_end || refill(a_r);
 }
 
 // The next byte, or -1 at the end.
