@@ -91,6 +91,17 @@ for edit in doubled removed added; do
     grep -q "^comparison: $edit.db − $db " $edit.txt || fail "$edit: the summary does not say $edit.db − $db"
     grep -q "$edit.db &minus; $db" $edit.html || fail "$edit: the HTML does not say $edit.db − $db"
 done
+# A comparison's shards merged: each edit row paired with its base row across the shards, the
+# same figures and rows as one run.
+for k in 3 1 2; do
+    "$playtest" --db removed.db --against "$db" --games 30 --persona random,greedy-score --max-moves 40 --jobs 2 \
+        --shard $k/3 --json removed-$k.json >/dev/null || fail "removed: shard $k/3 exited $?"
+done
+"$playtest" merge removed-3.json removed-1.json removed-2.json --json removed-merged.json --csv removed-merged.csv \
+    --html removed-merged.html >removed-merged.txt 2>/dev/null || fail "merge of a comparison exited $?"
+for form in json csv html txt; do
+    cmp -s removed.$form removed-merged.$form || fail "a comparison's merged $form differs from one run's"
+done
 python3 - "$db" <<'PY' || fail "an edit's comparison reads the wrong way"
 import csv, json, sys
 def comparison(name):
