@@ -6,9 +6,13 @@ var VERSION = '@VERSION@';
 var FILES = [@FILES@];
 var CACHE = 'swapgrid-' + VERSION;
 
+// Each file is asked of the server again (a 304 where it has not changed): a copy the
+// browser's HTTP cache still holds may be the last build's.
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES);
+    return cache.addAll(FILES.map(function (file) {
+      return new Request(file, { cache: 'no-cache' });
+    }));
   }).then(function () {
     return self.skipWaiting();
   }));
