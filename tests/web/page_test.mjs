@@ -7,7 +7,9 @@
 // deals a new board; a tap on a tile and a tap on its neighbour swap them; the options
 // beside the game step the game's own; a game's
 // score is the record after a reload or a close mid-game;
-// the service worker is ready after a visit and a reload offline starts the game; Chromium
+// the service worker is ready after a visit and a reload offline starts the game; a new
+// build served in its place is taken up by a reload, its service worker keeping only its
+// own cache, and the next reload (online or not) runs the new build's files; Chromium
 // finds the page installable; Lighthouse scores accessibility and best practices at 0.9
 // or more (performance reported).
 // The site is served by scripts/web_serve.py (named by SWAPGRID_WEB_SERVE), as
@@ -393,6 +395,7 @@ async function run() {
     again.noErrors('after the options');
     await keptAtEnd(browser, url);
     await offlineAndInstallable(browser, url);
+    await newBuildReplaces(browser, site);
     const audit = await audits(url);
     console.log('scored ' + scored.score + ' with ' + JSON.stringify(swap) + '; the record ' + record +
                 ' survived a reload; Lighthouse: ' + JSON.stringify(audit));
@@ -497,6 +500,74 @@ async function offlineAndInstallable(browser, url) {
   } finally {
     await page.setOfflineMode(false);
     await page.close();
+  }
+}
+
+// The site's files in the served folder become a new build's: index.html, swapgrid.js and
+// sw.js changed as a build changes them (the service worker's version with the files), each
+// without its precompressed forms, which would be the old build's.
+function writeNewBuild(dir) {
+  const edit = (name, change) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, change(fs.readFileSync(file, 'utf8')));
+    for (const suffix of ['.br', '.gz']) fs.rmSync(file + suffix, { force: true });
+  };
+  const version = /var VERSION = '([^']+)';/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'));
+  check(version, 'sw.js names no version');
+  edit('index.html', (text) => text.replace('<head>', '<head>\n<meta name="swapgrid-build" content="next">'));
+  edit('swapgrid.js', (text) => text + '\nwindow.swapgridBuild = "next";\n');
+  edit('sw.js', (text) => text.replace(version[0], "var VERSION = 'next" + version[1] + "';"));
+  return { old: 'swapgrid-' + version[1], next: 'swapgrid-next' + version[1] };
+}
+
+// A new build replaces the old one where a visit has kept it: a copy of the site is served
+// on an origin of its own and visited until its service worker controls the page; then the
+// copy becomes a new build. A reload (still answered from the old cache) has the browser
+// fetch the new service worker, which takes over and keeps only its own cache; the next
+// reload runs the new files, and so does one with the network cut.
+async function newBuildReplaces(browser, site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'swapgrid-build-'));
+  fs.cpSync(site, dir, { recursive: true });
+  const server = await serve(dir);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const session = new Session(page);
+  try {
+    await page.goto(server.url);
+    await waitFor('the game', () => state(page), 20);
+    await waitFor('the service worker to control the page', () => page.evaluate(() =>
+      navigator.serviceWorker.controller !== null), 20);
+    const cacheNames = async () => (await page.evaluate(() => caches.keys())).join();
+    const names = writeNewBuild(dir);
+    const first = await cacheNames();
+    check(first === names.old, 'the first build keeps the caches ' + first);
+
+    await page.reload();
+    await waitFor('the new build\'s cache alone', async () => (await cacheNames()) === names.next, 20);
+    for (const offline of [false, true]) {
+      await page.setOfflineMode(offline);
+      const mark = session.lines.length;
+      await page.reload();
+      await session.waitLine(/^New match3 board \[10x10\] 12$/, mark, 20);
+      const build = await page.evaluate(() => ({
+        page: (document.querySelector('meta[name="swapgrid-build"]') || {}).content || null,
+        script: window.swapgridBuild || null,
+      }));
+      check(build.page === 'next' && build.script === 'next', 'a reload' + (offline ? ' offline' : '') +
+            ' after the new build runs the old files: ' + JSON.stringify(build));
+      await waitFor('the title' + (offline ? ' offline' : ''), async () => {
+        const s = await state(page);
+        return s && s.introFrame > 20;
+      }, 20);
+    }
+    const last = await cacheNames();
+    check(last === names.next, 'after the new build the caches are ' + last);
+    session.noErrors('after a new build');
+  } finally {
+    await page.setOfflineMode(false);
+    await context.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 
