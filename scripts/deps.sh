@@ -60,7 +60,7 @@ add_profile() {
     play | web | package | windows | test) ;;
     *) echo "scripts/deps.sh: no profile '$name'" >&2; usage ;;
   esac
-  [ "$name" = test ] && wants_npm=1
+  [ "$name" = web ] && wants_npm=1
   list="profile_${name}[@]"
   for entry in "${!list}"; do
     if [ "${entry#@}" != "$entry" ]; then
@@ -80,8 +80,8 @@ for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
     missing+=("$p")
   fi
 done
-# The page test's npm may come with another build of nodejs than Debian's; only its command
-# counts.
+# npm (for the page's Closure Compiler and the page test's driver) may come with another
+# build of nodejs than Debian's; only its command counts.
 if [ -n "$wants_npm" ] && ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi

@@ -5,9 +5,10 @@
 #   scripts/web.sh                 build only
 #   scripts/web.sh --serve [PORT]  build, then serve the site on 127.0.0.1 (default port 8080),
 #                                  each file precompressed as the browser accepts it
-# Installs what it needs (emscripten, the Debian sources of zlib, libpng and SQLite) and keeps
-# those three libraries, compiled with emcc, in ${XDG_CACHE_HOME:-~/.cache}/swapgrid-web,
-# keyed by the compiler's and the libraries' versions, so later runs and fresh clones reuse them.
+# Installs what it needs (emscripten, the Debian sources of zlib, libpng and SQLite, the Closure
+# Compiler from npm) and keeps those three libraries, compiled with emcc, and the compiler in
+# ${XDG_CACHE_HOME:-~/.cache}/swapgrid-web, keyed by their versions and recipes, so later runs
+# and fresh clones reuse them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -121,6 +122,21 @@ libs=$cache/prefix
 
 cached_libraries "$cache"
 native_gamedb
+
+# --- the Closure Compiler for the page's JavaScript, from npm as its lock file pins it -------
+closure_src=src/platform/closure
+closure=${XDG_CACHE_HOME:-$HOME/.cache}/swapgrid-web/closure-$(sha256sum "$closure_src/package-lock.json" | cut -c1-12)
+if [ ! -x "$closure/node_modules/google-closure-compiler-linux/compiler" ]; then
+  echo "installing the Closure Compiler"
+  # Installed beside, then moved into place in one step: a second run never sees half of it.
+  fresh=$(mktemp -d "$closure.XXXXXX")
+  cp "$closure_src/package.json" "$closure_src/package-lock.json" "$closure_src/.npmrc" "$fresh/"
+  (cd "$fresh" && npm ci --no-audit --no-fund >/dev/null)
+  mv -T "$fresh" "$closure" 2>/dev/null || rm -rf "$fresh"
+fi
+# Debian's emscripten names a closure-compiler of its own (a Java one, years older) in its
+# settings; this one is the native build of the version emscripten was released with.
+export EM_CLOSURE_COMPILER=$closure/node_modules/google-closure-compiler-linux/compiler
 
 # --- the game --------------------------------------------------------------------------------
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSWAPGRID_PLATFORM=web \

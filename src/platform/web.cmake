@@ -48,8 +48,13 @@ set_source_files_properties(
 # browser between its steps (web.cpp's one sleep): only the calls from main down to that
 # sleep are rewritten, code that runs once, so no frame's code changes; web_library.js
 # keeps fsync as it is without Asyncify.
+# Closure minifies the JavaScript (scripts/web.sh provides it) in its simple mode, which
+# keeps the names of globals and properties: the pre-js, the page's shell and its test reach
+# the runtime and the page's objects by name.
 target_link_options(swapgrid PRIVATE
   -Oz
+  --closure=1
+  "SHELL:--closure-args=--compilation_level=SIMPLE_OPTIMIZATIONS"
   -sMALLOC=emmalloc
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
