@@ -181,8 +181,21 @@ bool parseNumber(JsonReader& a_p, JsonValue& a_value)
     }
     if (!digits)
         return fail(a_p, "bad number");
-    char* end = nullptr;
     a_value.m_kind = JsonValue::Number;
+    // Whole numbers of up to 18 digits, nearly all a result holds, without the C library:
+    // both of its conversions round the same value the same way.
+    const bool negative = text[0] == '-';
+    if (integral && text.size() - negative <= 18)
+    {
+        int64_t value = 0;
+        for (size_t i = negative; i < text.size(); ++i)
+            value = value * 10 + (text[i] - '0');
+        a_value.m_integer = negative ? -value : value;
+        a_value.m_number = negative && value == 0 ? -0.0 : double(a_value.m_integer);
+        a_value.m_isInteger = true;
+        return true;
+    }
+    char* end = nullptr;
     a_value.m_number = strtod(text.c_str(), &end);
     if (*end != '\0')
         return fail(a_p, "bad number");
