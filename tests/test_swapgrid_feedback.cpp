@@ -42,8 +42,7 @@ TEST(ScoreFeedback, AMatchsPointsRiseFromItsTilesThenGo)
     frame(w);
     const std::vector<ScorePopup>& popups = w.m_frames.m_last.m_top.m_popups;
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].points, points);
-    EXPECT_EQ(popups[0].step, 1);
+    EXPECT_EQ(std::string(popups[0].text.data()), std::to_string(points)) << "the first step shows no step";
     EXPECT_EQ(popups[0].alpha, 255);
     // Over the run the swap made, "baaa": columns 1 to 3 of row 0, centred.
     EXPECT_EQ(popups[0].x, c_boardX + c_cellSize * 2 + c_cellSize / 2);
@@ -78,6 +77,8 @@ TEST(ScoreFeedback, ACascadesLaterStepsShowTheirStep)
     ASSERT_EQ(feedback.m_popups.size(), 2u);
     EXPECT_EQ(feedback.m_popups[1].m_points, 50);
     EXPECT_EQ(feedback.m_popups[1].m_step, 2);
+    ASSERT_EQ(w.m_frames.m_last.m_top.m_popups.size(), 2u);
+    EXPECT_EQ(std::string(w.m_frames.m_last.m_top.m_popups[1].text.data()), "50 x2");
 }
 
 TEST(ScoreFeedback, OffRecordsAndDrawsNothingOfIt)

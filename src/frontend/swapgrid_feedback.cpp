@@ -5,6 +5,7 @@
 #include "swapgrid.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -77,8 +78,10 @@ void recordScoreFeedback(const MyWindow& a_window, TopLayer& a_top)
         ScorePopup shown;
         shown.x = popup.m_x;
         shown.y = popup.m_y - popup.m_age * c_popupRise / c_popupFrames;
-        shown.points = popup.m_points;
-        shown.step = popup.m_step;
+        if (popup.m_step >= 2)
+            snprintf(shown.text.data(), shown.text.size(), "%i x%i", popup.m_points, popup.m_step);
+        else
+            snprintf(shown.text.data(), shown.text.size(), "%i", popup.m_points);
         const int left = c_popupFrames - popup.m_age;
         shown.alpha = left >= c_popupFadeFrames ? 255 : 255 * left / c_popupFadeFrames;
         a_top.m_popups.push_back(shown);

@@ -140,7 +140,6 @@ struct TopItems
 {
     char m_scoreLine[256];
     char m_finalLine[64];
-    char m_popupTexts[c_maxPopups][32];
     TopItem m_items[12 + c_maxPopups];
     int m_count = 0;
 };
@@ -216,17 +215,11 @@ void listTopItems(const TopLayer& a_top, const FrameBase& a_base, TopItems& a_li
     add({TopItem::Button, newButtonRect(w, h), c_newLabel});
     if (a_top.m_muted)
         add({TopItem::MutedMark, mutedMarkRect(w), nullptr});
-    int popups = 0;
-    for (const ScorePopup& popup : a_top.m_popups)
+    for (size_t i = 0; i < std::min(a_top.m_popups.size(), size_t(c_maxPopups)); ++i)
     {
-        if (popups == c_maxPopups)
-            break;
-        char* text = a_list.m_popupTexts[popups++];
-        if (popup.step >= 2)
-            snprintf(text, sizeof(a_list.m_popupTexts[0]), "%i x%i", popup.points, popup.step);
-        else
-            snprintf(text, sizeof(a_list.m_popupTexts[0]), "%i", popup.points);
-        const int width = c_glyphAdvance * (1 + int(strlen(text)));
+        const ScorePopup& popup = a_top.m_popups[i];
+        const char* text = popup.text.data();
+        const int width = c_glyphAdvance * (1 + int(strnlen(text, popup.text.size())));
         add({TopItem::Popup, {popup.x - width / 2, popup.y, width, c_glyphHeight}, text, popup.alpha});
     }
     if (a_top.m_finalPanel)

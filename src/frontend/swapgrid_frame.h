@@ -13,6 +13,7 @@
 // frame forgets the last frame).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -155,16 +156,16 @@ struct BoardLayer
     auto tie() const { return recordFields(m_cellSize, m_tiles.m_items, m_selectedItem, m_keys); }
 };
 
-// What a match was worth, rising from its tiles: "+points", and the cascade's step from
-// the second on ("x2"), at alpha a_alpha.
+// What a match was worth, rising from its tiles: its text (the points, and from a
+// cascade's second step on the step too: "50 x2"), after a drawn plus sign, at alpha
+// `alpha`.
 struct ScorePopup
 {
     int x = 0;
     int y = 0;
-    int points = 0;
-    int step = 0;
     int alpha = 0;
-    auto tie() const { return recordFields(x, y, points, step, alpha); }
+    std::array<char, 32> text{};
+    auto tie() const { return recordFields(x, y, alpha, text); }
 };
 
 // The score line, the end-of-game notice, the dialog and the New button; and the player's
