@@ -592,12 +592,69 @@ bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const 
     return covered * 16 <= area(buffer) * c_boxesAtMost;
 }
 
+bool within(const PixelRect& a_inner, const PixelRect& a_outer)
+{
+    return a_inner.x >= a_outer.x && a_inner.y >= a_outer.y &&
+           int64_t(a_inner.x) + a_inner.width <= int64_t(a_outer.x) + a_outer.width &&
+           int64_t(a_inner.y) + a_inner.height <= int64_t(a_outer.y) + a_outer.height;
+}
+
+// What the things a play frame draws over its tiles cover, found once for all its boxes.
+struct FrameBounds
+{
+    PixelRect m_selected;
+    Covered m_marks;
+    Covered m_top[sizeof(TopItems::m_items) / sizeof(TopItem)];
+};
+
+void findFrameBounds(const FrameRecord& a_record, const PlayPictures& a_pictures, const TopItems& a_top,
+                     FrameBounds& a_bounds)
+{
+    a_bounds.m_selected = selectedBounds(a_record.m_board, a_record.m_board.m_selectedItem, a_pictures.m_font);
+    a_bounds.m_marks = keyMarksBounds(a_record, a_pictures.m_font);
+    for (int i = 0; i < a_top.m_count; ++i)
+        a_bounds.m_top[i] = coveredBy(a_top.m_items[i], a_pictures);
+}
+
+bool touches(const Covered& a_covered, const PixelRect& a_box)
+{
+    return std::any_of(a_covered.m_rects, a_covered.m_rects + a_covered.m_count,
+                       [&](const PixelRect& r) { return overlaps(r, a_box); });
+}
+
+// Whether everything drawBox draws for a_box lies inside it: the box may then be drawn
+// straight into the buffer instead of through the scratch picture.
+bool boxHoldsItsDrawing(const FrameRecord& a_record, const PlayPictures& a_pictures, const TopItems& a_top,
+                        const FrameBounds& a_bounds, const PixelRect& a_box, const std::vector<PixelRect>& a_itemBounds)
+{
+    // A group is drawn whole once one of its rectangles touches the box; nothing is drawn
+    // outside the buffer.
+    const PixelRect buffer = {0, 0, int(a_record.m_base.m_width), int(a_record.m_base.m_height)};
+    auto inBox = [&](const PixelRect& a_rect) {
+        const PixelRect shown = intersectRect(a_rect, buffer);
+        return area(shown) == 0 || within(shown, a_box);
+    };
+    auto held = [&](const PixelRect& a_rect) { return !overlaps(a_rect, a_box) || inBox(a_rect); };
+    auto groupHeld = [&](const Covered& a_covered) {
+        return !touches(a_covered, a_box) || std::all_of(a_covered.m_rects, a_covered.m_rects + a_covered.m_count, inBox);
+    };
+    if (!std::all_of(a_itemBounds.begin(), a_itemBounds.end(), held) || !held(a_bounds.m_selected) ||
+        !groupHeld(a_bounds.m_marks) ||
+        !std::all_of(a_bounds.m_top, a_bounds.m_top + a_top.m_count, groupHeld))
+        return false;
+    const SparkleLayer& sparkles = a_record.m_sparkles;
+    return std::all_of(sparkles.m_flights.begin(), sparkles.m_flights.end(),
+                       [&](const SparkleDraw& s) { return held(sparkleBounds(s, a_pictures.m_font)); }) &&
+           (!sparkles.m_sparkleShown || held(sparkleBounds(sparkles.m_sparkle, a_pictures.m_font)));
+}
+
 // a_box of the frame drawn into a_scratch from the backdrop layer up, with everything whose
 // drawing touches the box drawn whole and in the full drawing's order, so that every pixel
 // of the box comes out as the full drawing makes it.
-// a_itemBounds holds itemBounds of every canvas item of the record.
+// a_itemBounds holds itemBounds of every canvas item of the record. a_scratch may be the
+// buffer itself where the box holds all that is drawn for it.
 void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const FrameMemory& a_memory,
-             const TopItems& a_top, bool a_topBelowSparkles, const PixelRect& a_box,
+             const TopItems& a_top, const FrameBounds& a_bounds, bool a_topBelowSparkles, const PixelRect& a_box,
              const std::vector<PixelRect>& a_itemBounds, Image& a_scratch)
 {
     if (sameBackdrop(a_memory.m_backdropFor, a_record))
@@ -622,10 +679,9 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
             drawSprite(a_scratch, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha, item.m_mode,
                        item.m_scaleX, item.m_scaleY);
     }
-    if (overlaps(selectedBounds(board, board.m_selectedItem, a_pictures.m_font), a_box))
+    if (overlaps(a_bounds.m_selected, a_box))
         drawSelectedTile(a_scratch, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
-    const Covered marks = keyMarksBounds(a_record, a_pictures.m_font);
-    if (std::any_of(marks.m_rects, marks.m_rects + marks.m_count, [&](const PixelRect& r) { return overlaps(r, a_box); }))
+    if (touches(a_bounds.m_marks, a_box))
         drawKeyboardMarks(a_scratch, a_record, a_pictures.m_font);
     auto sparklesInBox = [&] {
         auto draw = [&](const SparkleDraw& s) {
@@ -639,12 +695,8 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     if (!a_topBelowSparkles)
         sparklesInBox();
     for (int i = 0; i < a_top.m_count; ++i)
-    {
-        const Covered covered = coveredBy(a_top.m_items[i], a_pictures);
-        if (std::any_of(covered.m_rects, covered.m_rects + covered.m_count,
-                        [&](const PixelRect& r) { return overlaps(r, a_box); }))
+        if (touches(a_bounds.m_top[i], a_box))
             drawTopItem(a_scratch, a_pictures, a_top.m_items[i]);
-    }
     if (a_topBelowSparkles)
         sparklesInBox();
 }
@@ -721,10 +773,15 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
                 a_memory.m_backdropFor = a_record;
             }
         }
+        FrameBounds bounds;
+        findFrameBounds(a_record, a_pictures, top, bounds);
         for (const PixelRect& box : a_memory.m_boxes)
         {
-            drawBox(a_record, a_pictures, a_memory, top, topBelowSparkles, box, a_memory.m_itemBounds, scratch);
-            restoreFromLayer(a_buffer, scratch, box);
+            const bool held = boxHoldsItsDrawing(a_record, a_pictures, top, bounds, box, a_memory.m_itemBounds);
+            drawBox(a_record, a_pictures, a_memory, top, bounds, topBelowSparkles, box, a_memory.m_itemBounds,
+                    held ? a_buffer : scratch);
+            if (!held)
+                restoreFromLayer(a_buffer, scratch, box);
         }
         a_memory.m_boxesOnly = true;
         return;
@@ -809,12 +866,6 @@ PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_
                                         int(std::min<uint32_t>(glyph->m_height, 1u << 20))});
     }
     return bounds;
-}
-
-bool overlaps(const PixelRect& a, const PixelRect& b)
-{
-    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
-           a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 PixelRect sparkleBounds(const SparkleDraw& a_sparkle, const SpriteSheet& a_sheet)

@@ -298,7 +298,11 @@ const Image& readyGradient(FrameMemory& a_memory, const Image& a_buffer);
 
 // Every pixel drawing the text can touch.
 PixelRect textBounds(int a_x, int a_y, const char* a_text, const SpriteSheet& a_font);
-bool overlaps(const PixelRect& a_first, const PixelRect& a_second);
+inline bool overlaps(const PixelRect& a, const PixelRect& b)
+{
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
+           a.y < b.y + b.height && b.y < a.y + a.height;
+}
 PixelRect intersectRect(const PixelRect& a_first, const PixelRect& a_second);  // empty where they do not overlap
 // Every pixel a sparkle drawing can touch, for a sheet's sparkle sprites.
 PixelRect sparkleBounds(const SparkleDraw& a_sparkle, const SpriteSheet& a_sheet);
