@@ -196,12 +196,24 @@ SWAPGRID_AVX2 inline SampledGroupAvx2 sampledGroupAvx2(const uint32_t* a_columns
     return group;
 }
 
-// With narrow, the group is known to span eight columns at most.
+// A window of eight ending past the a_readable columns of every source row is moved left to
+// end at the last of them, so that it loads without a mask; it still holds the group's columns.
+SWAPGRID_AVX2 inline void moveWindowInsideAvx2(SampledGroupAvx2& a_group, uint64_t a_readable)
+{
+    const uint32_t window = uint32_t(std::min<uint64_t>(a_group.window, a_readable - 8));
+    a_group.offsets = _mm256_add_epi32(a_group.offsets, _mm256_set1_epi32(int(a_group.window - window)));
+    a_group.window = window;
+}
+
+// With narrow, the group spans eight columns at most and its window lies inside the row.
 template <bool narrow>
 SWAPGRID_AVX2 inline __m256i sampleAvx2(const uint32_t* a_src, const SampledGroupAvx2& a_group)
 {
     const int* window = reinterpret_cast<const int*>(a_src + a_group.window);
-    if (narrow || a_group.span <= 8)
+    if (narrow)
+        return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)),
+                                           a_group.offsets);
+    if (a_group.span <= 8)
         return _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(window, a_group.windowLanes), a_group.offsets);
     if (a_group.span <= 16)
     {
@@ -244,17 +256,21 @@ SWAPGRID_AVX2 void blendScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, cons
 
 template <int mode>
 SWAPGRID_AVX2 void drawScaledRowsAvx2(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
-                                      size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
-                                      details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+                                      size_t a_srcStride, uint64_t a_readable, const uint32_t* a_columns,
+                                      uint64_t a_count, details::NearestWalk a_rows, int64_t a_rowCount,
+                                      uint8_t a_alpha)
 {
     SampledGroupAvx2 groups[details::c_scaledRowWords / 8];
     const uint64_t groupCount = (a_count + 7) / 8;
-    bool narrow = true;
+    bool narrow = a_readable >= 8;
     for (uint64_t g = 0; g < groupCount; ++g)
     {
         groups[g] = sampledGroupAvx2(a_columns, g + 1 < groupCount ? 8 * g : a_count - 8);
         narrow = narrow && groups[g].span <= 8;
     }
+    if (narrow)
+        for (uint64_t g = 0; g < groupCount; ++g)
+            moveWindowInsideAvx2(groups[g], a_readable);
     if (narrow)
         blendScaledRowsAvx2<mode, true>(a_dst, a_dstStride, a_srcColumn, a_srcStride, groups, groupCount, a_rows,
                                         a_rowCount, a_alpha);
@@ -420,7 +436,8 @@ struct ScaledRowAvx512
 };
 
 // Rows are taken two at a time so that their short ends can share a group. Whole groups of
-// sixteen load and store without masks; with narrow, all of them sample a window of sixteen.
+// sixteen load and store without masks; with narrow, each samples a window of sixteen that
+// lies inside the row.
 template <int mode, bool narrow>
 SWAPGRID_AVX512 void blendScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
                                            size_t a_srcStride, const ScaledRowAvx512& a_row,
@@ -449,8 +466,7 @@ SWAPGRID_AVX512 void blendScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, 
             {
                 const SampledGroup& group = a_row.whole[g];
                 const uint32_t* const window = rowSrc + group.window;
-                const __m512i s = narrow ? _mm512_permutexvar_epi32(
-                                               group.offsets, _mm512_maskz_loadu_epi32(group.windowLanes, window))
+                const __m512i s = narrow ? _mm512_permutexvar_epi32(group.offsets, _mm512_loadu_si512(window))
                                          : sampleAvx512(rowSrc, group);
                 uint32_t* dst = rowDst + 16 * g;
                 _mm512_storeu_si512(dst, blend16Avx512<mode>(_mm512_loadu_si512(dst), s, thresholdBelow, alpha16));
@@ -480,18 +496,28 @@ SWAPGRID_AVX512 void blendScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, 
 
 template <int mode>
 SWAPGRID_AVX512 void drawScaledRowsAvx512(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn,
-                                          size_t a_srcStride, const uint32_t* a_columns, uint64_t a_count,
-                                          details::NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+                                          size_t a_srcStride, uint64_t a_readable, const uint32_t* a_columns,
+                                          uint64_t a_count, details::NearestWalk a_rows, int64_t a_rowCount,
+                                          uint8_t a_alpha)
 {
     ScaledRowAvx512 row;
     row.wholeGroups = a_count / 16;
     row.tail = a_count % 16;
     row.tailAt = a_count - row.tail;
-    bool narrow = true;
+    bool narrow = a_readable >= 16;
     for (uint64_t g = 0; g < row.wholeGroups; ++g)
     {
         row.whole[g] = sampledGroupAvx512(a_columns + 16 * g, 16);
         narrow = narrow && row.whole[g].span <= 16;
+    }
+    // A window of sixteen ending past the readable columns moves left to end at the last of
+    // them, so that it loads without a mask; it still holds the group's columns.
+    for (uint64_t g = 0; narrow && g < row.wholeGroups; ++g)
+    {
+        SampledGroup& group = row.whole[g];
+        const uint32_t window = uint32_t(std::min<uint64_t>(group.window, a_readable - 16));
+        group.offsets = _mm512_add_epi32(group.offsets, _mm512_set1_epi32(int(group.window - window)));
+        group.window = window;
     }
     row.last = row.tail == 0  ? SampledGroup{}
                : row.tail <= 8 ? pairedTailAvx512(a_columns + row.tailAt, row.tail)
@@ -565,16 +591,16 @@ namespace details
 {
 template <int mode>
 void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
-                    const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows, int64_t a_rowCount,
-                    uint8_t a_alpha)
+                    uint64_t a_readable, const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows,
+                    int64_t a_rowCount, uint8_t a_alpha)
 {
 #ifdef SWAPGRID_CANVAS_X86
     if (s_blendPath == BlendPath::Avx512)
-        return drawScaledRowsAvx512<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_columns, a_count, a_rows,
-                                          a_rowCount, a_alpha);
+        return drawScaledRowsAvx512<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_readable, a_columns,
+                                          a_count, a_rows, a_rowCount, a_alpha);
     if (s_blendPath == BlendPath::Avx2 && a_count >= 8)
-        return drawScaledRowsAvx2<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_columns, a_count, a_rows,
-                                        a_rowCount, a_alpha);
+        return drawScaledRowsAvx2<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_readable, a_columns, a_count,
+                                        a_rows, a_rowCount, a_alpha);
 #endif
     // The other paths, and AVX2 for rows under eight pixels, sample a row into a strip and
     // blend that; a row that shows the same source row as the one above blends the strip again.
@@ -592,8 +618,8 @@ void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcCo
         drawLine<mode>(a_dst, strip, a_count, 32, a_alpha);
     }
 }
-template void drawScaledRows<5>(uint32_t*, size_t, const uint32_t*, size_t, const uint32_t*, uint64_t, NearestWalk,
-                                int64_t, uint8_t);
+template void drawScaledRows<5>(uint32_t*, size_t, const uint32_t*, size_t, uint64_t, const uint32_t*, uint64_t,
+                                NearestWalk, int64_t, uint8_t);
 }  // namespace details
 
 template <int mode>

@@ -72,13 +72,15 @@ struct NearestWalk
 
 // The rows of a scaled blend: a_rowCount rows of a_count pixels from a_dst on, a_dstStride
 // words apart; row i shows the source row a_rows' quotient has reached (counted in rows of
-// a_srcStride words from a_srcColumn), its pixel j the source column a_columns[j]. At most
-// c_scaledRowWords pixels a row; the columns never decrease. Threshold 32; instance for mode 5.
+// a_srcStride words from a_srcColumn), its pixel j the source column a_columns[j]. Every
+// source row has a_readable pixels from a_srcColumn on, which may be read though not shown.
+// At most c_scaledRowWords pixels a row; the columns never decrease. Threshold 32; instance
+// for mode 5.
 const uint64_t c_scaledRowWords = 256;
 template <int mode>
 void drawScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
-                    const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows, int64_t a_rowCount,
-                    uint8_t a_alpha);
+                    uint64_t a_readable, const uint32_t* a_columns, uint64_t a_count, NearestWalk a_rows,
+                    int64_t a_rowCount, uint8_t a_alpha);
 }  // namespace details
 
 // Blend modes: 0 copy, 1 mask, 3 mask with constant alpha, 4 alpha, 5 alpha with constant alpha.

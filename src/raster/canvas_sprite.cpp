@@ -141,7 +141,8 @@ void copyScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcCo
 // up to three columns past its end.
 template <int mode>
 void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcColumn, size_t a_srcStride,
-                     size_t a_count, NearestWalk a_columns, NearestWalk a_rows, int64_t a_rowCount, uint8_t a_alpha)
+                     uint64_t a_readable, size_t a_count, NearestWalk a_columns, NearestWalk a_rows,
+                     int64_t a_rowCount, uint8_t a_alpha)
 {
     static_assert(details::c_scaledRowWords % 4 == 0, "each strip starts where the walks stand");
     const uint64_t stride = uint64_t(a_columns.stepRemainder) * 4;
@@ -170,8 +171,8 @@ void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcC
             walk2.advance();
             walk3.advance();
         }
-        details::drawScaledRows<mode>(a_dst + first, a_dstStride, a_srcColumn, a_srcStride, columnOf, count, a_rows,
-                                      a_rowCount, a_alpha);
+        details::drawScaledRows<mode>(a_dst + first, a_dstStride, a_srcColumn, a_srcStride, a_readable, columnOf,
+                                      count, a_rows, a_rowCount, a_alpha);
     }
 }
 }  // namespace
@@ -204,8 +205,8 @@ void drawUpScaleImage(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Im
     const uint32_t* srcColumn = a_src.m_pixels.data() + size_t(sx);
     uint32_t* dst = a_dst.m_pixels.data() + size_t(y + firstRow) * a_dst.m_width + size_t(x + firstCol);
     if constexpr (mode == 5)
-        blendScaledRows<mode>(dst, a_dst.m_width, srcColumn + size_t(sy) * a_src.m_width, a_src.m_width, count,
-                              columns, rows, endRow - firstRow, a_alpha);
+        blendScaledRows<mode>(dst, a_dst.m_width, srcColumn + size_t(sy) * a_src.m_width, a_src.m_width,
+                              a_src.m_width - uint64_t(sx), count, columns, rows, endRow - firstRow, a_alpha);
     else
         copyScaledRows(dst, a_dst.m_width, srcColumn + size_t(sy) * a_src.m_width, a_src.m_width, count, columns,
                        rows, endRow - firstRow, sw < w ? runWalk(firstCol, sw, w) : RunWalk{}, sw, w);
