@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "play.h"
 
@@ -85,13 +86,24 @@ Swap searchSwap(Player& a_player, const Game& a_game, const std::vector<Swap>& a
     size_t n = a_legal.size();
     std::vector<double> total(n, 0.0);
     std::vector<int> visits(n, 0);
-    int budget = a_player.m_budget > int(n) ? a_player.m_budget : int(n);
+    int budget = a_player.m_budget;
+    // Every swap gets a first rollout, in the list's order. A budget below the number of
+    // swaps gives its rollouts to that many of them, drawn without repetition from the
+    // persona's own sequence, and the others are not looked at.
+    std::vector<size_t>& first = a_player.m_firstRollouts;
+    first.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        first[i] = i;
+    if (budget < int(n))
+        for (size_t k = 0; k < size_t(budget); ++k)
+            std::swap(first[k], first[k + size_t(drawBelow(a_player.m_random, int(n - k)))]);
     double scale = 1.0;  // exploration in points: the largest rollout value seen so far
+    a_player.m_rollouts = 0;
     for (int r = 0; r < budget; ++r)
     {
         size_t pick = 0;
         if (r < int(n))
-            pick = size_t(r);
+            pick = first[size_t(r)];
         else
         {
             double best = -1.0;
@@ -110,8 +122,9 @@ Swap searchSwap(Player& a_player, const Game& a_game, const std::vector<Swap>& a
             scale = value;
         total[pick] += value;
         ++visits[pick];
+        ++a_player.m_rollouts;
     }
-    // The most visited swap, ties to the better mean.
+    // The most visited swap, ties to the better mean; a swap never rolled out is never played.
     size_t best = 0;
     for (size_t i = 1; i < n; ++i)
         if (visits[i] > visits[best] || (visits[i] == visits[best] && total[i] > total[best]))

@@ -8,8 +8,10 @@
 // of the swap's first cascade step (what a player can see; later steps depend on unseen
 // refills). most-moves / fewest-moves: most / fewest legal swaps left after the swap and
 // its whole simulated cascade. biggest-match: most tiles removed by the first step.
-// search: Monte-Carlo search, UCB1 over the legal swaps with a_budget random rollouts per
-// move, each a simulated cascade then up to c_rolloutMoves random moves, valued by points.
+// search: Monte-Carlo search, UCB1 over the legal swaps with exactly a_budget random
+// rollouts per move, each a simulated cascade then up to c_rolloutMoves random moves,
+// valued by points; every swap gets one before any gets a second, and with fewer rollouts
+// than swaps, the swaps that get one are drawn from the persona's own sequence.
 // Ties go to the persona's own draw.
 #pragma once
 
@@ -57,6 +59,8 @@ struct Player
     Game m_scratch;  // rule data copied in once; its board is reused
     std::vector<Swap> m_candidates;
     std::vector<Swap> m_rolloutSwaps;
+    std::vector<size_t> m_firstRollouts;  // search: the order of the swaps' first rollouts
+    int m_rollouts = 0;                   // search: the rollouts its last choice played
 };
 
 // Sets the player up for games on a_gameDB (copied once into its scratch game).

@@ -514,3 +514,55 @@ TEST(PlaytestShards, AutoReadsSlurmArraysAndKubernetesIndexedJobs)
             EXPECT_NE(error.find(c.message), std::string::npos) << c.spec << ": " << error;
     }
 }
+
+TEST(PlaytestPersonas, SearchSpendsExactlyItsBudget)
+{
+    // A board with many legal swaps (five tile types), searched with budgets below, at and
+    // above their number: every choice plays exactly the budget's rollouts, and plays a swap
+    // that got one; below the number, the swaps that get one are distinct, and the same ones
+    // for the same persona seed.
+    GameDB rules;
+    {
+        TempWorkDir dir(TempWorkDir::WithGameFiles);
+        ASSERT_TRUE(loadGameDB(rules));
+    }
+    Game game;
+    game.m_gameDB = rules;
+    game.m_simulated = true;
+    game.m_ownDraws = true;
+    seedGameDraws(game, 5);
+    ASSERT_TRUE(dealNewGame(game, 10, 10, 5));
+    std::vector<Swap> legal;
+    gameLegalSwaps(game, legal);
+    const int n = int(legal.size());
+    ASSERT_GE(n, 8);
+    for (int budget : {1, 2, n / 2, n - 1, n, n + 1, 3 * n, 64})
+    {
+        SCOPED_TRACE("budget " + std::to_string(budget) + " of " + std::to_string(n) + " swaps");
+        std::vector<size_t> firstTried[2];
+        Swap chosen[2];
+        for (int round = 0; round < 2; ++round)
+        {
+            Player player;
+            initPlayer(player, PersonaKind::Search, budget, rules);
+            player.m_random.seed(11);
+            chosen[round] = chooseSwap(player, game, legal);
+            EXPECT_EQ(player.m_rollouts, budget);
+            const std::vector<size_t>& first = player.m_firstRollouts;
+            ASSERT_EQ(int(first.size()), n);
+            firstTried[round].assign(first.begin(), first.begin() + std::min(budget, n));
+            std::vector<size_t> sorted = firstTried[round];
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+            EXPECT_TRUE(std::any_of(firstTried[round].begin(), firstTried[round].end(), [&](size_t i) {
+                return legal[i].x1 == chosen[round].x1 && legal[i].y1 == chosen[round].y1 &&
+                       legal[i].x2 == chosen[round].x2 && legal[i].y2 == chosen[round].y2;
+            }));
+            releasePlayer(player);
+        }
+        EXPECT_EQ(firstTried[0], firstTried[1]);
+        EXPECT_TRUE(chosen[0].x1 == chosen[1].x1 && chosen[0].y1 == chosen[1].y1 && chosen[0].x2 == chosen[1].x2 &&
+                    chosen[0].y2 == chosen[1].y2);
+    }
+    destroyGame(game);
+}
