@@ -129,6 +129,7 @@ closure=${XDG_CACHE_HOME:-$HOME/.cache}/swapgrid-web/closure-$(sha256sum "$closu
 if [ ! -x "$closure/node_modules/google-closure-compiler-linux/compiler" ]; then
   echo "installing the Closure Compiler"
   # Installed beside, then moved into place in one step: a second run never sees half of it.
+  mkdir -p "$(dirname "$closure")"
   fresh=$(mktemp -d "$closure.XXXXXX")
   cp "$closure_src/package.json" "$closure_src/package-lock.json" "$closure_src/.npmrc" "$fresh/"
   (cd "$fresh" && npm ci --no-audit --no-fund >/dev/null)
