@@ -279,7 +279,7 @@ private:
     static constexpr Mover c_movers[] = {
         {10, 40, 3, 2, 13, 9}, {300, 500, -2, -3, 5, 7}, {120, 90, 2, 4, 37, 11},
     };
-    static const int c_moverFrames = 60;
+    static constexpr int c_moverFrames = 60;
 
     // The squares of the current frame, drawn over the picture in colours of their own,
     // and marked where they were last frame and where they are now.
