@@ -568,6 +568,16 @@ void presentNow(SdlView& a_view, int64_t a_slot)
     a_view.m_presentedSlot = a_slot;
 }
 
+// The earlier of two moments, 0 standing for none.
+Uint64 earlierOf(Uint64 a_first, Uint64 a_second)
+{
+    if (a_first == 0)
+        return a_second;
+    if (a_second == 0)
+        return a_first;
+    return std::min(a_first, a_second);
+}
+
 // Presents what waited for a slot of its own; returns the earliest moment a present
 // still waits for, or 0.
 Uint64 runPendingPresents(Uint64 a_now)
@@ -582,11 +592,7 @@ Uint64 runPendingPresents(Uint64 a_now)
         if (slot > view->m_presentedSlot)
             presentNow(*view, slot);
         else
-        {
-            const Uint64 due = displaySlotStart(view->m_presentedSlot + 1);
-            if (earliest == 0 || due < earliest)
-                earliest = due;
-        }
+            earliest = earlierOf(earliest, displaySlotStart(view->m_presentedSlot + 1));
     }
     return earliest;
 }
@@ -608,9 +614,7 @@ Uint64 runFrameTimers(Uint64 a_now)
             view.m_nextTick = slotAt(view.m_timerOrigin, kTickRate, a_now) + 1;
             dispatchWindowOnTimerEvent(view.m_owner);
         }
-        const Uint64 due = slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick);
-        if (earliest == 0 || due < earliest)
-            earliest = due;
+        earliest = earlierOf(earliest, slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick));
     }
     return earliest;
 }
@@ -641,11 +645,7 @@ Uint64 runDisplayCycle(Uint64 a_now)
                 view.m_drawSlot = displaySlotAt(SDL_GetPerformanceCounter()) + 1;
         }
         if (view.m_needsDisplay)
-        {
-            const Uint64 due = displaySlotStart(view.m_drawSlot);
-            if (earliest == 0 || due < earliest)
-                earliest = due;
-        }
+            earliest = earlierOf(earliest, displaySlotStart(view.m_drawSlot));
     }
     return earliest;
 }
@@ -846,15 +846,6 @@ void handleEvent(const SDL_Event& a_event)
     default:
         return;
     }
-}
-
-Uint64 earlierOf(Uint64 a_first, Uint64 a_second)
-{
-    if (a_first == 0)
-        return a_second;
-    if (a_second == 0)
-        return a_first;
-    return std::min(a_first, a_second);
 }
 
 // Runs until the quit request that closing the (last) window makes; false when waiting
