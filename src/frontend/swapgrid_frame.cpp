@@ -602,6 +602,7 @@ bool within(const PixelRect& a_inner, const PixelRect& a_outer)
 // What the things a play frame draws over its tiles cover, found once for all its boxes.
 struct FrameBounds
 {
+    bool m_backdropReady = false;  // the backdrop's ready layer holds the frame's backdrop
     PixelRect m_selected;
     Covered m_marks;
     Covered m_top[sizeof(TopItems::m_items) / sizeof(TopItem)];
@@ -657,7 +658,7 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
              const TopItems& a_top, const FrameBounds& a_bounds, bool a_topBelowSparkles, const PixelRect& a_box,
              const std::vector<PixelRect>& a_itemBounds, Image& a_scratch)
 {
-    if (sameBackdrop(a_memory.m_backdropFor, a_record))
+    if (a_bounds.m_backdropReady)
         restoreFromLayer(a_scratch, a_memory.m_backdrop, a_box);
     else
     {
@@ -762,7 +763,10 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         }
         // Without the backdrop's ready layer the boxes start from the gradient's; the
         // backdrop's is made once its values come twice, as a whole frame makes it.
-        if (!sameBackdrop(a_memory.m_backdropFor, a_record))
+        FrameBounds bounds;
+        findFrameBounds(a_record, a_pictures, top, bounds);
+        bounds.m_backdropReady = sameBackdrop(a_memory.m_backdropFor, a_record);
+        if (!bounds.m_backdropReady)
         {
             const Image& gradient = readyGradient(a_memory, a_buffer);
             if (sameBackdrop(a_memory.m_last, a_record))
@@ -771,10 +775,9 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
                 drawImageWithAlpha(a_memory.m_backdrop, gridBounds(a_record).x, gridBounds(a_record).y,
                                    a_pictures.m_grid);
                 a_memory.m_backdropFor = a_record;
+                bounds.m_backdropReady = true;
             }
         }
-        FrameBounds bounds;
-        findFrameBounds(a_record, a_pictures, top, bounds);
         for (const PixelRect& box : a_memory.m_boxes)
         {
             const bool held = boxHoldsItsDrawing(a_record, a_pictures, top, bounds, box, a_memory.m_itemBounds);
