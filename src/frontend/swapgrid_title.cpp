@@ -108,19 +108,21 @@ void shownSpans(const Image& a_picture, std::vector<PixelRect>& a_spans)
     }
 }
 
-// The spans of the title's pictures (background, title, splash), found once for each.
-const std::vector<PixelRect>* titleSpans(MyWindow& a_window)
+// The spans of the title's picture a_which (0 the background, 1 the title, 2 the splash),
+// found the first time it is drawn.
+const std::vector<PixelRect>& titleSpans(MyWindow& a_window, int a_which)
 {
     FrameMemory& memory = a_window.m_frames;
-    const TitleLayer marks = markTitlePictures(a_window);
-    if (!(memory.m_titleShownFor == marks))
+    const Image* const pictures[3] = {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage};
+    ImageMark* const found[3] = {&memory.m_titleShownFor.m_background, &memory.m_titleShownFor.m_title,
+                                 &memory.m_titleShownFor.m_splash};
+    const ImageMark mark = markImage(*pictures[a_which]);
+    if (!(*found[a_which] == mark))
     {
-        shownSpans(a_window.m_backgroundImage, memory.m_titleShown[0]);
-        shownSpans(a_window.m_titleImage, memory.m_titleShown[1]);
-        shownSpans(a_window.m_splashImage, memory.m_titleShown[2]);
-        memory.m_titleShownFor = marks;
+        shownSpans(*pictures[a_which], memory.m_titleShown[a_which]);
+        *found[a_which] = mark;
     }
-    return memory.m_titleShown;
+    return memory.m_titleShown[a_which];
 }
 
 // Rows a_first to a_end of a_picture at a_alpha over the buffer, only where a_spans say
@@ -155,7 +157,8 @@ void drawFadeOut(MyWindow& a_window, uint8_t a_alpha)
     Image& buffer = a_window.m_backBuffer;
     const Image& gradient = readyGradient(a_window.m_frames, buffer);
     const std::vector<uint32_t>& gradientRows = a_window.m_frames.m_gradientRows;
-    const std::vector<PixelRect>* spans = titleSpans(a_window);
+    const std::vector<PixelRect>* const spans[3] = {&titleSpans(a_window, 0), &titleSpans(a_window, 1),
+                                                    &titleSpans(a_window, 2)};
     const Image* const pictures[3] = {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage};
     const int height = int(buffer.m_height);
     for (int y = 0; y < height; y += c_fadeStripRows)
@@ -165,7 +168,7 @@ void drawFadeOut(MyWindow& a_window, uint8_t a_alpha)
             std::copy_n(gradient.m_pixels.data() + size_t(gradientRows[size_t(row)]) * buffer.m_width, buffer.m_width,
                         buffer.m_pixels.data() + size_t(row) * buffer.m_width);
         for (int k = 0; k < 3; ++k)
-            blendShown(buffer, *pictures[k], spans[k], a_alpha, y, end);
+            blendShown(buffer, *pictures[k], *spans[k], a_alpha, y, end);
     }
 }
 
@@ -185,7 +188,7 @@ void drawTitleBase(MyWindow& a_window)
         return;
     }
     drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-    blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window)[1], 255, 0, int(backBuffer.m_height));
+    blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window, 1), 255, 0, int(backBuffer.m_height));
     if (backgroundCovers(a_window))
     {
         memory.m_titleBase = backBuffer;
@@ -204,14 +207,14 @@ void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_
     if (n < c_splashFrame)
     {
         drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window)[1], uint8_t(c_titleFadeStep * n), 0,
+        blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window, 1), uint8_t(c_titleFadeStep * n), 0,
                    int(backBuffer.m_height));
     }
     else if (n < c_titleFadeOutFrame)
     {
         drawTitleBase(a_window);
         const int splashAlpha = n < c_titleHoldFrame ? c_titleFadeStep * (n - c_splashFrame) : 255;
-        blendShown(backBuffer, a_window.m_splashImage, titleSpans(a_window)[2], uint8_t(splashAlpha), 0,
+        blendShown(backBuffer, a_window.m_splashImage, titleSpans(a_window, 2), uint8_t(splashAlpha), 0,
                    int(backBuffer.m_height));
     }
     else if (n < c_playButtonFrame)
