@@ -45,9 +45,9 @@ set_source_files_properties(
 # optimised for size at the link (the last -O wins), which leaves the frame time as it was
 # (measured with tests/web/run_page_test.sh --measure). The smaller allocator is enough for
 # a game that allocates little after start-up. Asyncify lets the start-up return to the
-# browser between its steps (web.cpp's one sleep): only the calls from main down to that
-# sleep are rewritten, code that runs once, so no frame's code changes; web_library.js
-# keeps fsync as it is without Asyncify.
+# browser between its steps (web.cpp's one wait, webYield): only the calls from main down
+# to that wait are rewritten, code that runs once, so no frame's code changes;
+# web_library.js keeps fsync as it is without Asyncify.
 # Closure minifies the JavaScript (scripts/web.sh provides it) in its simple mode, which
 # keeps the names of globals and properties: the pre-js, the page's shell and its test reach
 # the runtime and the page's objects by name.
@@ -60,6 +60,7 @@ target_link_options(swapgrid PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sASYNCIFY
   "-sASYNCIFY_ONLY=[main,MyApp::MyApp*,MyWindow::MyWindow*,startUpProgress*,platformStartUpProgress*]"
+  -sASYNCIFY_IMPORTS=[webYield]
   -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds,_swapgridOptions,_swapgridStepOption
   -sEXPORTED_RUNTIME_METHODS=ccall
   -lidbfs.js

@@ -75,6 +75,20 @@ EM_JS(int, webHasCanvas, (), { return Module['canvas'] ? 1 : 0; });
 EM_JS(void, webOpen, (int a_width, int a_height), { swapgridPage.open(a_width, a_height); });
 EM_JS(void, webKeepRecord, (), { swapgridPage.keepRecord(); });
 EM_JS(void, webStartUpProgress, (int a_done, int a_count), { swapgridLoading.startUp(a_done, a_count); });
+// Returns once the browser has had its turn (rendering, input): at the front of the queue
+// where the browser can put it there (scheduler.yield), else after the tasks already
+// waiting. An Asyncify import (web.cmake). Main goes on inside the runtime's guard for
+// callbacks, which takes main's hand-over to the browser's loop (platformRun) for the
+// normal end it is rather than for an error.
+EM_JS(void, webYield, (), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var resume = function() { callUserCallback(wakeUp); };
+        if (typeof scheduler !== 'undefined' && scheduler.yield)
+            scheduler.yield().then(resume);
+        else
+            setTimeout(resume, 0);
+    });
+});
 // 0 when the sound output can run, else 1 (no Web Audio worklets).
 EM_JS(int, webOpenAudio, (int a_rate, int a_frames, short* a_samples),
       { return swapgridPage.openAudio(a_rate, a_frames, a_samples); });
@@ -370,7 +384,7 @@ void platformStartUpProgress(int a_done, int a_count)
     webStartUpProgress(a_done, a_count);
     if (emscripten_get_now() - s_resumed < kStartUpSliceMs)
         return;
-    emscripten_sleep(0);
+    webYield();
     s_resumed = emscripten_get_now();
 }
 
