@@ -23,6 +23,9 @@ TYPES = {
 
 class Handler(http.server.BaseHTTPRequestHandler):
     site = ''
+    # Chromium keeps an HTTP/1.0 answer without a date of change but does not revalidate
+    # it by its ETag: the service worker's install would fetch every file a second time.
+    protocol_version = 'HTTP/1.1'
 
     def log_message(self, *args):
         pass
