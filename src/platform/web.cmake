@@ -48,13 +48,13 @@ set_source_files_properties(
 # browser between its steps (web.cpp's one wait, webYield): only the calls from main down
 # to that wait are rewritten, code that runs once, so no frame's code changes;
 # web_library.js keeps fsync as it is without Asyncify.
-# Closure minifies the JavaScript (scripts/web.sh provides it) in its simple mode, which
-# keeps the names of globals and properties: the pre-js, the page's shell and its test reach
-# the runtime and the page's objects by name.
+# Closure minifies the JavaScript (scripts/web.sh provides it) in its advanced mode, which
+# renames globals and properties: what the page's shell and its test reach from outside is
+# named in quotes (web.js) or exported on Module (ccall, FS, and the HEAP views emscripten
+# always sets there).
 target_link_options(swapgrid PRIVATE
   -Oz
   --closure=1
-  "SHELL:--closure-args=--compilation_level=SIMPLE_OPTIMIZATIONS"
   -sMALLOC=emmalloc
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
@@ -62,7 +62,7 @@ target_link_options(swapgrid PRIVATE
   "-sASYNCIFY_ONLY=[main,MyApp::MyApp*,MyWindow::MyWindow*,startUpProgress*,platformStartUpProgress*]"
   -sASYNCIFY_IMPORTS=[webYield]
   -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds,_swapgridOptions,_swapgridStepOption
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_RUNTIME_METHODS=ccall,FS
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"
   "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/web_library.js"

@@ -63,7 +63,7 @@ Module['preRun'] = (Module['preRun'] || []).concat(function () {
 });
 
 var swapgridPage = {
-  syncing: false,
+  'syncing': false,
   syncAgain: false,
   image: null,
 
@@ -72,14 +72,14 @@ var swapgridPage = {
   // Writes the record folder to IndexedDB; a request made while one runs runs after it.
   keepRecord: function () {
     if (swapgridPage.ending) return;
-    if (swapgridPage.syncing) {
+    if (swapgridPage['syncing']) {
       swapgridPage.syncAgain = true;
       return;
     }
-    swapgridPage.syncing = true;
+    swapgridPage['syncing'] = true;
     FS.syncfs(false, function (error) {
       if (error) console.warn('swapgrid: cannot keep the record in IndexedDB: ' + error);
-      swapgridPage.syncing = false;
+      swapgridPage['syncing'] = false;
       if (swapgridPage.syncAgain) {
         swapgridPage.syncAgain = false;
         swapgridPage.keepRecord();
@@ -207,7 +207,7 @@ var swapgridPage = {
       if (!button) {
         button = document.createElement('button');
         button.type = 'button';
-        button.dataset.row = String(index);
+        button.dataset['row'] = String(index);
         button.addEventListener('click', function () {
           swapgridPage.startAudio();
           Module['_swapgridStepOption'](index);
@@ -251,7 +251,7 @@ var swapgridPage = {
   // frames (pumpAudio) from the game's mixer, in chunks of `frames` through the sample
   // buffer at `samples` in wasm memory, about 80 ms ahead. Browsers start sound only in
   // answer to the player, so the context is made at the first press or key.
-  audio: null,
+  'audio': null,
   sound: null,
   soundProcessor: [
     'class SwapgridSound extends AudioWorkletProcessor {',
@@ -284,22 +284,22 @@ var swapgridPage = {
   startAudio: function () {
     var sound = swapgridPage.sound;
     if (!sound) return;
-    var context = swapgridPage.audio;
+    var context = swapgridPage['audio'];
     if (context) {
       if (context.state === 'suspended') context.resume();
       return;
     }
     try {
-      context = new sound.Context({ sampleRate: sound.rate });
+      context = new sound.Context({ 'sampleRate': sound.rate });
     } catch (error) {
       console.warn('swapgrid: the browser refused to start Web Audio: ' + error);
       swapgridPage.sound = null;
       return;
     }
-    swapgridPage.audio = context;
-    var module = URL.createObjectURL(new Blob([swapgridPage.soundProcessor], { type: 'text/javascript' }));
+    swapgridPage['audio'] = context;
+    var module = URL.createObjectURL(new Blob([swapgridPage.soundProcessor], { 'type': 'text/javascript' }));
     context.audioWorklet.addModule(module).then(function () {
-      sound.node = new AudioWorkletNode(context, 'swapgrid-sound', { numberOfInputs: 0, outputChannelCount: [2] });
+      sound.node = new AudioWorkletNode(context, 'swapgrid-sound', { 'numberOfInputs': 0, 'outputChannelCount': [2] });
       sound.node.connect(context.destination);
       sound.start = Math.round(context.currentTime * context.sampleRate);
       sound.sent = 0;
@@ -312,7 +312,7 @@ var swapgridPage = {
   // long task) it goes on from now rather than catching up.
   pumpAudio: function () {
     var sound = swapgridPage.sound;
-    var context = swapgridPage.audio;
+    var context = swapgridPage['audio'];
     if (!sound || !sound.node || context.state !== 'running') return;
     var played = Math.round(context.currentTime * context.sampleRate) - sound.start;
     var lead = Math.max(2 * sound.frames, Math.round(sound.rate * 0.08));
@@ -343,7 +343,7 @@ var swapgridPage = {
       image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
       swapgridPage.image = image;
     }
-    if (!swapgridPage.context) swapgridPage.context = canvas.getContext('2d', { alpha: false });
+    if (!swapgridPage.context) swapgridPage.context = canvas.getContext('2d', { 'alpha': false });
     swapgridPage.context.putImageData(image, 0, 0, 0, firstRow, width, rows);
     if (!swapgridPage.shown) swapgridPage.firstShown();
   },
@@ -361,3 +361,5 @@ var swapgridPage = {
     }
   }
 };
+// The page's tests look at the sound and the record's writing from outside.
+window['swapgridPage'] = swapgridPage;

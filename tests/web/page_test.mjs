@@ -95,7 +95,7 @@ async function shown(page) {
     const canvas = document.getElementById('canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const game = JSON.parse(Module.ccall('swapgridState', 'string', [], []));
-    const buffer = HEAPU8.subarray(game.pixels, game.pixels + data.length);
+    const buffer = Module.HEAPU8.subarray(game.pixels, game.pixels + data.length);
     let same = canvas.width === 480 && canvas.height === 650;
     for (let i = 0; same && i < data.length; ++i)
       same = data[i] === ((i & 3) === 3 ? 255 : buffer[i]);
@@ -389,9 +389,29 @@ async function run() {
     check(options.some((row) => row[0] === 'Score feedback' && row[1] === 'On'), 'the panel did not turn score feedback on: ' +
           JSON.stringify(options));
     check(await button.evaluate((b) => b.textContent) === 'Score feedback: On', 'the panel does not show the new value');
-    const settings = await page.evaluate(() => FS.readdir('/record').filter((name) => /settings/.test(name))
-      .map((name) => FS.readFile('/record/' + name, { encoding: 'utf8' })).join(''));
-    check(/^scoreFeedback = 1$/m.test(settings), 'the settings file does not keep it: ' + JSON.stringify(settings));
+    // The settings file as the page keeps it in IndexedDB (the record folder's store).
+    let settings = '';
+    const kept = () => page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('/record');
+      open.onerror = () => resolve('');
+      open.onsuccess = () => {
+        let text = '';
+        try {
+          const cursor = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+          cursor.onerror = () => resolve('');
+          cursor.onsuccess = () => {
+            const at = cursor.result;
+            if (!at) return resolve(text);
+            if (/settings/.test(at.key) && at.value.contents) text += new TextDecoder().decode(at.value.contents);
+            at.continue();
+          };
+        } catch {
+          resolve('');
+        }
+      };
+    }));
+    await waitFor('the settings file', async () => /^scoreFeedback = 1$/m.test(settings = await kept()), 10)
+      .catch(() => check(false, 'the settings file does not keep it: ' + JSON.stringify(settings)));
     again.noErrors('after the options');
     await keptAtEnd(browser, url);
     await offlineAndInstallable(browser, url);
