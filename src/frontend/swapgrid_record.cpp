@@ -9,6 +9,7 @@
 #include "files.h"
 #include "paths.h"
 #include "windowing.h"
+#include "words.h"
 
 namespace
 {
@@ -257,10 +258,11 @@ bool readTileKindsRecords(int a_records[c_numTileTypes + 1])
         if (end == std::string::npos)
             end = bytes.size();
         int kinds = 0, record = 0;
-        char extra = 0;
         const std::string line = bytes.substr(at, end - at);
-        if (sscanf(line.c_str(), "%d = %d %c", &kinds, &record, &extra) == 2 && kinds >= 1 &&
-            kinds < c_numTileTypes && record > 0)
+        // "KINDS = RECORD" and nothing after it but white space, as sscanf's "%d = %d %c" finds two.
+        const char* read = line.c_str();
+        if (scanInt(read, kinds) && scanLiteral(read, '=') && scanInt(read, record) &&
+            scanEnd(read) && kinds >= 1 && kinds < c_numTileTypes && record > 0)
             a_records[kinds] = record;
         at = end + 1;
     }

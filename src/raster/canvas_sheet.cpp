@@ -10,6 +10,7 @@
 #include <string>
 
 #include "paths.h"
+#include "words.h"
 
 namespace
 {
@@ -58,7 +59,10 @@ bool loadSpriteSheetFromMemory(SpriteSheet& a_sheet, const char* a_text, size_t 
         }
         line[length] = '\0';
         sprite.m_image = &a_sheet.m_image;
-        sscanf(line, "%u %u %u %u\n", &sprite.m_x, &sprite.m_y, &sprite.m_width, &sprite.m_height);
+        // As sscanf's "%u %u %u %u": the fields up to the first that is not there are read.
+        const char* read = line;
+        if (scanUnsigned(read, sprite.m_x) && scanUnsigned(read, sprite.m_y) && scanUnsigned(read, sprite.m_width))
+            scanUnsigned(read, sprite.m_height);
         a_sheet.m_sprites.push_back(sprite);
         printf("next sprite: %u %u %u %u\n", sprite.m_x, sprite.m_y, sprite.m_width, sprite.m_height);
     }

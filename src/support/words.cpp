@@ -1,6 +1,7 @@
 #include "words.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace
 {
@@ -137,4 +138,72 @@ bool readLine(Words& a_words, std::string& a_line)
     else
         ++a_words.m_at;
     return true;
+}
+
+namespace
+{
+// The sign and the magnitude of a number, its magnitude saturated at 2^64 - 1 (a_overflow).
+bool scanDecimal(const char*& a_at, bool& a_negative, unsigned long long& a_magnitude, bool& a_overflow)
+{
+    const char* at = a_at;
+    while (*at != '\0' && isWhite(*at))
+        ++at;
+    a_negative = *at == '-';
+    if (*at == '-' || *at == '+')
+        ++at;
+    if (*at < '0' || *at > '9')
+        return false;
+    a_magnitude = 0;
+    a_overflow = false;
+    for (; *at >= '0' && *at <= '9'; ++at)
+    {
+        const unsigned digit = unsigned(*at - '0');
+        if (a_magnitude > (ULLONG_MAX - digit) / 10)
+            a_overflow = true;
+        else
+            a_magnitude = a_magnitude * 10 + digit;
+    }
+    a_at = at;
+    return true;
+}
+}  // namespace
+
+bool scanInt(const char*& a_at, int& a_value)
+{
+    bool negative = false, overflow = false;
+    unsigned long long magnitude = 0;
+    if (!scanDecimal(a_at, negative, magnitude, overflow))
+        return false;
+    const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
+    if (overflow || magnitude > limit)
+        magnitude = limit;
+    a_value = int(uint32_t(negative ? 0 - magnitude : magnitude));
+    return true;
+}
+
+bool scanUnsigned(const char*& a_at, unsigned& a_value)
+{
+    bool negative = false, overflow = false;
+    unsigned long long magnitude = 0;
+    if (!scanDecimal(a_at, negative, magnitude, overflow))
+        return false;
+    a_value = unsigned(overflow ? ULLONG_MAX : negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+bool scanLiteral(const char*& a_at, char a_literal)
+{
+    while (*a_at != '\0' && isWhite(*a_at))
+        ++a_at;
+    if (*a_at != a_literal || a_literal == '\0')
+        return false;
+    ++a_at;
+    return true;
+}
+
+bool scanEnd(const char*& a_at)
+{
+    while (*a_at != '\0' && isWhite(*a_at))
+        ++a_at;
+    return *a_at == '\0';
 }

@@ -11,6 +11,9 @@
 // it: 0 when no digits came, the type's limit when the value does not fit, left alone when
 // only white space was left.
 // Limits: no other base, no grouping, no floating point.
+// Beside them, whole numbers read from a C string as sscanf's %d and %u read them (the
+// sprite sheets and the records file), without the C library's scanf and the floating-point
+// scanning it links.
 #pragma once
 
 #include <cstddef>
@@ -37,3 +40,14 @@ bool readInt(Words& a_words, int& a_value);
 bool readLongLong(Words& a_words, long long& a_value);
 // The text up to the next "\n" (taken, not kept) or the end; false only at the end.
 bool readLine(Words& a_words, std::string& a_line);
+
+// sscanf's %d and %u at a_at, which moves past what was read: white space skipped, an
+// optional sign, decimal digits (at least one, else false and nothing is stored). A value
+// that does not fit is taken as glibc takes it: %d saturates at 64 bits and keeps the low
+// 32, %u saturates its magnitude at 2^64 - 1, negates it, and keeps the low 32.
+bool scanInt(const char*& a_at, int& a_value);
+bool scanUnsigned(const char*& a_at, unsigned& a_value);
+// White space skipped, then a_literal if it is there (a scanf format's " =" and the like).
+bool scanLiteral(const char*& a_at, char a_literal);
+// Nothing but white space left (a format's " %c" finding nothing).
+bool scanEnd(const char*& a_at);
