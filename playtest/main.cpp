@@ -167,7 +167,7 @@ void warnAboutRules(const Results& a_results, const Figures& a_figures)
 }
 
 // The summary, the warnings and the outputs of a run.
-int report(const Options& a_options, const Results& a_results, const Figures& a_figures, RowSource a_rows)
+int reportRun(const Options& a_options, const Results& a_results, const Figures& a_figures, RowSource a_rows)
 {
     fputs(formatSummary(a_results, a_figures).c_str(), stdout);
     fflush(stdout);
@@ -183,7 +183,7 @@ int merge(const Options& a_options)
     Merge merged;
     if (!tallyShards(merged, a_options.m_inputs, error) || !openMergedRows(merged, error))
         return refuse(error);
-    return report(a_options, merged.m_run, computeFigures(merged.m_run, merged.m_tally), {nextMergeRow, &merged});
+    return reportRun(a_options, merged.m_run, computeFigures(merged.m_run, merged.m_tally), {nextMergeRow, &merged});
 }
 
 int sweep(const std::vector<std::string>& a_args)
@@ -317,5 +317,5 @@ int main(int a_argc, char** a_argv)
     if (!note.empty())
         fprintf(stderr, "playtest: %s\n", note.c_str());
     std::pair<const std::vector<GameRecord>*, size_t> rows(&results.m_records, 0);
-    return report(options, results, computeFigures(results, tallyResults(results)), {nextHeldRow, &rows});
+    return reportRun(options, results, computeFigures(results, tallyResults(results)), {nextHeldRow, &rows});
 }

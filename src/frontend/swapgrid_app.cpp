@@ -3,6 +3,7 @@
 #include "swapgrid.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "paths.h"
 
@@ -44,21 +45,23 @@ MyWindow::MyWindow()
     m_playerFiles.m_settingsBase = m_settings;
     applyStartOptions(*this);
 
-    loadPngImage(m_gridImage, dataPath("data/grid.png").c_str());
-    startUpProgress(++done, c_startUpSteps);
-    loadPngImage(m_backgroundImage, dataPath("data/background.png").c_str());
-    startUpProgress(++done, c_startUpSteps);
-    loadPngImage(m_titleImage, dataPath("data/title.png").c_str());
-    startUpProgress(++done, c_startUpSteps);
-    loadPngImage(m_splashImage, dataPath("data/splash.png").c_str());
-    startUpProgress(++done, c_startUpSteps);
-
-    loadSpriteSheet(m_spriteSheet, dataPath("data/sprites-32x32.txt").c_str());
-    startUpProgress(++done, c_startUpSteps);
-    loadSpriteSheet(m_buttonSheet, dataPath("data/button.txt").c_str());
-    startUpProgress(++done, c_startUpSteps);
-    loadSpriteSheet(m_dialogSheet, dataPath("data/dialog.txt").c_str());
-    startUpProgress(++done, c_startUpSteps);
+    const std::pair<Image*, const char*> pictures[] = {{&m_gridImage, "data/grid.png"},
+                                                       {&m_backgroundImage, "data/background.png"},
+                                                       {&m_titleImage, "data/title.png"},
+                                                       {&m_splashImage, "data/splash.png"}};
+    for (const auto& picture : pictures)
+    {
+        loadPngImage(*picture.first, dataPath(picture.second).c_str());
+        startUpProgress(++done, c_startUpSteps);
+    }
+    const std::pair<SpriteSheet*, const char*> sheets[] = {{&m_spriteSheet, "data/sprites-32x32.txt"},
+                                                           {&m_buttonSheet, "data/button.txt"},
+                                                           {&m_dialogSheet, "data/dialog.txt"}};
+    for (const auto& sheet : sheets)
+    {
+        loadSpriteSheet(*sheet.first, dataPath(sheet.second).c_str());
+        startUpProgress(++done, c_startUpSteps);
+    }
 }
 
 MyWindow::~MyWindow()
