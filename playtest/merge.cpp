@@ -1,6 +1,8 @@
 #include "merge.h"
 
 #include "shardcheck.h"
+#include "text.h"
+#include "workers.h"
 
 namespace
 {
@@ -129,6 +131,17 @@ bool tallyShard(Merge& a_merge, const std::string& a_file, const std::vector<std
 
 bool tallyShards(Merge& a_merge, const std::vector<std::string>& a_files, std::string& a_error)
 {
+    // The second pass keeps every shard open to the end, beside the outputs being written,
+    // the standard streams and what the C library keeps open itself.
+    const size_t c_filesBesideShards = 16;
+    const size_t needed = a_files.size() + c_filesBesideShards;
+    const size_t allowed = allowOpenFiles(needed);
+    if (allowed < needed)
+    {
+        a_error = format("%zu shards need %zu open files at once, and this process may open %zu (ulimit -n)",
+                         a_files.size(), needed, allowed);
+        return false;
+    }
     for (const std::string& file : a_files)
         if (!tallyShard(a_merge, file, a_files, a_error))
             return false;

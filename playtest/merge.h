@@ -5,8 +5,9 @@
 // once, in order) and tallies its rows; the second pass hands the rows on in the order of
 // one run's, each game from the shard it belongs to.
 //
-// Limits: the second pass holds every shard open at once, so there can be no more shards
-// than files this process may open, less its outputs.
+// Limits: the second pass holds every shard open at once; the process's limit of open
+// files is raised as far as the system lets it, and a merge of more shards than that is
+// refused before it reads them.
 #pragma once
 
 #include <memory>
@@ -26,7 +27,8 @@ struct Merge
 };
 
 // The first pass over the files given; false with one line when one cannot be read, is no
-// whole shard, is of another run, or a shard is given twice or missing.
+// whole shard, is of another run, or a shard is given twice or missing; or when more files
+// are given than this process may hold open at once.
 bool tallyShards(Merge& a_merge, const std::vector<std::string>& a_files, std::string& a_error);
 // The second pass: every shard opened again, then the rows one at a time (a_got false
 // after the last). False with one line, e.g. for a shard changed since the first pass.

@@ -46,5 +46,10 @@ FILE* readingStream(std::string& a_text);
 // A descriptor, or -1 with errno set.
 int openDevice(const char* a_path, bool a_noWait);
 
+// Lets this process hold a_files open files at once where the system allows it (on POSIX
+// systems the soft limit raised toward the hard one, on Windows the C runtime's stream
+// limit raised toward its ceiling); the number it may hold afterwards.
+size_t allowOpenFiles(size_t a_files);
+
 // With true, SIGINT and SIGTERM (on Windows, Ctrl+C) wait until it is called with false.
 void holdInterrupts(bool a_hold);

@@ -256,3 +256,18 @@ uint64_t availableMemoryBytes()
     }
     return available;
 }
+
+size_t allowOpenFiles(size_t a_files)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return a_files;  // unknown: the opens themselves will tell
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < a_files)
+    {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? rlim_t(a_files) : std::min(rlim_t(a_files), limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? a_files : size_t(limit.rlim_cur);
+}

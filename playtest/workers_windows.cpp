@@ -167,3 +167,11 @@ uint64_t availableMemoryBytes()
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? std::min(status.ullAvailPhys, status.ullAvailVirtual) : 0;
 }
+
+size_t allowOpenFiles(size_t a_files)
+{
+    const size_t c_runtimeCeiling = 8192;  // the most streams _setmaxstdio accepts
+    if (size_t(_getmaxstdio()) < a_files)
+        _setmaxstdio(int(std::min(a_files, c_runtimeCeiling)));
+    return size_t(_getmaxstdio());
+}

@@ -26,6 +26,21 @@ cmp -s one.txt three.txt || fail "--jobs 3 prints another summary"
 cmp -s one.json merged.json || fail "merged JSON differs from one run's"
 cmp -s one.csv merged.csv || fail "merged CSV differs from one run's"
 cmp -s one.txt merged.txt || fail "merged summary differs from one run's"
+# More shards than the soft limit of open files: the merge raises the limit and equals one
+# run; past the hard limit it refuses at once, writing nothing.
+many=(--db "$db" --games 40 --persona random --seed 9 --max-moves 3 --jobs 1)
+"$playtest" "${many[@]}" --json many.json >/dev/null 2>&1 || fail "run of 40 games"
+for k in $(seq 40); do
+    "$playtest" "${many[@]}" --shard "$k/40" --json "many-$k.json" >/dev/null 2>&1 || fail "shard $k/40"
+done
+(ulimit -S -n 32 && "$playtest" merge many-[0-9]*.json --json many-merged.json >/dev/null) ||
+    fail "merge of 40 shards under a soft limit of 32 open files exited $?"
+cmp -s many.json many-merged.json || fail "40 shards merged under a low soft limit differ from one run"
+(ulimit -n 32 && "$playtest" merge many-[0-9]*.json --json many-refused.json >many-refused.txt 2>&1)
+status=$?
+{ [ "$status" = 2 ] && grep -q "40 shards need 56 open files at once, and this process may open 32 (ulimit -n)" many-refused.txt &&
+    [ ! -e many-refused.json ]; } || fail "merge past the hard limit of open files: status $status, $(head -c 200 many-refused.txt)"
+
 # Another persona set leaves a persona's games as they were.
 "$playtest" --db "$db" --games 7 --persona greedy-score --seed 5 --max-moves 40 --jobs 2 --csv greedy.csv >/dev/null
 diff <(grep '^greedy-score,' one.csv) <(grep '^greedy-score,' greedy.csv) >/dev/null ||
