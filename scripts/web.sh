@@ -32,9 +32,13 @@ scripts/deps.sh web
 # The three run only at start-up (the pictures and the rule database are read once), so they
 # are compiled for size. SQLite is also made without what the game's two queries never use
 # ("select * from" each table, on a read-only file): the options go to the generation of its
-# single source too, whose parser then leaves out the grammar they remove.
+# single source too, whose parser then leaves out the grammar they remove. Its file layer is
+# the page's own read-only one (scripts/web_sqlite/page_vfs.c) instead of the unix layer;
+# temporary storage stays in memory and no file is mapped.
 lib_cflags=(-Oz)
+sqlite_vfs=scripts/web_sqlite/page_vfs.c
 sqlite_flags=(
+  -DSQLITE_OS_OTHER=1 -DSQLITE_TEMP_STORE=3 -DSQLITE_MAX_MMAP_SIZE=0
   -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_MAX_EXPR_DEPTH=0
   -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_UNTESTABLE -DSQLITE_DEFAULT_LOOKASIDE=0,0
   -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
@@ -104,7 +108,8 @@ build_libs() {
   s=$(echo "$work"/sqlite3-*/)
   sqlite_amalgamation "$s" CFLAGS="-O2 ${sqlite_flags[*]}"
   (cd "$s/amalgamation" && emcc "${cflags[@]}" "${sqlite_flags[@]}" -c sqlite3.c \
-     && emar rcs "$libs/lib/libsqlite3.a" sqlite3.o && cp sqlite3.h "$libs/include/")
+     && emcc "${cflags[@]}" -I. -c "$root/$sqlite_vfs" -o page_vfs.o \
+     && emar rcs "$libs/lib/libsqlite3.a" sqlite3.o page_vfs.o && cp sqlite3.h "$libs/include/")
 
   (cd "$work" && ls -d zlib-* libpng1.6-* sqlite3-*) > "$libs/SOURCES"
   rm -rf "$work"
@@ -115,7 +120,8 @@ emcc_version=$(emcc -dumpversion)
 installed() { dpkg-query -W -f='${Version}' "$1" | tr ':~+' '___'; }
 # Keyed by the versions and by the recipe itself, so that changed flags build anew.
 recipe=$( { declare -f build_libs debian_sources_init fetch_source sqlite_amalgamation
-            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"; } | sha256sum | cut -c1-12)
+            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"; cat "$sqlite_vfs"; } \
+          | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/swapgrid-web
 cache=$cache/emcc-${emcc_version}_zlib-$(installed zlib1g)_png-$(installed libpng16-16)_sqlite-$(installed libsqlite3-0)_$recipe
 libs=$cache/prefix
