@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "words.h"
 
@@ -162,5 +167,114 @@ TEST(Words, ScansAsSscanfDoes)
         {
             EXPECT_EQ(std::make_pair(kinds, record), std::make_pair(myKinds, myRecord));
         }
+    }
+}
+
+namespace
+{
+// The float reader against strtof on one text: whether a number is read, where the reading
+// stops, and the value bit for bit (a NaN by its sign only, its text in parentheses is not
+// read); on no number nothing is stored.
+bool readsAsStrtof(const std::string& a_text)
+{
+    char* end = nullptr;
+    const float expected = strtof(a_text.c_str(), &end);
+    const char* at = a_text.c_str();
+    float got = 77.0f;
+    const bool read = scanFloat(at, got);
+    if (read != (end != a_text.c_str()) || (read && at != end) || (!read && at != a_text.c_str()))
+        return false;
+    if (!read)
+        return got == 77.0f;
+    if (std::isnan(expected))
+        return std::isnan(got) && std::signbit(got) == std::signbit(expected);
+    uint32_t gotBits = 0, expectedBits = 0;
+    memcpy(&gotBits, &got, sizeof(got));
+    memcpy(&expectedBits, &expected, sizeof(expected));
+    return gotBits == expectedBits;
+}
+
+std::string printed(const char* a_format, int a_precision, double a_value)
+{
+    char text[400];
+    snprintf(text, sizeof(text), a_format, a_precision, a_value);
+    return text;
+}
+}  // namespace
+
+// Fixed texts for each part of what strtof takes and where it stops, then generated ones:
+// floats printed to a few to many digits, the exact halfway points between neighbouring
+// floats (where ties go to even) and the doubles just beside them, in decimal and in "%a"
+// form, long random digit strings across the whole range, and random junk.
+TEST(Words, ReadsFloatsAsStrtofDoes)
+{
+    const std::string zeros(300, '0'), nines(250, '9');
+    const std::string texts[] = {
+        "", " ", "\t\n\v\f\r", "0", "-0", "+0", "1", "12.75", " \t\n12.75 ", "-3.5x", "0.1",
+        ".5", "5.", ".", "-.", "+.e1", "..5", "1..2", "1.2.3", "1,5", "+-1", "--1", "- 1", "abc", "e5", "-e5",
+        "1e", "1e+", "1e-", "1e5", "1E5", "1e+05x", "1e-5.5", "1e5e5", "5.e3", "0e0", "0.0e-999",
+        "16777216", "16777217", "16777219", "16777217.000000000000000000000000001", "16777216.9999999999",
+        "33554435", "0.333333333333333333333333333", "3.4028235e38", "3.40282347e38", "3.40282356e38",
+        "3.40282357e38", "3.4028236e38", "-3.5e38", "1e39", "1e38", "1.17549435e-38", "1.1754942e-38",
+        "1e-45", "1.4e-45", "1.5e-45", "7e-46", "7.1e-46", "2.1e-45", "2.2e-45", "1e-46",
+        "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
+        "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015626e-46",
+        "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015624e-46",
+        "1" + zeros + "e-300", "1" + zeros, "0." + zeros + zeros + "1e601", "0." + zeros + "1", nines,
+        nines + "e-250", "." + nines + "e-37", "1" + zeros + "." + zeros + "1e-300",
+        "00000.0000e99999999999", "1e99999999999999999999", "1e-99999999999999999999",
+        "0x1p0", "0X1P-2", "0x1p-149", "0x1p-150", "0x1.8p-150", "0x1.0000001p-150", "0x1.000001p0",
+        "0x1.000003p0", "0x1.0000010000000000000000000000001p0", "0X1.FFFFFEP127", "0x1.ffffffp127",
+        "0x1p128", "-0x0", "0x.8", "0x8.", "0xA.bCp3", "0x0.0000000000000000000000000000000000001p0",
+        "0x", "0xg", "0x.", "0x.p1", "0x1p", "0x1p+", "0x1pz", "0x1e5", "00x1", "0x0p99999999999999",
+        "0x" + zeros + "1p-1200",
+        "inf", "INF", "-Infinity", "infinit", "infinityx", "in", "+inF5", "nan", "-NaN", "NAN()",
+        "nan(123_abC)", "nan(", "nan(1", "nan(a b)", "nanx", "na",
+    };
+    for (const std::string& text : texts)
+        EXPECT_TRUE(readsAsStrtof(text)) << "\"" << text << "\"";
+
+    std::mt19937 random(20241226);
+    std::uniform_int_distribution<uint32_t> bits(0, 0x7f7fffff);
+    std::uniform_int_distribution<int> precision(1, 12);
+    const char* const formats[] = {"%.*g", "%.*e", "%.*a"};
+    for (int i = 0; i < 3000; ++i)
+    {
+        const uint32_t pattern = bits(random);
+        float value = 0.0f;
+        memcpy(&value, &pattern, sizeof(value));
+        for (const char* format : formats)
+        {
+            const std::string text = printed(format, precision(random), value);
+            EXPECT_TRUE(readsAsStrtof(text)) << "\"" << text << "\"";
+        }
+        const double next = double(std::nextafter(value, INFINITY));
+        const double half = (double(value) + next) / 2;
+        for (const double near : {half, std::nextafter(half, 0.0), std::nextafter(half, INFINITY)})
+            for (const std::string& text : {printed("%.*e", 250, near), printed("%.*a", 14, near)})
+                EXPECT_TRUE(readsAsStrtof(text)) << "\"" << text << "\"";
+    }
+
+    std::uniform_int_distribution<int> digitCount(1, 40), digit(0, 9), exponent(-90, 60);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text;
+        const int count = digitCount(random);
+        for (int d = 0; d < count; ++d)
+            text += char('0' + digit(random));
+        text.insert(size_t(std::uniform_int_distribution<int>(0, count)(random)), ".");
+        text += "e" + std::to_string(exponent(random));
+        EXPECT_TRUE(readsAsStrtof(text)) << "\"" << text << "\"";
+    }
+
+    const std::string alphabet = "0123456789.eEpPxX+- \tinfatyINF()_";
+    std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 10);
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[letter(random)];
+        EXPECT_TRUE(readsAsStrtof(text)) << "\"" << text << "\"";
     }
 }

@@ -88,9 +88,8 @@ bool parseKept(const std::string& a_bytes, KeptGame& a_kept)
         !readNumber(in, "tileKinds", 1, c_numTileTypes, kept.m_tileKinds) ||
         !readNumber(in, "score", 0, 2000000000, kept.m_score) || !readField(in, "time", time))
         return false;
-    char* end = nullptr;
-    kept.m_time = strtof(time.c_str(), &end);
-    if (end == time.c_str() || *end != '\0')
+    const char* at = time.c_str();
+    if (!scanFloat(at, kept.m_time) || *at != '\0')
         return false;
     for (int y = 0; y < kept.m_height; ++y)
     {

@@ -12,8 +12,8 @@
 // only white space was left.
 // Limits: no other base, no grouping, no floating point.
 // Beside them, whole numbers read from a C string as sscanf's %d and %u read them (the
-// sprite sheets and the records file), without the C library's scanf and the floating-point
-// scanning it links.
+// sprite sheets and the records file), and a float as strtof reads it (the kept game's
+// time), without the C library's scanf and strtof and the long-double scanning they link.
 #pragma once
 
 #include <cstddef>
@@ -51,3 +51,11 @@ bool scanUnsigned(const char*& a_at, unsigned& a_value);
 bool scanLiteral(const char*& a_at, char a_literal);
 // Nothing but white space left (a format's " %c" finding nothing).
 bool scanEnd(const char*& a_at);
+// strtof in the "C" locale at a_at, which moves past what strtof takes: white space skipped,
+// an optional sign, then decimal digits with an optional point and exponent, a hexadecimal
+// "0x" form with an optional binary exponent, "inf", "infinity" or "nan" with an optional
+// "(letters, digits, _)", letter case ignored. The value is rounded to the nearest float, ties
+// to even; too large is infinity, too small is zero. false, a_at left as it was and nothing
+// stored, when strtof converts nothing. Limits: errno is not set, a NaN's text in parentheses
+// is not read (the NaN is the quiet one, with the sign given).
+bool scanFloat(const char*& a_at, float& a_value);
