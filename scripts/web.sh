@@ -34,9 +34,11 @@ scripts/deps.sh web
 # ("select * from" each table, on a read-only file): the options go to the generation of its
 # single source too, whose parser then leaves out the grammar they remove. Its file layer is
 # the page's own read-only one (scripts/web_sqlite/page_vfs.c) instead of the unix layer;
-# temporary storage stays in memory and no file is mapped.
+# temporary storage stays in memory and no file is mapped. Its grammar is without the
+# statements that write (scripts/web_sqlite/read_only_grammar.py), so their code goes too.
 lib_cflags=(-Oz)
 sqlite_vfs=scripts/web_sqlite/page_vfs.c
+sqlite_grammar=scripts/web_sqlite/read_only_grammar.py
 sqlite_flags=(
   -DSQLITE_OS_OTHER=1 -DSQLITE_TEMP_STORE=3 -DSQLITE_MAX_MMAP_SIZE=0
   -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_MAX_EXPR_DEPTH=0
@@ -106,6 +108,7 @@ build_libs() {
   echo "compiling SQLite"
   local s
   s=$(echo "$work"/sqlite3-*/)
+  python3 "$root/$sqlite_grammar" "$s/src/parse.y" "${sqlite_flags[@]}"
   sqlite_amalgamation "$s" CFLAGS="-O2 ${sqlite_flags[*]}"
   (cd "$s/amalgamation" && emcc "${cflags[@]}" "${sqlite_flags[@]}" -c sqlite3.c \
      && emcc "${cflags[@]}" -I. -c "$root/$sqlite_vfs" -o page_vfs.o \
@@ -120,7 +123,7 @@ emcc_version=$(emcc -dumpversion)
 installed() { dpkg-query -W -f='${Version}' "$1" | tr ':~+' '___'; }
 # Keyed by the versions and by the recipe itself, so that changed flags build anew.
 recipe=$( { declare -f build_libs debian_sources_init fetch_source sqlite_amalgamation
-            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"; cat "$sqlite_vfs"; } \
+            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"; cat "$sqlite_vfs" "$sqlite_grammar"; } \
           | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/swapgrid-web
 cache=$cache/emcc-${emcc_version}_zlib-$(installed zlib1g)_png-$(installed libpng16-16)_sqlite-$(installed libsqlite3-0)_$recipe
