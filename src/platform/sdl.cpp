@@ -14,7 +14,8 @@
 // presses of the portable set. Closing the window ends the loop and platformRun returns 0.
 // Without a display set-up fails and keeps a one-line reason for
 // platformExplainSetUpFailure; a window that cannot be opened ends platformRun with 1.
-// Runs wherever SDL's video runs; SDL_VIDEODRIVER=dummy runs it without a display.
+// Runs wherever SDL's video runs; SDL_VIDEODRIVER=dummy runs it without a display. Sound
+// through SDL's audio, started only where the machine may have a sound output.
 // Zoom and full screen (desktop full screen) as the framework lays them out; high density
 // where SDL gives the window a drawable larger than its size (SDL_WINDOW_ALLOW_HIGHDPI):
 // pointer positions are scaled to drawable pixels and mapped back by the framework.
@@ -36,6 +37,7 @@
 #ifdef __linux__
 #include <dirent.h>
 #include <stdlib.h>
+#include <unistd.h>
 #endif
 
 #ifdef __SSE2__
@@ -942,6 +944,48 @@ bool mayHaveGpu()
 #endif
 }
 
+// Whether the machine may have a sound output at all. On Linux that is an ALSA playback
+// device (/dev/snd/pcmC*D*p), OSS's /dev/dsp, a sound server's socket (PulseAudio or
+// PipeWire, the player's own or the system's), a server named in the environment, or an
+// ALSA configuration that may route elsewhere. Without any of them every SDL driver fails
+// to open, and the audio subsystem, once started, keeps ALSA's device watch waking ten
+// times a second (and rereading ALSA's configuration every five) for the rest of the run.
+// A driver named by SDL_AUDIODRIVER is always tried.
+bool mayHaveSoundOutput()
+{
+#ifdef __linux__
+    for (const char* variable : {"SDL_AUDIODRIVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+        if (const char* value = SDL_getenv(variable))
+            if (*value)
+                return true;
+    std::vector<std::string> paths = {"/dev/dsp", "/etc/asound.conf", "/run/pulse/native", "/var/run/pulse/native"};
+    if (const char* home = SDL_getenv("HOME"))
+        paths.push_back(std::string(home) + "/.asoundrc");
+    if (const char* runtime = SDL_getenv("XDG_RUNTIME_DIR"))
+    {
+        paths.push_back(std::string(runtime) + "/pulse/native");
+        paths.push_back(std::string(runtime) + "/pipewire-0");
+    }
+    for (const std::string& path : paths)
+        if (access(path.c_str(), F_OK) == 0)
+            return true;
+    DIR* devices = opendir("/dev/snd");
+    if (!devices)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(devices))
+    {
+        const size_t length = strlen(entry->d_name);
+        if (strncmp(entry->d_name, "pcmC", 4) == 0 && length > 4 && entry->d_name[length - 1] == 'p')
+            found = true;
+    }
+    closedir(devices);
+    return found;
+#else
+    return true;
+#endif
+}
+
 // SDL's drivers that show windows to someone, in SDL's order of preference. Left to
 // itself SDL would fall back to a headless driver when no window system answers and the
 // game would run unseen; those drivers run only when SDL_VIDEODRIVER names them.
@@ -1154,6 +1198,11 @@ bool platformOpenAudio(int a_rate, int a_frames, AudioPull a_pull, void* a_user,
 {
     // Kept for the reason SDL gives, which a_reason points at.
     static std::string s_reason;
+    if (!mayHaveSoundOutput())
+    {
+        a_reason = "no sound device and no sound server";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         s_reason = SDL_GetError();

@@ -8,9 +8,14 @@ audio driver, which writes what the game plays to a file as it would reach a spe
 - With M pressed first (mute), the samples written after the same kind of swap are silent.
 - With SDL's dummy audio driver, and with a driver that does not exist, the game still
   plays: the second says once why there is no sound.
+- On a machine with no sound output at all (no ALSA playback device, no sound server) the
+  game says once why it is silent and runs no audio thread (SDL's device watch would wake
+  for the whole run). Skipped where the machine has a sound device.
 """
 import array
+import glob
 import os
+import tempfile
 import sys
 import time
 
@@ -104,8 +109,39 @@ def silent_drivers(run, xserver):
     print(said[0][1].group(0))
 
 
+def has_sound_output():
+    configured = ["/dev/dsp", "/etc/asound.conf", "/run/pulse/native", "/var/run/pulse/native",
+                  os.path.expanduser("~/.asoundrc")]
+    return bool(glob.glob("/dev/snd/pcmC*D*p")) or any(os.path.exists(p) for p in configured)
+
+
+def no_sound_output(run, xserver):
+    if has_sound_output():
+        print("skipped: this machine has a sound output")
+        return
+    # No driver named, no server named, a runtime folder without a server's socket.
+    runtime = tempfile.mkdtemp(prefix="swapgrid-e2e-runtime-")
+    env = {"SDL_AUDIODRIVER": "", "PULSE_SERVER": "", "PIPEWIRE_REMOTE": "", "XDG_RUNTIME_DIR": runtime}
+    game, rows = start_playing(run, xserver, "sound-none", env)
+    scoring_swap(game, rows)
+    tasks = "/proc/%d/task" % game.process.pid
+    threads = []
+    for task in os.listdir(tasks):
+        with open(os.path.join(tasks, task, "comm")) as f:
+            threads.append(f.read().strip())
+    play_e2e.close(game)
+    os.rmdir(runtime)
+    said = game.lines_matching(r"swapgrid: playing without sound: .+")
+    if len(said) != 1:
+        raise Failure("without a sound output the game should say once why it is silent; it said %s"
+                      % [m.group(0) for _, m in said])
+    print(said[0][1].group(0))
+    if len(threads) != 1:
+        raise Failure("without a sound output the game runs threads besides its own: %s" % threads)
+
+
 def main():
-    return play_e2e.run_script(__doc__, [sound_on_and_muted, silent_drivers])
+    return play_e2e.run_script(__doc__, [sound_on_and_muted, silent_drivers, no_sound_output])
 
 
 if __name__ == "__main__":
