@@ -40,6 +40,18 @@
 #include <unistd.h>
 #endif
 
+#if defined(__linux__) && defined(SDL_VIDEO_DRIVER_X11)
+// Xlib has types of its own named Window and KeyCode, as the framework has.
+#define Window XlibWindow
+#define KeyCode XlibKeyCode
+#include <SDL_syswm.h>
+#undef Window
+#undef KeyCode
+#include <poll.h>
+#include <time.h>
+#define SWAPGRID_SDL_X11_WAIT 1
+#endif
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -850,12 +862,65 @@ void handleEvent(const SDL_Event& a_event)
     }
 }
 
+// The X server's socket where SDL shows a_window through X11, else -1.
+int x11Connection(SDL_Window* a_window)
+{
+#ifdef SWAPGRID_SDL_X11_WAIT
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(a_window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    (void)a_window;
+    return -1;
+}
+
+// On X11 the loop sleeps on the server's socket itself, to the nanosecond, with one pump of
+// SDL's events a turn; SDL_WaitEventTimeout pumps twice and asks the server once more before
+// it sleeps, in whole milliseconds. Nothing waits unseen behind the sleep: the pump just
+// before it takes in all that Xlib and XCB hold and sends what they buffer (an event that
+// reaches XCB during that last send waits for the next turn, at most a frame). Returns
+// whether a_event holds an event; false once the wait ends without one.
+bool waitOnConnection(int a_connection, SDL_Event& a_event, Uint64 a_due)
+{
+#ifdef SWAPGRID_SDL_X11_WAIT
+    if (SDL_PeepEvents(&a_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        return true;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&a_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        return true;
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    // Never for ever: a stop request is seen within a tenth of a second.
+    Uint64 wait = frequency / 10;
+    if (a_due != 0)
+        wait = std::min(wait, a_due > now ? a_due - now : 0);
+    if (wait == 0)
+        return false;
+    // Rounded up, so the wait never ends before the moment it waits for.
+    const Uint64 second = 1000000000;
+    const Uint64 nanoseconds = wait / frequency * second + (wait % frequency * second + frequency - 1) / frequency;
+    const timespec timeout = {time_t(nanoseconds / second), long(nanoseconds % second)};
+    pollfd connection = {a_connection, POLLIN, 0};
+    // A signal ends the wait early (EINTR); the loop's next turn sees a stop request.
+    ppoll(&connection, 1, &timeout, nullptr);
+#else
+    (void)a_connection;
+    (void)a_event;
+    (void)a_due;
+#endif
+    return false;
+}
+
 // Runs until the quit request that closing the (last) window makes; false when waiting
 // for events fails. Ticks, draws and deferred presents are due at moments of the loop's
-// own grids; between them the loop sleeps in SDL's wait for events.
+// own grids; between them the loop sleeps on the X server's socket, or elsewhere in SDL's
+// wait for events.
 bool runEventLoop()
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const std::vector<std::unique_ptr<SdlView>>& views = sdlPlatform().m_views;
+    const int connection = views.empty() ? -1 : x11Connection(views.front()->m_window);
     for (;;)
     {
         if (s_stopRequested)
@@ -865,7 +930,12 @@ bool runEventLoop()
         due = earlierOf(due, runDisplayCycle(SDL_GetPerformanceCounter()));
         due = earlierOf(due, runPendingPresents(SDL_GetPerformanceCounter()));
         SDL_Event event;
-        if (due == 0)
+        if (connection >= 0)
+        {
+            if (!waitOnConnection(connection, event, due))
+                continue;
+        }
+        else if (due == 0)
         {
             // Never for ever: a stop request is seen within a tenth of a second.
             SDL_ClearError();
