@@ -37,6 +37,19 @@ FIGURES = ["game CPU %", "X CPU %", "presents/s", "onDraw/s"]
 
 
 def cpu_seconds(pid):
+    """The CPU time of all the process's threads: to the nanosecond from the scheduler's own
+    count where the kernel keeps one (a window of a few seconds at 1 % of a core is only a
+    few clock ticks), else in clock ticks."""
+    tasks = "/proc/%d/task" % pid
+    try:
+        total = 0.0
+        for task in os.listdir(tasks):
+            with open(os.path.join(tasks, task, "sched")) as f:
+                found = re.search(r"^se\.sum_exec_runtime\s*:\s*([0-9.]+)", f.read(), re.M)
+            total += float(found.group(1)) / 1e3  # milliseconds
+        return total
+    except (OSError, AttributeError, ValueError):
+        pass
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
