@@ -35,15 +35,17 @@ scripts/deps.sh web
 # single source too, whose parser then leaves out the grammar they remove. Its file layer is
 # the page's own read-only one (scripts/web_sqlite/page_vfs.c) instead of the unix layer;
 # temporary storage stays in memory and no file is mapped. Its grammar is without the
-# statements that write (scripts/web_sqlite/read_only_grammar.py), so their code goes too.
+# statements that write (scripts/web_sqlite/read_only_grammar.py), so their code goes too;
+# leaving out ATTACH takes a function the rest still calls, given back by db_is_named.c.
 lib_cflags=(-Oz)
 sqlite_vfs=scripts/web_sqlite/page_vfs.c
 sqlite_grammar=scripts/web_sqlite/read_only_grammar.py
+sqlite_attach=scripts/web_sqlite/db_is_named.c
 sqlite_flags=(
   -DSQLITE_OS_OTHER=1 -DSQLITE_TEMP_STORE=3 -DSQLITE_MAX_MMAP_SIZE=0
   -DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_MAX_EXPR_DEPTH=0
   -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_UNTESTABLE -DSQLITE_DEFAULT_LOOKASIDE=0,0
-  -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHORIZATION
+  -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_ATTACH -DSQLITE_OMIT_AUTHORIZATION
   -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_AUTORESET
   -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_BETWEEN_OPTIMIZATION -DSQLITE_OMIT_BLOB_LITERAL
   -DSQLITE_OMIT_CAST -DSQLITE_OMIT_CHECK -DSQLITE_OMIT_COMPILEOPTION_DIAGS -DSQLITE_OMIT_COMPLETE
@@ -57,7 +59,7 @@ sqlite_flags=(
   -DSQLITE_OMIT_MEMORYDB -DSQLITE_OMIT_OR_OPTIMIZATION -DSQLITE_OMIT_POPEN -DSQLITE_OMIT_PRAGMA
   -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_QUICKBALANCE -DSQLITE_OMIT_REINDEX
   -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_SCHEMA_VERSION_PRAGMAS -DSQLITE_OMIT_SEH
-  -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TEMPDB
+  -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_SUBQUERY -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TEMPDB
   -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_TRUNCATE_OPTIMIZATION
   -DSQLITE_OMIT_UPSERT -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_VACUUM -DSQLITE_OMIT_VIEW
   -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_WAL -DSQLITE_OMIT_WINDOWFUNC -DSQLITE_OMIT_XFER_OPT
@@ -110,7 +112,8 @@ build_libs() {
   s=$(echo "$work"/sqlite3-*/)
   python3 "$root/$sqlite_grammar" "$s/src/parse.y" "${sqlite_flags[@]}"
   sqlite_amalgamation "$s" CFLAGS="-O2 ${sqlite_flags[*]}"
-  (cd "$s/amalgamation" && emcc "${cflags[@]}" "${sqlite_flags[@]}" -c sqlite3.c \
+  (cd "$s/amalgamation" && cat "$root/$sqlite_attach" >> sqlite3.c \
+     && emcc "${cflags[@]}" "${sqlite_flags[@]}" -c sqlite3.c \
      && emcc "${cflags[@]}" -I. -c "$root/$sqlite_vfs" -o page_vfs.o \
      && emar rcs "$libs/lib/libsqlite3.a" sqlite3.o page_vfs.o && cp sqlite3.h "$libs/include/")
 
@@ -123,7 +126,8 @@ emcc_version=$(emcc -dumpversion)
 installed() { dpkg-query -W -f='${Version}' "$1" | tr ':~+' '___'; }
 # Keyed by the versions and by the recipe itself, so that changed flags build anew.
 recipe=$( { declare -f build_libs debian_sources_init fetch_source sqlite_amalgamation
-            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"; cat "$sqlite_vfs" "$sqlite_grammar"; } \
+            echo "${lib_cflags[*]} ${sqlite_flags[*]} ${png_options[*]}"
+            cat "$sqlite_vfs" "$sqlite_grammar" "$sqlite_attach"; } \
           | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/swapgrid-web
 cache=$cache/emcc-${emcc_version}_zlib-$(installed zlib1g)_png-$(installed libpng16-16)_sqlite-$(installed libsqlite3-0)_$recipe
