@@ -31,13 +31,17 @@ set_target_properties(swapgrid PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${swapgrid_site}
   SUFFIX .js
   LINK_DEPENDS "${swapgrid_page_js};${swapgrid_page_files};${SWAPGRID_GAMEDB};${swapgrid_page_data}.stamp")
-# What runs once at start-up or on a file's change (the command line, the rule database's
-# check, the player's files and their parsers) is compiled for size like the libraries; the
-# rest of the game's code, which draws and plays the frames, for speed.
+# What runs once at start-up, on a file's change or once per key or choice (the command
+# line, the rule database's check, the player's files and their parsers, the pictures'
+# decoding, the options screen, the keys, the view, a new deal) is compiled for size like the
+# libraries; the rest of the game's code, which draws and plays the frames, for speed.
 set_source_files_properties(
   src/frontend/main.cpp src/frontend/swapgrid_app.cpp src/frontend/swapgrid_files.cpp
   src/frontend/swapgrid_keep.cpp src/frontend/swapgrid_record.cpp src/frontend/swapgrid_replay.cpp
   src/frontend/web_state.cpp src/frontend/web_options.cpp src/rules/gameDB.cpp
+  src/frontend/cmdline.cpp src/frontend/swapgrid_options.cpp src/frontend/swapgrid_view.cpp
+  src/frontend/swapgrid_deal.cpp src/frontend/swapgrid_keys.cpp src/frontend/web_end.cpp
+  src/raster/canvas_png.cpp src/raster/canvas_sheet.cpp
   src/support/paths.cpp src/support/settings.cpp src/support/state.cpp src/support/words.cpp
   src/platform/files/posix_files.cpp
   PROPERTIES COMPILE_OPTIONS -Oz)
