@@ -55,7 +55,9 @@ set_source_files_properties(
 # Closure minifies the JavaScript (scripts/web.sh provides it) in its advanced mode, which
 # renames globals and properties: what the page's shell and its test reach from outside is
 # named in quotes (web.js) or exported on Module (ccall, FS, and the HEAP views emscripten
-# always sets there).
+# always sets there). The runtime reads from Module only what the page sets on it (web.html,
+# web.js), decodes text with the browser's TextDecoder alone, and hands 64-bit values to
+# JavaScript as BigInts instead of in two halves (every browser the page runs in has both).
 target_link_options(swapgrid PRIVATE
   -Oz
   --closure=1
@@ -67,6 +69,9 @@ target_link_options(swapgrid PRIVATE
   -sASYNCIFY_IMPORTS=[webYield]
   -sEXPORTED_FUNCTIONS=_main,_swapgridPointer,_swapgridKey,_swapgridAudio,_swapgridState,_swapgridPageEnds,_swapgridOptions,_swapgridStepOption
   -sEXPORTED_RUNTIME_METHODS=ccall,FS
+  "-sINCOMING_MODULE_JS_API=[canvas,preRun,setStatus,monitorRunDependencies,onRuntimeInitialized,onAbort]"
+  -sTEXTDECODER=2
+  -sWASM_BIGINT
   -lidbfs.js
   "SHELL:--pre-js ${swapgrid_page_js}"
   "SHELL:--js-library ${CMAKE_CURRENT_LIST_DIR}/web_library.js"
