@@ -178,13 +178,16 @@ Uint64 slotStart(Uint64 a_origin, Uint64 a_rate, Uint64 a_slot)
     return a_origin + a_slot / a_rate * frequency + a_slot % a_rate * frequency / a_rate;
 }
 
-// The slot a_now lies in.
+// The slot a_now lies in: the last one that slotStart has begun by a_now.
 Uint64 slotAt(Uint64 a_origin, Uint64 a_rate, Uint64 a_now)
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const Uint64 elapsed = a_now - a_origin;
     const Uint64 whole = elapsed / frequency;
-    return whole * a_rate + (elapsed % frequency) * a_rate / frequency;
+    const Uint64 slot = whole * a_rate + (elapsed % frequency) * a_rate / frequency;
+    // slotStart rounds its fraction down, so a slot can begin a tick before the fraction
+    // here says: a wait that ends exactly at its start finds it begun.
+    return slotStart(a_origin, a_rate, slot + 1) <= a_now ? slot + 1 : slot;
 }
 
 int64_t displaySlotAt(Uint64 a_now)
@@ -1187,10 +1190,16 @@ void platformStartFrameTimer(Window& a_window)
     SdlView* view = viewOf(a_window);
     if (!view)
         return;
-    // The loop itself keeps the grid: no timer thread, and no event to queue.
+    // The loop itself keeps the grid: no timer thread, and no event to queue. The grid
+    // starts where the display cycle's does, so every fifth tick falls on a slot's start
+    // and one wake-up serves both (100 a second instead of 110); the first tick comes
+    // 0.02 s after the start or up to 0.02 s later.
+    const Uint64 first = SDL_GetPerformanceCounter() + SDL_GetPerformanceFrequency() / kTickRate;
     view->m_timerRunning = true;
-    view->m_timerOrigin = SDL_GetPerformanceCounter();
-    view->m_nextTick = 1;
+    view->m_timerOrigin = sdlPlatform().m_gridOrigin;
+    view->m_nextTick = slotAt(view->m_timerOrigin, kTickRate, first);
+    if (slotStart(view->m_timerOrigin, kTickRate, view->m_nextTick) < first)
+        ++view->m_nextTick;
 }
 
 void platformMarkNeedsDisplay(Window& a_window)
