@@ -19,7 +19,7 @@
 # SDL's present calls (the window surface's updates, or the renderer's present where a
 # GPU draws), keeps the count in a file and the moment of the first present beside it.
 # onDraw calls are counted by a uprobe (placed by perf, as root) whose hits the kernel
-# keeps.
+# keeps, in windows apart from those of the CPU figures (each hit is a trap in the game).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh test

@@ -13,8 +13,10 @@ second at least); the screenshots that find the next legal swap are taken betwee
 as are all others, so the X server's figure is the game's alone. Presents are counted by
 the preloaded counter library, which keeps its count in a file this script reads. onDraw
 calls are counted with a uprobe on MyWindow::onDraw, placed by perf where it may add one
-(root); elsewhere that column says n/a. Environment: MEASURE_SECONDS
-(default 20), MEASURE_RUNS (default 3), MEASURE_LABEL (a heading for the report).
+(root), in windows of their own (two seconds after each still screen's, one more swap after
+the swapping's), since its breakpoint costs the game CPU time; elsewhere that column says
+n/a. Environment: MEASURE_SECONDS (default 20), MEASURE_RUNS (default 3), MEASURE_LABEL (a
+heading for the report).
 """
 import os
 import re
@@ -31,6 +33,7 @@ from play_e2e import Run, drag_swap, read_whole_board, wait_until_press_counts
 
 SECONDS = float(os.environ.get("MEASURE_SECONDS", "20"))
 RUNS = int(os.environ.get("MEASURE_RUNS", "3"))
+DRAW_SECONDS = 2.0
 TICKS = os.sysconf("SC_CLK_TCK")
 SCREENS = ["title, Play showing", "board, nothing moving", "swapping, cascades", "NO MORE MOVES"]
 FIGURES = ["game CPU %", "X CPU %", "presents/s", "onDraw/s"]
@@ -57,8 +60,10 @@ def cpu_seconds(pid):
 
 class DrawProbe:
     """A uprobe on MyWindow::onDraw of the executable, its hits read from the kernel's
-    uprobe profile whenever a window of measurement opens or closes. perf places it by the
-    symbol's mangled name (--no-demangle), which it cannot find otherwise."""
+    uprobe profile whenever a window of counting opens or closes. perf places it by the
+    symbol's mangled name (--no-demangle), which it cannot find otherwise. Each hit is a
+    breakpoint trap in the game (about 7 % of its CPU time in play), so the probe is in
+    place only in windows of its own, never in those that measure CPU time."""
 
     TRACING = "/sys/kernel/tracing"
 
@@ -77,11 +82,18 @@ class DrawProbe:
             return
         self.event = "%s:%s" % (found.group(1), self.name)
         self.enable_file = os.path.join(self.TRACING, "events", found.group(1), self.name, "enable")
+
+    def enable(self, on):
+        """Places the breakpoint (on) or takes it out; false without the probe."""
+        if not self.event:
+            return False
         try:
             with open(self.enable_file, "w") as f:
-                f.write("1")
+                f.write("1" if on else "0")
+            return True
         except OSError:
             self.remove()
+            return False
 
     def hits(self):
         """onDraw calls so far, or None without the probe."""
@@ -97,42 +109,57 @@ class DrawProbe:
     def remove(self):
         if not self.event:
             return
+        event, self.event = self.event, None
         try:
             with open(self.enable_file, "w") as f:
                 f.write("0")
         except OSError:
             pass
-        subprocess.run(["perf", "probe", "-q", "-d", self.event], stdout=subprocess.DEVNULL,
+        subprocess.run(["perf", "probe", "-q", "-d", event], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
-        self.event = None
 
 
 class Sample:
-    """The figures over one or more windows of measurement, opened and closed around what
-    is measured: screenshots are taken between windows, so that the X server's figure is
-    the game's alone."""
+    """The figures over windows of measurement, opened and closed around what is measured:
+    screenshots are taken between windows, so that the X server's figure is the game's alone.
+    A window either measures CPU time and presents, or, with the draw probe in place, counts
+    onDraw calls alone."""
 
     def __init__(self, game, xserver, count_file, probe):
         self.pids, self.count_file, self.probe = (game.process.pid, xserver.process.pid), count_file, probe
-        self.totals = [0.0, 0.0, 0.0, 0, 0]  # seconds, game CPU, X CPU, presents, draws
+        self.totals = [0.0, 0.0, 0.0, 0]  # seconds, game CPU, X CPU, presents
+        self.draws = [0.0, 0]  # seconds, onDraw calls; None once a count failed
         self.since = None
+        self.counting = False
 
     def _now(self):
         with open(self.count_file, "rb") as f:
             presents = struct.unpack("<Q", f.read(8))[0]
-        return time.monotonic(), [cpu_seconds(p) for p in self.pids], presents, self.probe.hits()
+        return time.monotonic(), [cpu_seconds(p) for p in self.pids], presents
 
-    def open(self):
-        self.since = self._now()
+    def open(self, count_draws=False):
+        self.counting = count_draws
+        if count_draws:
+            placed = self.probe.enable(True)
+            self.since = (time.monotonic(), self.probe.hits() if placed else None)
+        else:
+            self.since = self._now()
         return self
 
     def close(self):
-        (t0, c0, p0, d0), (t1, c1, p1, d1) = self.since, self._now()
-        self.totals[0] += t1 - t0
-        self.totals[1] += c1[0] - c0[0]
-        self.totals[2] += c1[1] - c0[1]
-        self.totals[3] += p1 - p0
-        self.totals[4] = None if d0 is None or d1 is None or self.totals[4] is None else self.totals[4] + d1 - d0
+        if self.counting:
+            (t0, d0), d1, t1 = self.since, self.probe.hits(), time.monotonic()
+            self.probe.enable(False)
+            if self.draws is None or d0 is None or d1 is None:
+                self.draws = None
+            else:
+                self.draws = [self.draws[0] + t1 - t0, self.draws[1] + d1 - d0]
+        else:
+            (t0, c0, p0), (t1, c1, p1) = self.since, self._now()
+            self.totals[0] += t1 - t0
+            self.totals[1] += c1[0] - c0[0]
+            self.totals[2] += c1[1] - c0[1]
+            self.totals[3] += p1 - p0
         self.since = None
 
     def elapsed(self):
@@ -141,9 +168,9 @@ class Sample:
     def figures(self):
         if self.since:
             self.close()
-        seconds, game, x, presents, draws = self.totals
-        return [100 * game / seconds, 100 * x / seconds, presents / seconds,
-                None if draws is None else draws / seconds]
+        seconds, game, x, presents = self.totals
+        draws = None if not self.draws or not self.draws[0] else self.draws[1] / self.draws[0]
+        return [100 * game / seconds, 100 * x / seconds, presents / seconds, draws]
 
 
 def settled(run, game, game_start):
@@ -163,14 +190,14 @@ def settled_shot(run, game, game_start):
     return player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
 
 
-def measured_swap(run, game, shot, sample):
+def measured_swap(run, game, shot, sample, count_draws=False):
     """One legal swap on the board of the screenshot, measured from the drag to the end of
     its cascade and for half a second at least: the swap and every step scored are printed
     ("new score"), and a step plays for about 0.3 s, so the cascade is over once 0.45 s pass
     without a score. The screenshot is taken after the window closes."""
     mark = game.line_count()
     legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
-    sample.open()
+    sample.open(count_draws)
     started = time.monotonic()
     drag_swap(game, *legal[0])
     game.wait_line(r"new score: \d+", mark)
@@ -187,6 +214,17 @@ def measured_swap(run, game, shot, sample):
     sample.close()
 
 
+def idle_figures(sample):
+    """A screen where nothing is done: SECONDS of CPU time and presents, then DRAW_SECONDS
+    counting draws."""
+    sample.open()
+    time.sleep(SECONDS)
+    sample.close()
+    sample.open(count_draws=True)
+    time.sleep(DRAW_SECONDS)
+    return sample.figures()
+
+
 def one_run(run, counter, count_file, probe, number):
     figures = {}
     with player.XServer() as xserver:
@@ -195,18 +233,14 @@ def one_run(run, counter, count_file, probe, number):
         game.wait_window()
         run.wait_shot(game, "the Play button", run.looks.shows_play_button)
         time.sleep(1)
-        sample = Sample(game, xserver, count_file, probe).open()
-        time.sleep(SECONDS)
-        figures[SCREENS[0]] = sample.figures()
+        figures[SCREENS[0]] = idle_figures(Sample(game, xserver, count_file, probe))
 
         wait_until_press_counts()
         game.click(240, 270)
         run.wait_shot(game, "the game screen", run.looks.shows_game_screen)
         shot = run.stable_shot(game)
         time.sleep(1)
-        sample = Sample(game, xserver, count_file, probe).open()
-        time.sleep(SECONDS)
-        figures[SCREENS[1]] = sample.figures()
+        figures[SCREENS[1]] = idle_figures(Sample(game, xserver, count_file, probe))
 
         game_start = 0
         sample = Sample(game, xserver, count_file, probe)
@@ -218,6 +252,9 @@ def one_run(run, counter, count_file, probe, number):
                 shot = player.wait_until("the new board", lambda: settled(run, game, game_start), 10)
                 continue
             measured_swap(run, game, shot, sample)
+            shot = settled_shot(run, game, game_start)
+        if not game.lines_matching(r"no more moves", game_start):
+            measured_swap(run, game, shot, sample, count_draws=True)
             shot = settled_shot(run, game, game_start)
         figures[SCREENS[2]] = sample.figures()
 
@@ -231,9 +268,7 @@ def one_run(run, counter, count_file, probe, number):
             shot = settled_shot(run, game, game_start)
         if game.lines_matching(r"no more moves", game_start):
             time.sleep(1)
-            sample = Sample(game, xserver, count_file, probe).open()
-            time.sleep(SECONDS)
-            figures[SCREENS[3]] = sample.figures()
+            figures[SCREENS[3]] = idle_figures(Sample(game, xserver, count_file, probe))
         game.close()
         game.wait_exit()
     return figures
