@@ -431,3 +431,82 @@ TEST(DrawTestGradient, CornerValuesAndEmptyImage)
     drawTestGradient(empty);
     EXPECT_TRUE(empty.m_pixels.empty());
 }
+
+// A row of layers must give what the copy of its base and the masked constant-alpha blit of
+// each layer's part in turn give: rows of every length around the vector widths, parts
+// starting and ending at each group edge, stacks that overlap, alpha 0 (the plain form) and
+// the alphas around the mask's and the weights' edges. A layer's pixels end where its part
+// does, so a read past it is caught by the address checker; its pixels before the part are
+// ones that would pass the mask, so a blend outside the part shows.
+TEST_F(EveryBlendPath, LayeredLineEqualsTheCopyAndTheBlitsInTurn)
+{
+    struct Part
+    {
+        uint64_t begin, end;
+    };
+    std::mt19937 rng(2024);
+    const uint8_t alphas[] = {0, 1, 36, 127, 128, 254, 255};
+    std::vector<uint64_t> widths;
+    for (uint64_t width = 0; width <= 40; ++width)
+        widths.push_back(width);
+    for (uint64_t width : {63, 64, 65, 480})
+        widths.push_back(width);
+    forEachPath([&] {
+        for (uint64_t width : widths)
+        {
+            std::vector<uint64_t> edges;
+            for (uint64_t edge : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33})
+                if (edge <= width)
+                    edges.push_back(edge);
+            edges.push_back(width - std::min<uint64_t>(width, 1));
+            edges.push_back(width);
+            std::vector<std::vector<Part>> stacks = {{}};
+            for (uint64_t begin : edges)
+                for (uint64_t end : edges)
+                    if (begin <= end)
+                        stacks.push_back({{begin, end}});
+            for (int round = 0; round < 30; ++round)
+            {
+                std::vector<Part> stack(1 + rng() % 4);
+                for (Part& part : stack)
+                {
+                    part.begin = rng() % (width + 1);
+                    part.end = part.begin + rng() % (width - part.begin + 1);
+                }
+                stacks.push_back(stack);
+            }
+            for (const std::vector<Part>& stack : stacks)
+                for (uint8_t alpha : alphas)
+                {
+                    std::vector<uint32_t> base(width);
+                    for (uint32_t& p : base)
+                        p = randomPixel(rng);
+                    std::vector<std::vector<uint32_t>> pixels;
+                    std::vector<LayerRow> layers;
+                    for (const Part& part : stack)
+                    {
+                        std::vector<uint32_t> row(part.end);
+                        for (uint64_t i = 0; i < part.end; ++i)
+                            row[i] = i < part.begin ? 0xFF000000u | uint32_t(rng()) : randomPixel(rng);
+                        pixels.push_back(std::move(row));
+                    }
+                    for (size_t k = 0; k < stack.size(); ++k)
+                        layers.push_back({pixels[k].data(), stack[k].begin, stack[k].end});
+                    std::vector<uint32_t> expected = base;
+                    for (size_t k = 0; k < stack.size(); ++k)
+                        for (uint64_t i = stack[k].begin; i < stack[k].end; ++i)
+                            expected[i] = refBlend(3, expected[i], pixels[k][i], 32, alpha);
+                    // The row lies between guard pixels that must stay as they are.
+                    std::vector<uint32_t> dst(width + 2, 0x5A5A5A5Au);
+                    drawLayeredLine(dst.data() + 1, base.data(), width, layers.data(), layers.size(), alpha);
+                    std::vector<uint32_t> row(dst.begin() + 1, dst.end() - 1);
+                    std::string parts;
+                    for (const Part& part : stack)
+                        parts += " [" + std::to_string(part.begin) + ", " + std::to_string(part.end) + ")";
+                    ASSERT_EQ(row, expected) << "width " << width << " alpha " << int(alpha) << " parts" << parts;
+                    ASSERT_EQ(dst.front(), 0x5A5A5A5Au);
+                    ASSERT_EQ(dst.back(), 0x5A5A5A5Au);
+                }
+        }
+    });
+}

@@ -145,55 +145,95 @@ void blendShown(Image& a_buffer, const Image& a_picture, const std::vector<Pixel
     }
 }
 
-// Rows a strip of the fade-out: small enough that its blends after the first find it in
-// the cache.
-const int c_fadeStripRows = 16;
-
-// The fade-out: the gradient, then the background, the title and the splash at a_alpha,
-// each only where it shows, one strip of rows at a time; every pixel is blended in the same
-// order as one whole picture after the other would.
-void drawFadeOut(MyWindow& a_window, uint8_t a_alpha)
+// Each row of the buffer from a_base's row a_baseRows names for it (with no names, its own
+// row; a_base is at least as wide as the buffer), with up to three of the title's pictures
+// (a_which: 0 the background, 1 the title, 2 the splash) at a_alpha over it, each only in
+// the span where that row of it shows, in one pass a row: the same pixels as copying the
+// base and then blending each whole picture in turn.
+void drawLayered(MyWindow& a_window, const Image& a_base, const std::vector<uint32_t>* a_baseRows,
+                 const int* a_which, size_t a_count, uint8_t a_alpha)
 {
     Image& buffer = a_window.m_backBuffer;
-    const Image& gradient = readyGradient(a_window.m_frames, buffer);
-    const std::vector<uint32_t>& gradientRows = a_window.m_frames.m_gradientRows;
-    const std::vector<PixelRect>* const spans[3] = {&titleSpans(a_window, 0), &titleSpans(a_window, 1),
-                                                    &titleSpans(a_window, 2)};
-    const Image* const pictures[3] = {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage};
-    const int height = int(buffer.m_height);
-    for (int y = 0; y < height; y += c_fadeStripRows)
+    const Image* const titlePictures[3] = {&a_window.m_backgroundImage, &a_window.m_titleImage,
+                                           &a_window.m_splashImage};
+    const Image* pictures[3];
+    const std::vector<PixelRect>* spans[3];
+    const size_t count = std::min<size_t>(a_count, 3);
+    for (size_t k = 0; k < count; ++k)
     {
-        const int end = std::min(y + c_fadeStripRows, height);
-        for (int row = y; row < end; ++row)
-            std::copy_n(gradient.m_pixels.data() + size_t(gradientRows[size_t(row)]) * buffer.m_width, buffer.m_width,
-                        buffer.m_pixels.data() + size_t(row) * buffer.m_width);
-        for (int k = 0; k < 3; ++k)
-            blendShown(buffer, *pictures[k], *spans[k], a_alpha, y, end);
+        pictures[k] = titlePictures[a_which[k]];
+        spans[k] = &titleSpans(a_window, a_which[k]);
+    }
+    LayerRow layers[3];
+    for (uint32_t y = 0; y < buffer.m_height; ++y)
+    {
+        size_t shown = 0;
+        for (size_t k = 0; k < count; ++k)
+        {
+            if (y >= spans[k]->size())
+                continue;
+            const PixelRect& span = (*spans[k])[y];
+            const uint64_t end = std::min<uint64_t>(uint64_t(span.x) + uint64_t(span.width), buffer.m_width);
+            if (span.width > 0 && uint64_t(span.x) < end)
+                layers[shown++] = {pictures[k]->m_pixels.data() + size_t(y) * pictures[k]->m_width, uint64_t(span.x),
+                                   end};
+        }
+        const size_t baseRow = a_baseRows ? (*a_baseRows)[y] : y;
+        drawLayeredLine(buffer.m_pixels.data() + size_t(y) * buffer.m_width,
+                        a_base.m_pixels.data() + baseRow * a_base.m_width, buffer.m_width, layers, shown, a_alpha);
     }
 }
 
-// The background with the title at full strength, under the splash: copied from the ready
-// layer made by the first frame that needed it, where the background covers the buffer.
-void drawTitleBase(MyWindow& a_window)
+// The fade-out: the gradient, then the background, the title and the splash at a_alpha.
+void drawFadeOut(MyWindow& a_window, uint8_t a_alpha)
 {
-    Image& backBuffer = a_window.m_backBuffer;
+    const Image& gradient = readyGradient(a_window.m_frames, a_window.m_backBuffer);
+    const int all[3] = {0, 1, 2};
+    drawLayered(a_window, gradient, &a_window.m_frames.m_gradientRows, all, 3, a_alpha);
+}
+
+// The background with the title at full strength, under the splash: a ready layer made by
+// the first frame that needs it, where the background covers the buffer.
+const Image& readyTitleBase(MyWindow& a_window)
+{
+    const Image& backBuffer = a_window.m_backBuffer;
     FrameMemory& memory = a_window.m_frames;
     TitleLayer pictures = markTitlePictures(a_window);
     pictures.m_splash = ImageMark();
-    const bool ready = memory.m_titleBase.m_width == backBuffer.m_width &&
-                       memory.m_titleBase.m_height == backBuffer.m_height && memory.m_titleBaseFor == pictures;
-    if (ready && backgroundCovers(a_window))
+    Image& base = memory.m_titleBase;
+    if (base.m_width != backBuffer.m_width || base.m_height != backBuffer.m_height || !(memory.m_titleBaseFor == pictures))
     {
-        backBuffer.m_pixels = memory.m_titleBase.m_pixels;
+        // Drawn in the buffer, which the frame draws over next, and kept.
+        const int title = 1;
+        drawLayered(a_window, a_window.m_backgroundImage, nullptr, &title, 1, 255);
+        base = backBuffer;
+        memory.m_titleBaseFor = pictures;
+    }
+    return base;
+}
+
+// The fades in and the hold: the title fading in over the background, then the splash over
+// both. Where the background covers the buffer a frame is one pass over the background or
+// the ready base; elsewhere the pictures are blended in turn over what the canvas left.
+void drawFadeIn(MyWindow& a_window, int a_n)
+{
+    Image& backBuffer = a_window.m_backBuffer;
+    const bool splash = a_n >= c_splashFrame;
+    const int which = splash ? 2 : 1;
+    const int alpha = !splash ? c_titleFadeStep * a_n : a_n < c_titleHoldFrame ? c_titleFadeStep * (a_n - c_splashFrame)
+                                                                              : 255;
+    if (backgroundCovers(a_window))
+    {
+        const Image& base = splash ? readyTitleBase(a_window) : a_window.m_backgroundImage;
+        drawLayered(a_window, base, nullptr, &which, 1, uint8_t(alpha));
         return;
     }
     drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-    blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window, 1), 255, 0, int(backBuffer.m_height));
-    if (backgroundCovers(a_window))
-    {
-        memory.m_titleBase = backBuffer;
-        memory.m_titleBaseFor = pictures;
-    }
+    const int height = int(backBuffer.m_height);
+    if (splash)
+        blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window, 1), 255, 0, height);
+    blendShown(backBuffer, splash ? a_window.m_splashImage : a_window.m_titleImage, titleSpans(a_window, which),
+               uint8_t(alpha), 0, height);
 }
 
 void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_y1, int a_x2, int a_y2)
@@ -204,18 +244,9 @@ void titleDraw(MyWindow& a_window, const FrameRecord& a_record, int a_x1, int a_
     if (!phaseCovers(a_window, n))
         a_window.CanvasWindow::onDraw(a_x1, a_y1, a_x2, a_y2);
     Image& backBuffer = a_window.m_backBuffer;
-    if (n < c_splashFrame)
+    if (n < c_titleFadeOutFrame)
     {
-        drawImage(backBuffer, 0, 0, a_window.m_backgroundImage);
-        blendShown(backBuffer, a_window.m_titleImage, titleSpans(a_window, 1), uint8_t(c_titleFadeStep * n), 0,
-                   int(backBuffer.m_height));
-    }
-    else if (n < c_titleFadeOutFrame)
-    {
-        drawTitleBase(a_window);
-        const int splashAlpha = n < c_titleHoldFrame ? c_titleFadeStep * (n - c_splashFrame) : 255;
-        blendShown(backBuffer, a_window.m_splashImage, titleSpans(a_window, 2), uint8_t(splashAlpha), 0,
-                   int(backBuffer.m_height));
+        drawFadeIn(a_window, n);
     }
     else if (n < c_playButtonFrame)
     {

@@ -650,7 +650,7 @@ void drawImageGeneric(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_
     uint32_t* dst = a_dst.m_pixels.data() + (uint32_t(a_y) * a_dst.m_width + uint32_t(a_x));
     const uint32_t* src = a_src.m_pixels.data() + (a_srcY * a_src.m_width + a_srcX);
     for (int r = 0; r < rows; ++r, dst += a_dst.m_width, src += a_src.m_width)
-        drawLine<mode>(dst, src, uint64_t(cols), 32, a_alpha);
+        drawLine<mode>(dst, src, uint64_t(cols), c_blitThreshold, a_alpha);
 }
 
 #define SWAPGRID_BLEND_MODE(mode)                                                                       \

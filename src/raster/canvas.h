@@ -2,8 +2,9 @@
 // byte), the compile-time blend modes, clipped and nearest-neighbour scaled blits, sprites
 // and sprite sheets loaded from PNG files, and a canvas of placed sprites with hit tests.
 // Per-pixel work is integer only; the blend mode is a template argument, never a branch.
-// Row blends, scaled ones included, run on SSE2, AVX2 or AVX-512 where the processor has
-// them (chosen at run time) and on portable code elsewhere; every path gives the same bits.
+// Row blends, scaled ones and rows of layers blended in one pass included, run on SSE2, AVX2
+// or AVX-512 where the processor has them (chosen at run time) and on portable code
+// elsewhere; every path gives the same bits.
 // Known limits: source and destination pixels of one blit must not overlap; images are
 // trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side
 // or 4096 x 4096 pixels in all are refused.
@@ -94,6 +95,9 @@ const int Alpha = 4;
 const int AlphaConstantAlpha = 5;
 }  // namespace BlendMode
 
+// The threshold of the blits' masked modes.
+const int c_blitThreshold = 32;
+
 template <int mode>
 inline void blendPixels(uint32_t* a_dst, const uint32_t* a_src, int a_threshold, uint8_t a_alpha)
 {
@@ -123,10 +127,29 @@ template <int mode>
 void drawLine(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count, int a_threshold, uint8_t a_alpha);
 // Blits the source rectangle (a_srcX, a_srcY, a_srcWidth, a_srcHeight) with its top-left
 // corner at (a_x, a_y); a negative width or height means the source image's. Clipped against
-// both whole images. Instances for modes 0, 1, 3, 4 and 5.
+// both whole images; the masked modes use the threshold c_blitThreshold. Instances for
+// modes 0, 1, 3, 4 and 5.
 template <int mode>
 void drawImageGeneric(Image& a_dst, int a_x, int a_y, const Image& a_src, uint8_t a_alpha,
                       uint32_t a_srcX, uint32_t a_srcY, int a_srcWidth, int a_srcHeight);
+
+// A picture's row under a row of pixels: its pixel i lies under the row's pixel i, and it
+// is blended only from m_begin to m_end (m_begin <= m_end <= the row's length).
+struct LayerRow
+{
+    const uint32_t* m_pixels = nullptr;
+    uint64_t m_begin = 0;
+    uint64_t m_end = 0;
+};
+// A row of layers: a_count pixels of a_base into a_dst, then each layer in turn blended
+// over them in the masked constant-alpha mode at a_alpha with the threshold c_blitThreshold.
+// The same pixels as that copy followed by drawLine<MaskConstantAlpha> of each layer's part,
+// but in one pass that keeps each pixel in registers between its blends (for up to
+// c_layerRowsAtMost layers with alpha above 0; otherwise as that copy and those blends).
+// a_base and the layers must not overlap a_dst.
+const size_t c_layerRowsAtMost = 8;
+void drawLayeredLine(uint32_t* a_dst, const uint32_t* a_base, uint64_t a_count, const LayerRow* a_layers,
+                     size_t a_layerCount, uint8_t a_alpha);
 
 void drawImage(Image& a_dst, int a_x, int a_y, const Image& a_src);
 void drawImageWithMask(Image& a_dst, int a_x, int a_y, const Image& a_src);
