@@ -108,6 +108,7 @@ TEST_F(Assets, PicturesHaveTheirSizesAndTheAlphaTheirBlitsNeed)
         {"data/title.png", 480, 650, Hard},
         {"data/splash.png", 480, 650, Hard},
         {"data/grid.png", 360, 360, Soft},
+        {"data/icons/32x32.png", 32, 32, Icon},
         {"data/icons/48x48.png", 48, 48, Icon},
         {"data/icons/64x64.png", 64, 64, Icon},
         {"data/icons/128x128.png", 128, 128, Icon},

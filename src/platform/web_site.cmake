@@ -12,13 +12,14 @@ endif()
 
 configure_file(${SOURCE}/web.html ${SITE}/index.html COPYONLY)
 configure_file(${SOURCE}/web.webmanifest ${SITE}/manifest.webmanifest COPYONLY)
-foreach(size 48x48 192x192 512x512)
+foreach(size 32x32 48x48 192x192 512x512)
   configure_file(${DATA}/icons/${size}.png ${SITE}/icons/${size}.png COPYONLY)
 endforeach()
 configure_file(${DATA}/icons/maskable/512x512.png ${SITE}/icons/maskable-512x512.png COPYONLY)
 
 # What a game needs to start offline; the manifest's large icons are fetched when installing.
-set(kept index.html swapgrid.js swapgrid.wasm swapgrid.data manifest.webmanifest icons/48x48.png icons/192x192.png)
+set(kept index.html swapgrid.js swapgrid.wasm swapgrid.data manifest.webmanifest icons/32x32.png icons/48x48.png
+         icons/192x192.png)
 set(digests "")
 set(FILES "'./'")
 foreach(file ${kept})

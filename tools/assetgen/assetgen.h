@@ -173,7 +173,7 @@ void paintSplash(Layer& a_layer, Font* a_font);
 void paintGrid(Layer& a_layer);
 // The application icon at each size the desktop's icon themes and the page's manifest ask
 // for; maskable: the full-bleed form a system cuts to its own shape.
-const int c_iconCount = 6;
+const int c_iconCount = 7;
 extern const int c_iconSizes[c_iconCount];
 const int c_maskableIconSize = 512;
 void paintIcon(Layer& a_layer, int a_size, bool a_maskable);

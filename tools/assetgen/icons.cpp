@@ -5,7 +5,7 @@
 // tiles inside the middle circle of 80 % that every such cut leaves.
 #include "assetgen.h"
 
-const int c_iconSizes[c_iconCount] = {48, 64, 128, 192, 256, 512};
+const int c_iconSizes[c_iconCount] = {32, 48, 64, 128, 192, 256, 512};
 
 void paintIcon(Layer& a_layer, int a_size, bool a_maskable)
 {
