@@ -43,7 +43,8 @@ static int pageRead(sqlite3_file* a_file, void* a_buffer, int a_amount, sqlite3_
   return SQLITE_IOERR_SHORT_READ;
 }
 
-static int pageWrite(sqlite3_file* a_file, const void* a_buffer, int a_amount, sqlite3_int64 a_offset) {
+static int pageWrite(sqlite3_file* a_file, const void* a_buffer, int a_amount,
+                     sqlite3_int64 a_offset) {
   (void)a_file; (void)a_buffer; (void)a_amount; (void)a_offset;
   return SQLITE_READONLY;
 }
@@ -98,7 +99,8 @@ static const sqlite3_io_methods s_pageMethods = {
   pageDeviceCharacteristics,
 };
 
-static int pageOpen(sqlite3_vfs* a_vfs, const char* a_name, sqlite3_file* a_file, int a_flags, int* a_outFlags) {
+static int pageOpen(sqlite3_vfs* a_vfs, const char* a_name, sqlite3_file* a_file, int a_flags,
+                    int* a_outFlags) {
   (void)a_vfs;
   /* No name is a temporary file; with temporary storage in memory SQLite asks for none. */
   if (!a_name) return SQLITE_CANTOPEN;
@@ -110,7 +112,8 @@ static int pageOpen(sqlite3_vfs* a_vfs, const char* a_name, sqlite3_file* a_file
   PageFile* file = (PageFile*)a_file;
   file->m_fd = fd;
   file->m_base.pMethods = &s_pageMethods;
-  if (a_outFlags) *a_outFlags = (a_flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  if (a_outFlags)
+    *a_outFlags = (a_flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
   return SQLITE_OK;
 }
 
