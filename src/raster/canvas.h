@@ -2,9 +2,9 @@
 // byte), the compile-time blend modes, clipped and nearest-neighbour scaled blits, sprites
 // and sprite sheets loaded from PNG files, and a canvas of placed sprites with hit tests.
 // Per-pixel work is integer only; the blend mode is a template argument, never a branch.
-// Row blends, scaled ones and rows of layers blended in one pass included, run on SSE2, AVX2
-// or AVX-512 where the processor has them (chosen at run time) and on portable code
-// elsewhere; every path gives the same bits.
+// Row blends, scaled ones and rows of layers included, run on SSE2, AVX2 or AVX-512 where
+// the processor has them (chosen at run time) and on portable code elsewhere; every path
+// gives the same bits.
 // Known limits: source and destination pixels of one blit must not overlap; images are
 // trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side
 // or 4096 x 4096 pixels in all are refused.
@@ -142,12 +142,10 @@ struct LayerRow
     uint64_t m_end = 0;
 };
 // A row of layers: a_count pixels of a_base into a_dst, then each layer in turn blended
-// over them in the masked constant-alpha mode at a_alpha with the threshold c_blitThreshold.
-// The same pixels as that copy followed by drawLine<MaskConstantAlpha> of each layer's part,
-// but in one pass that keeps each pixel in registers between its blends (for up to
-// c_layerRowsAtMost layers with alpha above 0; otherwise as that copy and those blends).
-// a_base and the layers must not overlap a_dst.
-const size_t c_layerRowsAtMost = 8;
+// over them in the masked constant-alpha mode at a_alpha with the threshold c_blitThreshold:
+// the same pixels as that copy followed by drawLine<MaskConstantAlpha> of each layer's part.
+// The base is read once, the first layer blended as it is copied and the others over the
+// row while it is still in the cache. a_base and the layers must not overlap a_dst.
 void drawLayeredLine(uint32_t* a_dst, const uint32_t* a_base, uint64_t a_count, const LayerRow* a_layers,
                      size_t a_layerCount, uint8_t a_alpha);
 
