@@ -151,6 +151,13 @@ void blendOnto(uint32_t* a_dst, const uint32_t* a_base, const uint32_t* a_src, u
 #endif
     blendOntoPortable(a_dst, a_base, a_src, a_count, a_alpha);
 }
+
+// An empty copy may come with no pixels at all, which memcpy must not be given.
+void copyPixels(uint32_t* a_dst, const uint32_t* a_src, uint64_t a_count)
+{
+    if (a_count > 0)
+        std::memcpy(a_dst, a_src, a_count * sizeof(uint32_t));
+}
 }  // namespace
 
 void drawLayeredLine(uint32_t* a_dst, const uint32_t* a_base, uint64_t a_count, const LayerRow* a_layers,
@@ -158,13 +165,13 @@ void drawLayeredLine(uint32_t* a_dst, const uint32_t* a_base, uint64_t a_count, 
 {
     if (a_layerCount == 0)
     {
-        std::memcpy(a_dst, a_base, a_count * sizeof(uint32_t));
+        copyPixels(a_dst, a_base, a_count);
         return;
     }
     const uint64_t begin = a_layers[0].m_begin, end = a_layers[0].m_end;
-    std::memcpy(a_dst, a_base, begin * sizeof(uint32_t));
+    copyPixels(a_dst, a_base, begin);
     blendOnto(a_dst + begin, a_base + begin, a_layers[0].m_pixels + begin, end - begin, a_alpha);
-    std::memcpy(a_dst + end, a_base + end, (a_count - end) * sizeof(uint32_t));
+    copyPixels(a_dst + end, a_base + end, a_count - end);
     for (size_t k = 1; k < a_layerCount; ++k)
     {
         const LayerRow& layer = a_layers[k];
