@@ -113,12 +113,14 @@ void BM_UpScaleSprite(benchmark::State& a_state)
 }
 BENCHMARK(BM_UpScaleSprite);
 
-// The stretches the game makes, and the ratios on either side of them.
+// The stretches the game makes, and the ratios on either side of them. A case with a second
+// size draws the two in turn, so that no draw maps its columns as the one before did.
 struct UpScaleCase
 {
     const char* what;
     int mode;
     int sw, sh, w, h;
+    int w2 = 0, h2 = 0;  // the second size; 0 for none
 };
 const UpScaleCase kUpScaleCases[] = {
     {"dialog centre 4x66 to 160x66", 0, 4, 66, 160, 66},
@@ -127,6 +129,7 @@ const UpScaleCase kUpScaleCases[] = {
     {"32x32 to 20x20", 0, 32, 32, 20, 20},
     {"tile squashed 32x32 to 35x28", 5, 32, 32, 35, 28},
     {"tile grown 32x32 to 41x41", 5, 32, 32, 41, 41},
+    {"tiles squashed 32x32 to 35x28 and 34x29 in turn", 5, 32, 32, 35, 28, 34, 29},
 };
 
 // Argument 0: the case; argument 1: the blend path the blended cases run on.
@@ -147,11 +150,13 @@ void BM_UpScale(benchmark::State& a_state)
             drawUpScaleImage<0>(dst, 140, 270, c.w, c.h, src, 255, 0, 0, c.sw, c.sh);
         else
             drawUpScaleImage<5>(dst, 140, 270, c.w, c.h, src, 200, 0, 0, c.sw, c.sh);
+        if (c.w2 > 0)
+            drawUpScaleImage<5>(dst, 190, 270, c.w2, c.h2, src, 200, 0, 0, c.sw, c.sh);
         benchmark::DoNotOptimize(dst.m_pixels.data());
         benchmark::ClobberMemory();
     }
     details::setBlendPath(details::bestBlendPath());
-    countPixels(a_state, int64_t(c.w) * c.h);
+    countPixels(a_state, int64_t(c.w) * c.h + int64_t(c.w2) * c.h2);
     a_state.SetLabel(c.what);
 }
 

@@ -5,9 +5,10 @@
 // Row blends, scaled ones and rows of layers included, run on SSE2, AVX2 or AVX-512 where
 // the processor has them (chosen at run time) and on portable code elsewhere; every path
 // gives the same bits.
-// Known limits: source and destination pixels of one blit must not overlap; images are
-// trusted to hold m_width x m_height pixels; PNG pictures above 16384 pixels a side
-// or 4096 x 4096 pixels in all are refused.
+// Known limits: one thread draws at a time (scaled blends keep their last column list);
+// source and destination pixels of one blit must not overlap; images are trusted to hold
+// m_width x m_height pixels; PNG pictures above 16384 pixels a side or 4096 x 4096 pixels
+// in all are refused.
 #pragma once
 
 #include <cstddef>

@@ -135,6 +135,24 @@ void copyScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcCo
     }
 }
 
+// The column list of the last blended draw that fits one strip, for the next draw whose
+// columns map alike: a frame's scaled sprites come one after another, mostly at one size and
+// scale, and listing the columns costs about a tenth of a tile's draw. One list for the
+// process, since the page's build has no thread-local storage: one thread draws at a time.
+struct KeptColumns
+{
+    NearestWalk walk;
+    size_t count;  // 0: nothing kept
+    uint32_t columnOf[details::c_scaledRowWords + 3];
+};
+
+bool sameWalk(const NearestWalk& a_one, const NearestWalk& a_other)
+{
+    return a_one.quotient == a_other.quotient && a_one.remainder == a_other.remainder &&
+           a_one.stepQuotient == a_other.stepQuotient && a_one.stepRemainder == a_other.stepRemainder &&
+           a_one.divisor == a_other.divisor;
+}
+
 // Blends (mode 5) the rows copyScaledRows would copy, a strip of columns at a time, whose
 // source columns are listed once for all its rows. Four walks a column apart, each stepping
 // four columns, list them, so that no column waits on the one before; a strip's list may run
@@ -145,6 +163,13 @@ void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcC
                      int64_t a_rowCount, uint8_t a_alpha)
 {
     static_assert(details::c_scaledRowWords % 4 == 0, "each strip starts where the walks stand");
+    static KeptColumns s_kept = {};
+    uint32_t* const columnOf = s_kept.columnOf;
+    if (s_kept.count == a_count && sameWalk(s_kept.walk, a_columns))
+        return details::drawScaledRows<mode>(a_dst, a_dstStride, a_srcColumn, a_srcStride, a_readable, columnOf,
+                                             a_count, a_rows, a_rowCount, a_alpha);
+    s_kept.walk = a_columns;
+    s_kept.count = a_count <= details::c_scaledRowWords ? a_count : 0;
     const uint64_t stride = uint64_t(a_columns.stepRemainder) * 4;
     NearestWalk walk0 = a_columns;
     walk0.stepQuotient = a_columns.stepQuotient * 4 + uint32_t(stride / a_columns.divisor);
@@ -156,7 +181,6 @@ void blendScaledRows(uint32_t* a_dst, size_t a_dstStride, const uint32_t* a_srcC
         return a_walk;
     };
     NearestWalk walk1 = nextWalk(walk0), walk2 = nextWalk(walk0), walk3 = nextWalk(walk0);
-    uint32_t columnOf[details::c_scaledRowWords + 3];
     for (size_t first = 0; first < a_count; first += details::c_scaledRowWords)
     {
         const size_t count = std::min(size_t(details::c_scaledRowWords), a_count - first);
