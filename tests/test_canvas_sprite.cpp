@@ -323,6 +323,38 @@ TEST(DrawUpScaleImage, MatchesReferenceOverRowWidthsAndEdges)
     }
 }
 
+TEST(DrawUpScaleImage, ADrawReusesTheLastColumnsOnlyWhenEveryPartOfTheirMappingMatches)
+{
+    const BestBlendPathAfter restore;
+    // Four visible columns each, in a destination four pixels wide. Every draw after the first
+    // two (the second reuses the first's columns, with other rows) differs from the first in
+    // one part of its column mapping only: how far apart the source columns are (sw / w and
+    // sw % w), w itself, and where the first visible column starts (clipped off on the left).
+    struct Draw
+    {
+        int x, w, sw, h;
+    };
+    const Draw first{0, 8, 4, 3};
+    const Draw draws[] = {first, {0, 8, 4, 2}, {0, 12, 4, 3}, first, {0, 8, 6, 3}, first, {0, 8, 12, 3}, first,
+                          {-1, 8, 4, 3}, first, {-2, 8, 4, 3}, first};
+    std::mt19937 rng(17);
+    const Image src = makeRandomImage(rng, 16, 6);
+    for (details::BlendPath path : kBlendPaths)
+    {
+        if (!details::setBlendPath(path))
+            continue;
+        for (const Draw& d : draws)
+        {
+            const Image start = makeRandomImage(rng, 4, 4);
+            Image dst = start, expected = start;
+            refUpScale(5, expected, d.x, 0, d.w, d.h, src, 180, 1, 1, d.sw, 4);
+            drawUpScaleImage<5>(dst, d.x, 0, d.w, d.h, src, 180, 1, 1, d.sw, 4);
+            ASSERT_EQ(dst.m_pixels, expected.m_pixels)
+                << "path " << int(path) << ": " << d.sw << " onto " << d.w << " at " << d.x << ", " << d.h << " rows";
+        }
+    }
+}
+
 TEST(DrawUpScaleImage, BadInputsAreReportedAfterTheZeroSizeTest)
 {
     struct Case
