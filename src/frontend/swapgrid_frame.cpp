@@ -623,6 +623,62 @@ bool touches(const Covered& a_covered, const PixelRect& a_box)
                        [&](const PixelRect& r) { return overlaps(r, a_box); });
 }
 
+// Whether drawSpriteWithin draws only inside its rectangle: the unscaled modes, whose pixels
+// each blend alone, so a part of the sprite comes out as the same part of the whole.
+bool drawnWithin(const Sprite& a_sprite, int a_mode)
+{
+    return a_mode >= SpriteMode::Mask && a_mode <= SpriteMode::AlphaConstantAlpha && a_sprite.m_image &&
+           a_sprite.m_width <= 1u << 20 && a_sprite.m_height <= 1u << 20;
+}
+
+// drawSprite, but where drawnWithin holds only the part inside a_within (the rest of the
+// picture is left as it was); other sprites are drawn whole.
+void drawSpriteWithin(Image& a_dst, const PixelRect& a_within, int a_x, int a_y, const Sprite& a_sprite,
+                      uint8_t a_alpha, int a_mode, float a_scaleX, float a_scaleY)
+{
+    if (!drawnWithin(a_sprite, a_mode))
+    {
+        drawSprite(a_dst, a_x, a_y, a_sprite, a_alpha, a_mode, a_scaleX, a_scaleY);
+        return;
+    }
+    const Image& image = *a_sprite.m_image;
+    // A sprite starting outside its picture draws nothing (and its offset cannot wrap).
+    if (a_sprite.m_x >= image.m_width || a_sprite.m_y >= image.m_height)
+        return;
+    const PixelRect part =
+        intersectRect({a_x, a_y, int(a_sprite.m_width), int(a_sprite.m_height)}, a_within);
+    if (area(part) == 0)
+        return;
+    const uint32_t sx = a_sprite.m_x + uint32_t(part.x - a_x), sy = a_sprite.m_y + uint32_t(part.y - a_y);
+    switch (a_mode)
+    {
+    case SpriteMode::Mask:
+        drawImageGeneric<BlendMode::Mask>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width, part.height);
+        break;
+    case SpriteMode::MaskConstantAlpha:
+        drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width,
+                                                       part.height);
+        break;
+    case SpriteMode::Alpha:
+        drawImageGeneric<BlendMode::Alpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width, part.height);
+        break;
+    default:
+        drawImageGeneric<BlendMode::AlphaConstantAlpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width,
+                                                        part.height);
+        break;
+    }
+}
+
+// drawText, only inside a_within: its glyphs are unscaled sprites.
+void drawTextWithin(Image& a_dst, const PixelRect& a_within, const SpriteSheet& a_font, int a_x, int a_y,
+                    const char* a_text)
+{
+    for (const char* c = a_text; *c != '\0'; ++c, a_x += c_glyphAdvance)
+        if (!isspace(static_cast<unsigned char>(*c)))
+            if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
+                drawSpriteWithin(a_dst, a_within, a_x, a_y, *glyph, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+}
+
 // Whether everything drawBox draws for a_box lies inside it: the box may then be drawn
 // straight into the buffer instead of through the scratch picture.
 bool boxHoldsItsDrawing(const FrameRecord& a_record, const PlayPictures& a_pictures, const TopItems& a_top,
@@ -639,9 +695,15 @@ bool boxHoldsItsDrawing(const FrameRecord& a_record, const PlayPictures& a_pictu
     auto groupHeld = [&](const Covered& a_covered) {
         return !touches(a_covered, a_box) || std::all_of(a_covered.m_rects, a_covered.m_rects + a_covered.m_count, inBox);
     };
-    if (!std::all_of(a_itemBounds.begin(), a_itemBounds.end(), held) || !held(a_bounds.m_selected) ||
-        !groupHeld(a_bounds.m_marks) ||
-        !std::all_of(a_bounds.m_top, a_bounds.m_top + a_top.m_count, groupHeld))
+    // Tiles and texts are drawn only inside the box where they can be.
+    const std::vector<CanvasItem>& items = a_record.m_board.m_tiles.m_items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (!drawnWithin(*items[i].m_sprite, items[i].m_mode) && !held(a_itemBounds[i]))
+            return false;
+    for (int i = 0; i < a_top.m_count; ++i)
+        if (a_top.m_items[i].kind != TopItem::Text && !groupHeld(a_bounds.m_top[i]))
+            return false;
+    if (!held(a_bounds.m_selected) || !groupHeld(a_bounds.m_marks))
         return false;
     const SparkleLayer& sparkles = a_record.m_sparkles;
     return std::all_of(sparkles.m_flights.begin(), sparkles.m_flights.end(),
@@ -677,8 +739,8 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     {
         const CanvasItem& item = items[i];
         if (overlaps(a_itemBounds[i], a_box))
-            drawSprite(a_scratch, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha, item.m_mode,
-                       item.m_scaleX, item.m_scaleY);
+            drawSpriteWithin(a_scratch, a_box, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha,
+                             item.m_mode, item.m_scaleX, item.m_scaleY);
     }
     if (overlaps(a_bounds.m_selected, a_box))
         drawSelectedTile(a_scratch, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
@@ -696,8 +758,15 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     if (!a_topBelowSparkles)
         sparklesInBox();
     for (int i = 0; i < a_top.m_count; ++i)
-        if (touches(a_bounds.m_top[i], a_box))
-            drawTopItem(a_scratch, a_pictures, a_top.m_items[i]);
+    {
+        const TopItem& item = a_top.m_items[i];
+        if (!touches(a_bounds.m_top[i], a_box))
+            continue;
+        if (item.kind == TopItem::Text)
+            drawTextWithin(a_scratch, a_box, a_pictures.m_font, item.rect.x, item.rect.y, item.text);
+        else
+            drawTopItem(a_scratch, a_pictures, item);
+    }
     if (a_topBelowSparkles)
         sparklesInBox();
 }
