@@ -266,6 +266,12 @@ struct Covered
     int m_count = 0;
 };
 
+bool touches(const Covered& a_covered, const PixelRect& a_box)
+{
+    return std::any_of(a_covered.m_rects, a_covered.m_rects + a_covered.m_count,
+                       [&](const PixelRect& r) { return overlaps(r, a_box); });
+}
+
 Covered coveredBy(const TopItem& a_item, const PlayPictures& a_pictures)
 {
     const Rect& r = a_item.rect;
@@ -308,17 +314,14 @@ void drawSparkleLayer(const SparkleLayer& a_sparkles, const PlayPictures& a_pict
         draw(a_sparkles.m_sparkle);
 }
 
-// Whether no sparkle of a_sparkles touches the top layer: the top items may then be drawn
-// before the sparkles, and kept in the ready layer below them.
-bool sparklesClearOfTop(const SparkleLayer& a_sparkles, const TopItems& a_top, const PlayPictures& a_pictures)
+// Whether no sparkle of a_sparkles touches the top layer (what its a_count items cover): the
+// top items may then be drawn before the sparkles, and kept in the ready layer below them.
+bool sparklesClearOfTop(const SparkleLayer& a_sparkles, const Covered* a_top, int a_count, const SpriteSheet& a_font)
 {
     auto clear = [&](const SparkleDraw& a_sparkle) {
-        const PixelRect bounds = sparkleBounds(a_sparkle, a_pictures.m_font);
-        return std::none_of(a_top.m_items, a_top.m_items + a_top.m_count, [&](const TopItem& a_item) {
-            const Covered covered = coveredBy(a_item, a_pictures);
-            return std::any_of(covered.m_rects, covered.m_rects + covered.m_count,
-                               [&](const PixelRect& r) { return overlaps(bounds, r); });
-        });
+        const PixelRect bounds = sparkleBounds(a_sparkle, a_font);
+        return std::none_of(a_top, a_top + a_count,
+                            [&](const Covered& a_covered) { return touches(a_covered, bounds); });
     };
     return std::all_of(a_sparkles.m_flights.begin(), a_sparkles.m_flights.end(), clear) &&
            (!a_sparkles.m_sparkleShown || clear(a_sparkles.m_sparkle));
@@ -608,6 +611,28 @@ struct FrameBounds
     Covered m_top[sizeof(TopItems::m_items) / sizeof(TopItem)];
 };
 
+// What the sparkles of a_sparkles cover, the flights' first and then the idle sparkle's.
+void findSparkleBounds(const SparkleLayer& a_sparkles, const SpriteSheet& a_font, std::vector<PixelRect>& a_bounds)
+{
+    a_bounds.clear();
+    for (const SparkleDraw& flight : a_sparkles.m_flights)
+        a_bounds.push_back(sparkleBounds(flight, a_font));
+    if (a_sparkles.m_sparkleShown)
+        a_bounds.push_back(sparkleBounds(a_sparkles.m_sparkle, a_font));
+}
+
+// The canvas items (by their a_itemBounds) that some box touches, in drawing order: the
+// boxes look at these only.
+void findTouchedItems(const std::vector<PixelRect>& a_itemBounds, const std::vector<PixelRect>& a_boxes,
+                      std::vector<uint32_t>& a_touched)
+{
+    a_touched.clear();
+    for (size_t i = 0; i < a_itemBounds.size(); ++i)
+        if (std::any_of(a_boxes.begin(), a_boxes.end(),
+                        [&](const PixelRect& a_box) { return overlaps(a_itemBounds[i], a_box); }))
+            a_touched.push_back(uint32_t(i));
+}
+
 void findFrameBounds(const FrameRecord& a_record, const PlayPictures& a_pictures, const TopItems& a_top,
                      FrameBounds& a_bounds)
 {
@@ -615,12 +640,6 @@ void findFrameBounds(const FrameRecord& a_record, const PlayPictures& a_pictures
     a_bounds.m_marks = keyMarksBounds(a_record, a_pictures.m_font);
     for (int i = 0; i < a_top.m_count; ++i)
         a_bounds.m_top[i] = coveredBy(a_top.m_items[i], a_pictures);
-}
-
-bool touches(const Covered& a_covered, const PixelRect& a_box)
-{
-    return std::any_of(a_covered.m_rects, a_covered.m_rects + a_covered.m_count,
-                       [&](const PixelRect& r) { return overlaps(r, a_box); });
 }
 
 // Whether drawSpriteWithin draws only inside its rectangle: the unscaled modes, whose pixels
@@ -681,9 +700,10 @@ void drawTextWithin(Image& a_dst, const PixelRect& a_within, const SpriteSheet& 
 
 // Whether everything drawBox draws for a_box lies inside it: the box may then be drawn
 // straight into the buffer instead of through the scratch picture.
-bool boxHoldsItsDrawing(const FrameRecord& a_record, const PlayPictures& a_pictures, const TopItems& a_top,
-                        const FrameBounds& a_bounds, const PixelRect& a_box, const std::vector<PixelRect>& a_itemBounds)
+bool boxHoldsItsDrawing(const FrameRecord& a_record, const TopItems& a_top, const FrameBounds& a_bounds,
+                        const PixelRect& a_box, const FrameMemory& a_memory)
 {
+    const std::vector<PixelRect>& itemBounds = a_memory.m_itemBounds;
     // A group is drawn whole once one of its rectangles touches the box; nothing is drawn
     // outside the buffer.
     const PixelRect buffer = {0, 0, int(a_record.m_base.m_width), int(a_record.m_base.m_height)};
@@ -697,28 +717,25 @@ bool boxHoldsItsDrawing(const FrameRecord& a_record, const PlayPictures& a_pictu
     };
     // Tiles and texts are drawn only inside the box where they can be.
     const std::vector<CanvasItem>& items = a_record.m_board.m_tiles.m_items;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!drawnWithin(*items[i].m_sprite, items[i].m_mode) && !held(a_itemBounds[i]))
+    for (uint32_t i : a_memory.m_touchedItems)
+        if (!drawnWithin(*items[i].m_sprite, items[i].m_mode) && !held(itemBounds[i]))
             return false;
     for (int i = 0; i < a_top.m_count; ++i)
         if (a_top.m_items[i].kind != TopItem::Text && !groupHeld(a_bounds.m_top[i]))
             return false;
     if (!held(a_bounds.m_selected) || !groupHeld(a_bounds.m_marks))
         return false;
-    const SparkleLayer& sparkles = a_record.m_sparkles;
-    return std::all_of(sparkles.m_flights.begin(), sparkles.m_flights.end(),
-                       [&](const SparkleDraw& s) { return held(sparkleBounds(s, a_pictures.m_font)); }) &&
-           (!sparkles.m_sparkleShown || held(sparkleBounds(sparkles.m_sparkle, a_pictures.m_font)));
+    return std::all_of(a_memory.m_sparkleBounds.begin(), a_memory.m_sparkleBounds.end(), held);
 }
 
 // a_box of the frame drawn into a_scratch from the backdrop layer up, with everything whose
 // drawing touches the box drawn whole and in the full drawing's order, so that every pixel
 // of the box comes out as the full drawing makes it.
-// a_itemBounds holds itemBounds of every canvas item of the record. a_scratch may be the
-// buffer itself where the box holds all that is drawn for it.
+// a_memory holds the frame's item and sparkle bounds and its touched items. a_scratch may be
+// the buffer itself where the box holds all that is drawn for it.
 void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const FrameMemory& a_memory,
              const TopItems& a_top, const FrameBounds& a_bounds, bool a_topBelowSparkles, const PixelRect& a_box,
-             const std::vector<PixelRect>& a_itemBounds, Image& a_scratch)
+             Image& a_scratch)
 {
     if (a_bounds.m_backdropReady)
         restoreFromLayer(a_scratch, a_memory.m_backdrop, a_box);
@@ -735,10 +752,10 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     const BoardLayer& board = a_record.m_board;
     const int offset = a_record.m_backdrop.m_offset;
     const std::vector<CanvasItem>& items = board.m_tiles.m_items;
-    for (size_t i = 0; i < items.size(); ++i)
+    for (uint32_t i : a_memory.m_touchedItems)
     {
         const CanvasItem& item = items[i];
-        if (overlaps(a_itemBounds[i], a_box))
+        if (overlaps(a_memory.m_itemBounds[i], a_box))
             drawSpriteWithin(a_scratch, a_box, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha,
                              item.m_mode, item.m_scaleX, item.m_scaleY);
     }
@@ -747,13 +764,14 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     if (touches(a_bounds.m_marks, a_box))
         drawKeyboardMarks(a_scratch, a_record, a_pictures.m_font);
     auto sparklesInBox = [&] {
-        auto draw = [&](const SparkleDraw& s) {
-            if (overlaps(sparkleBounds(s, a_pictures.m_font), a_box))
+        const SparkleLayer& sparkles = a_record.m_sparkles;
+        const std::vector<PixelRect>& bounds = a_memory.m_sparkleBounds;
+        for (size_t k = 0; k < bounds.size(); ++k)
+        {
+            const SparkleDraw& s = k < sparkles.m_flights.size() ? sparkles.m_flights[k] : sparkles.m_sparkle;
+            if (overlaps(bounds[k], a_box))
                 drawSparkles(a_scratch, a_pictures.m_font, s.x, s.y, s.count, s.frame, s.radius);
-        };
-        std::for_each(a_record.m_sparkles.m_flights.begin(), a_record.m_sparkles.m_flights.end(), draw);
-        if (a_record.m_sparkles.m_sparkleShown)
-            draw(a_record.m_sparkles.m_sparkle);
+        }
     };
     if (!a_topBelowSparkles)
         sparklesInBox();
@@ -818,7 +836,10 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
     a_memory.m_boxesOnly = false;
     TopItems top;
     listTopItems(a_record.m_top, a_record.m_base, top);
-    const bool topBelowSparkles = sparklesClearOfTop(a_record.m_sparkles, top, a_pictures);
+    FrameBounds bounds;
+    findFrameBounds(a_record, a_pictures, top, bounds);
+    const bool topBelowSparkles =
+        sparklesClearOfTop(a_record.m_sparkles, bounds.m_top, top.m_count, a_pictures.m_font);
     if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) &&
         changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes) &&
         allItemBounds(a_record, a_memory.m_itemBounds))
@@ -832,8 +853,8 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         }
         // Without the backdrop's ready layer the boxes start from the gradient's; the
         // backdrop's is made once its values come twice, as a whole frame makes it.
-        FrameBounds bounds;
-        findFrameBounds(a_record, a_pictures, top, bounds);
+        findSparkleBounds(a_record.m_sparkles, a_pictures.m_font, a_memory.m_sparkleBounds);
+        findTouchedItems(a_memory.m_itemBounds, a_memory.m_boxes, a_memory.m_touchedItems);
         bounds.m_backdropReady = sameBackdrop(a_memory.m_backdropFor, a_record);
         if (!bounds.m_backdropReady)
         {
@@ -849,9 +870,8 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         }
         for (const PixelRect& box : a_memory.m_boxes)
         {
-            const bool held = boxHoldsItsDrawing(a_record, a_pictures, top, bounds, box, a_memory.m_itemBounds);
-            drawBox(a_record, a_pictures, a_memory, top, bounds, topBelowSparkles, box, a_memory.m_itemBounds,
-                    held ? a_buffer : scratch);
+            const bool held = boxHoldsItsDrawing(a_record, top, bounds, box, a_memory);
+            drawBox(a_record, a_pictures, a_memory, top, bounds, topBelowSparkles, box, held ? a_buffer : scratch);
             if (!held)
                 restoreFromLayer(a_buffer, scratch, box);
         }
@@ -861,7 +881,8 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
     if (topBelowSparkles && sameTop(a_memory.m_topFor, a_record))
     {
         const FrameRecord& last = a_memory.m_last;
-        if (sameTop(last, a_record) && sparklesClearOfTop(last.m_sparkles, top, a_pictures))
+        if (sameTop(last, a_record) &&
+            sparklesClearOfTop(last.m_sparkles, bounds.m_top, top.m_count, a_pictures.m_font))
         {
             // The buffer holds the ready layer under the last frame's sparkles: only what
             // they covered is put back.

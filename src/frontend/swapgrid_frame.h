@@ -266,7 +266,11 @@ struct FrameMemory
     bool m_boxesOnly = false;
     std::vector<PixelRect> m_boxes;
     Image m_scratch;
-    std::vector<PixelRect> m_itemBounds;  // of the frame's canvas items, while it is drawn
+    // While a frame is drawn in boxes: what its canvas items and its sparkles cover, and the
+    // items some box touches.
+    std::vector<PixelRect> m_itemBounds;
+    std::vector<PixelRect> m_sparkleBounds;
+    std::vector<uint32_t> m_touchedItems;
 };
 
 ImageMark markImage(const Image& a_image);
