@@ -627,8 +627,11 @@ void findTouchedItems(const std::vector<PixelRect>& a_itemBounds, const std::vec
                       std::vector<uint32_t>& a_touched)
 {
     a_touched.clear();
+    PixelRect all;
+    for (const PixelRect& box : a_boxes)
+        all = unionRect(all, box);
     for (size_t i = 0; i < a_itemBounds.size(); ++i)
-        if (std::any_of(a_boxes.begin(), a_boxes.end(),
+        if (overlaps(a_itemBounds[i], all) && std::any_of(a_boxes.begin(), a_boxes.end(),
                         [&](const PixelRect& a_box) { return overlaps(a_itemBounds[i], a_box); }))
             a_touched.push_back(uint32_t(i));
 }

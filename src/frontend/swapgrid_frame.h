@@ -90,8 +90,16 @@ struct SheetMark
 {
     ImageMark m_image;
     std::vector<Sprite> m_sprites;
-    auto tie() const { return recordFields(m_image, m_sprites); }
 };
+// Every frame compares each sheet's sprites several times, equal nearly always: their bytes
+// are compared at once (a sprite has no padding, so equal bytes are equal fields).
+static_assert(sizeof(Sprite) == sizeof(const Image*) + 4 * sizeof(uint32_t), "a sprite has padding");
+inline bool operator==(const SheetMark& a, const SheetMark& b)
+{
+    return a.m_image == b.m_image && a.m_sprites.size() == b.m_sprites.size() &&
+           (a.m_sprites.empty() ||
+            std::memcmp(a.m_sprites.data(), b.m_sprites.data(), a.m_sprites.size() * sizeof(Sprite)) == 0);
+}
 
 // One call of the sparkle drawing.
 struct SparkleDraw
