@@ -512,9 +512,11 @@ bool sameBackdropBesidesOffset(const FrameRecord& a, const FrameRecord& b)
 
 // The boxes that cover every pixel in which a_record's frame differs from a_last's, when
 // the two differ only in the board's offset, tiles, selected tile, keyboard marks, top
-// layer's items and sparkles; false otherwise.
+// layer's items and sparkles; false otherwise. a_itemBounds ends as itemBounds of each of
+// a_record's canvas items; where a_boundsOfLast says it holds a_last's, only the items
+// that changed are measured again.
 bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const PlayPictures& a_pictures,
-                  std::vector<PixelRect>& a_boxes)
+                  std::vector<PixelRect>& a_boxes, std::vector<PixelRect>& a_itemBounds, bool a_boundsOfLast)
 {
     a_boxes.clear();
     const BoardLayer& was = a_last.m_board;
@@ -547,24 +549,28 @@ bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const 
                               before[size_t(a_item)] == after[size_t(a_item)]) ||
                (size_t(a_item) >= before.size() && size_t(a_item) >= after.size());
     };
-    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i)
+    const bool known = a_boundsOfLast && a_itemBounds.size() == before.size();
+    a_itemBounds.resize(std::max(before.size(), after.size()));
+    for (size_t i = 0; i < a_itemBounds.size(); ++i)
     {
-        if (!slid && itemSame(int(i)))
+        const bool same = !slid && itemSame(int(i));
+        if (same && known)
             continue;
         PixelRect bounds;
-        if (i < before.size())
+        if (i < after.size() && !itemBounds(after[i], a_record.m_backdrop.m_offset, bounds))
+            return false;
+        if (!same && i < before.size())
         {
-            if (!itemBounds(before[i], a_last.m_backdrop.m_offset, bounds))
+            PixelRect was = a_itemBounds[i];
+            if (!known && !itemBounds(before[i], a_last.m_backdrop.m_offset, was))
                 return false;
-            addBox(a_boxes, bounds, buffer);
+            addBox(a_boxes, was, buffer);
         }
-        if (i < after.size())
-        {
-            if (!itemBounds(after[i], a_record.m_backdrop.m_offset, bounds))
-                return false;
+        if (!same && i < after.size())
             addBox(a_boxes, bounds, buffer);
-        }
+        a_itemBounds[i] = bounds;
     }
+    a_itemBounds.resize(after.size());
     if (was.m_selectedItem != now.m_selectedItem || !itemSame(now.m_selectedItem))
     {
         addBox(a_boxes, selectedBounds(was, was.m_selectedItem, a_pictures.m_font), buffer);
@@ -791,17 +797,6 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     if (a_topBelowSparkles)
         sparklesInBox();
 }
-// itemBounds of every canvas item of the record (empty for a hidden one); false where one
-// cannot be told.
-bool allItemBounds(const FrameRecord& a_record, std::vector<PixelRect>& a_bounds)
-{
-    const std::vector<CanvasItem>& items = a_record.m_board.m_tiles.m_items;
-    a_bounds.resize(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!itemBounds(items[i], a_record.m_backdrop.m_offset, a_bounds[i]))
-            return false;
-    return true;
-}
 }  // namespace
 
 bool itemBounds(const CanvasItem& a_item, int a_offsetX, PixelRect& a_bounds)
@@ -844,8 +839,8 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
     const bool topBelowSparkles =
         sparklesClearOfTop(a_record.m_sparkles, bounds.m_top, top.m_count, a_pictures.m_font);
     if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) &&
-        changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes) &&
-        allItemBounds(a_record, a_memory.m_itemBounds))
+        changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes, a_memory.m_itemBounds,
+                     a_memory.m_itemBoundsOfLast))
     {
         Image& scratch = a_memory.m_scratch;
         if (scratch.m_width != a_buffer.m_width || scratch.m_height != a_buffer.m_height)

@@ -275,8 +275,10 @@ struct FrameMemory
     std::vector<PixelRect> m_boxes;
     Image m_scratch;
     // While a frame is drawn in boxes: what its canvas items and its sparkles cover, and the
-    // items some box touches.
+    // items some box touches. m_itemBoundsOfLast says m_itemBounds holds m_last's (the next
+    // frame then measures only the items that changed).
     std::vector<PixelRect> m_itemBounds;
+    bool m_itemBoundsOfLast = false;
     std::vector<PixelRect> m_sparkleBounds;
     std::vector<uint32_t> m_touchedItems;
 };

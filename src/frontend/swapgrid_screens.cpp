@@ -35,6 +35,8 @@ void rememberFrame(MyWindow& a_window)
 {
     FrameMemory& memory = a_window.m_frames;
     std::swap(memory.m_last, memory.m_next);
+    // A frame drawn in boxes leaves the item bounds of its record.
+    memory.m_itemBoundsOfLast = memory.m_boxesOnly;
     memory.m_lastBuffer = markImage(a_window.m_backBuffer).sample;
 }
 }  // namespace
