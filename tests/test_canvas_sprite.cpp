@@ -556,3 +556,36 @@ TEST(DrawScaledSprite, CopiesWholeWordsTransparentOnesToo)
         for (uint32_t x = 0; x < 4; ++x)
             EXPECT_EQ(dst.m_pixels[y * 4 + x], x < 2 && y < 2 ? 0x00123456u : 0xFFFFFFFFu) << x << "," << y;
 }
+
+// A clipped sprite gives the whole sprite's pixels inside the clip and leaves every other
+// pixel as it was, in each unscaled mode, for clips across, inside, around and beside the
+// sprite and for sprites hanging off the picture; the scaled mode draws nothing.
+TEST(DrawSprite, ClippedDrawsTheWholeDrawingsPixelsInsideTheClipOnly)
+{
+    std::mt19937 rng(7);
+    const Image sheet = makeRandomImage(rng, 40, 30);
+    const Sprite sprite = {&sheet, 3, 4, 20, 15};
+    struct Clip { int x, y, w, h; };
+    const Clip clips[] = {{0, 0, 64, 48}, {10, 8, 7, 5}, {12, 6, 3, 30}, {-5, -5, 12, 12},
+                          {40, 40, 10, 10}, {20, 10, 0, 4}, {5, 20, 60, 1}};
+    const int places[][2] = {{6, 5}, {-8, -3}, {50, 40}};
+    for (int mode = SpriteMode::Mask; mode <= SpriteMode::ScaledAlphaConstantAlpha; ++mode)
+        for (const auto& place : places)
+            for (const Clip& c : clips)
+            {
+                const Image before = makeRandomImage(rng, 64, 48);
+                Image whole = before, clipped = before;
+                drawSprite(whole, place[0], place[1], sprite, 170, mode, 1.0f, 1.0f);
+                drawSpriteClipped(clipped, place[0], place[1], sprite, 170, mode, c.x, c.y, c.w, c.h);
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 64; ++x)
+                    {
+                        const bool inside = mode != SpriteMode::ScaledAlphaConstantAlpha && x >= c.x &&
+                                            x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                        const size_t i = size_t(y) * 64 + size_t(x);
+                        ASSERT_EQ(clipped.m_pixels[i], inside ? whole.m_pixels[i] : before.m_pixels[i])
+                            << "mode " << mode << " at (" << x << ", " << y << "), sprite at (" << place[0] << ", "
+                            << place[1] << "), clip " << c.x << "," << c.y << " " << c.w << "x" << c.h;
+                    }
+            }
+}

@@ -664,47 +664,11 @@ bool drawnWithin(const Sprite& a_sprite, int a_mode)
 void drawSpriteWithin(Image& a_dst, const PixelRect& a_within, int a_x, int a_y, const Sprite& a_sprite,
                       uint8_t a_alpha, int a_mode, float a_scaleX, float a_scaleY)
 {
-    if (!drawnWithin(a_sprite, a_mode))
-    {
+    if (drawnWithin(a_sprite, a_mode))
+        drawSpriteClipped(a_dst, a_x, a_y, a_sprite, a_alpha, a_mode, a_within.x, a_within.y, a_within.width,
+                          a_within.height);
+    else
         drawSprite(a_dst, a_x, a_y, a_sprite, a_alpha, a_mode, a_scaleX, a_scaleY);
-        return;
-    }
-    const Image& image = *a_sprite.m_image;
-    // A sprite starting outside its picture draws nothing (and its offset cannot wrap).
-    if (a_sprite.m_x >= image.m_width || a_sprite.m_y >= image.m_height)
-        return;
-    const PixelRect part =
-        intersectRect({a_x, a_y, int(a_sprite.m_width), int(a_sprite.m_height)}, a_within);
-    if (area(part) == 0)
-        return;
-    const uint32_t sx = a_sprite.m_x + uint32_t(part.x - a_x), sy = a_sprite.m_y + uint32_t(part.y - a_y);
-    switch (a_mode)
-    {
-    case SpriteMode::Mask:
-        drawImageGeneric<BlendMode::Mask>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width, part.height);
-        break;
-    case SpriteMode::MaskConstantAlpha:
-        drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width,
-                                                       part.height);
-        break;
-    case SpriteMode::Alpha:
-        drawImageGeneric<BlendMode::Alpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width, part.height);
-        break;
-    default:
-        drawImageGeneric<BlendMode::AlphaConstantAlpha>(a_dst, part.x, part.y, image, a_alpha, sx, sy, part.width,
-                                                        part.height);
-        break;
-    }
-}
-
-// drawText, only inside a_within: its glyphs are unscaled sprites.
-void drawTextWithin(Image& a_dst, const PixelRect& a_within, const SpriteSheet& a_font, int a_x, int a_y,
-                    const char* a_text)
-{
-    for (const char* c = a_text; *c != '\0'; ++c, a_x += c_glyphAdvance)
-        if (!isspace(static_cast<unsigned char>(*c)))
-            if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
-                drawSpriteWithin(a_dst, a_within, a_x, a_y, *glyph, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
 }
 
 // Whether everything drawBox draws for a_box lies inside it: the box may then be drawn
@@ -790,7 +754,8 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
         if (!touches(a_bounds.m_top[i], a_box))
             continue;
         if (item.kind == TopItem::Text)
-            drawTextWithin(a_scratch, a_box, a_pictures.m_font, item.rect.x, item.rect.y, item.text);
+            drawTextClipped(a_scratch, a_pictures.m_font, item.rect.x, item.rect.y, item.text, a_box.x, a_box.y,
+                            a_box.width, a_box.height);
         else
             drawTopItem(a_scratch, a_pictures, item);
     }

@@ -192,6 +192,11 @@ const int ScaledAlphaConstantAlpha = 4;
 }  // namespace SpriteMode
 void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
                 float a_scaleX, float a_scaleY);
+// The part of an unscaled sprite (modes Mask to AlphaConstantAlpha) inside the rectangle
+// (a_clipX, a_clipY, a_clipW, a_clipH): there the same pixels as drawSprite gives, since each
+// pixel blends alone, and nothing outside. Other modes draw nothing.
+void drawSpriteClipped(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
+                       int a_clipX, int a_clipY, int a_clipW, int a_clipH);
 
 // Decodes any PNG into 8-bit RGBA pixel words. On failure prints why and leaves the image as it was.
 bool loadPngImage(Image& a_image, const char* a_path);

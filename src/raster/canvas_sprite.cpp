@@ -250,6 +250,31 @@ void drawScaledSprite(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const Sp
                                       int(a_sprite.m_width), int(a_sprite.m_height));
 }
 
+namespace
+{
+// The source rectangle (a_sx, a_sy, a_sw, a_sh) of a_image at (a_x, a_y) in one of the
+// unscaled sprite modes.
+void drawUnscaled(Image& a_dst, int a_x, int a_y, const Image& a_image, uint8_t a_alpha, int a_mode, uint32_t a_sx,
+                  uint32_t a_sy, int a_sw, int a_sh)
+{
+    switch (a_mode)
+    {
+    case SpriteMode::Mask:
+        drawImageGeneric<BlendMode::Mask>(a_dst, a_x, a_y, a_image, a_alpha, a_sx, a_sy, a_sw, a_sh);
+        break;
+    case SpriteMode::MaskConstantAlpha:
+        drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, a_x, a_y, a_image, a_alpha, a_sx, a_sy, a_sw, a_sh);
+        break;
+    case SpriteMode::Alpha:
+        drawImageGeneric<BlendMode::Alpha>(a_dst, a_x, a_y, a_image, a_alpha, a_sx, a_sy, a_sw, a_sh);
+        break;
+    default:
+        drawImageGeneric<BlendMode::AlphaConstantAlpha>(a_dst, a_x, a_y, a_image, a_alpha, a_sx, a_sy, a_sw, a_sh);
+        break;
+    }
+}
+}  // namespace
+
 void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
                 float a_scaleX, float a_scaleY)
 {
@@ -263,31 +288,34 @@ void drawSprite(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t 
         return;
     const uint32_t sx = a_sprite.m_x, sy = a_sprite.m_y;
     const int sw = int(a_sprite.m_width), sh = int(a_sprite.m_height);
-    switch (a_mode)
+    if (a_mode != SpriteMode::ScaledAlphaConstantAlpha)
     {
-    case SpriteMode::Mask:
-        drawImageGeneric<BlendMode::Mask>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
-        break;
-    case SpriteMode::MaskConstantAlpha:
-        drawImageGeneric<BlendMode::MaskConstantAlpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
-        break;
-    case SpriteMode::Alpha:
-        drawImageGeneric<BlendMode::Alpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
-        break;
-    case SpriteMode::AlphaConstantAlpha:
-        drawImageGeneric<BlendMode::AlphaConstantAlpha>(a_dst, a_x, a_y, *image, a_alpha, sx, sy, sw, sh);
-        break;
-    default:
-    {
-        // The offsets keep the scaled box centred on the unscaled one; they are worked out in
-        // double precision and the sizes in single precision, each truncated toward zero.
-        // Results beyond int (a huge rectangle or scale, or NaN) are pinned, never overflowed.
-        const int x = pinnedInt(a_x + std::trunc(double(a_sprite.m_width) * 0.5 * (1.0 - double(a_scaleX))));
-        const int y = pinnedInt(a_y + std::trunc(double(a_sprite.m_height) * 0.5 * (1.0 - double(a_scaleY))));
-        const int w = pinnedInt(float(a_sprite.m_width) * a_scaleX);
-        const int h = pinnedInt(float(a_sprite.m_height) * a_scaleY);
-        drawUpScaleImage<BlendMode::AlphaConstantAlpha>(a_dst, x, y, w, h, *image, a_alpha, int(sx), int(sy), sw, sh);
-        break;
+        drawUnscaled(a_dst, a_x, a_y, *image, a_alpha, a_mode, sx, sy, sw, sh);
+        return;
     }
-    }
+    // The offsets keep the scaled box centred on the unscaled one; they are worked out in
+    // double precision and the sizes in single precision, each truncated toward zero.
+    // Results beyond int (a huge rectangle or scale, or NaN) are pinned, never overflowed.
+    const int x = pinnedInt(a_x + std::trunc(double(a_sprite.m_width) * 0.5 * (1.0 - double(a_scaleX))));
+    const int y = pinnedInt(a_y + std::trunc(double(a_sprite.m_height) * 0.5 * (1.0 - double(a_scaleY))));
+    const int w = pinnedInt(float(a_sprite.m_width) * a_scaleX);
+    const int h = pinnedInt(float(a_sprite.m_height) * a_scaleY);
+    drawUpScaleImage<BlendMode::AlphaConstantAlpha>(a_dst, x, y, w, h, *image, a_alpha, int(sx), int(sy), sw, sh);
+}
+
+void drawSpriteClipped(Image& a_dst, int a_x, int a_y, const Sprite& a_sprite, uint8_t a_alpha, int a_mode,
+                       int a_clipX, int a_clipY, int a_clipW, int a_clipH)
+{
+    const Image* image = a_sprite.m_image;
+    // A sprite starting outside its picture draws nothing (and its offset cannot wrap).
+    if (a_mode < SpriteMode::Mask || a_mode > SpriteMode::AlphaConstantAlpha || !image ||
+        a_sprite.m_x >= image->m_width || a_sprite.m_y >= image->m_height)
+        return;
+    const int64_t x1 = std::max<int64_t>(a_x, a_clipX), y1 = std::max<int64_t>(a_y, a_clipY);
+    const int64_t x2 = std::min(int64_t(a_x) + a_sprite.m_width, int64_t(a_clipX) + a_clipW);
+    const int64_t y2 = std::min(int64_t(a_y) + a_sprite.m_height, int64_t(a_clipY) + a_clipH);
+    if (x2 <= x1 || y2 <= y1)
+        return;
+    drawUnscaled(a_dst, int(x1), int(y1), *image, a_alpha, a_mode, a_sprite.m_x + uint32_t(x1 - a_x),
+                 a_sprite.m_y + uint32_t(y1 - a_y), int(x2 - x1), int(y2 - y1));
 }

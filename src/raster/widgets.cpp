@@ -41,17 +41,34 @@ int letterIndex(char ch)
     return c_glyphTable.m_sprite[static_cast<unsigned char>(ch)];
 }
 
+namespace
+{
+// a_draw(glyph, x) for each glyph of a_text drawn from a_x: white space draws nothing but
+// advances the pen like any character.
+template <typename Draw>
+void forEachGlyph(const SpriteSheet& a_font, int a_x, const char* a_text, const Draw& a_draw)
+{
+    for (const char* c = a_text; *c != '\0'; ++c, a_x += c_glyphAdvance)
+        if (!isspace(static_cast<unsigned char>(*c)))
+            if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
+                a_draw(*glyph, a_x);
+}
+}  // namespace
+
 void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text)
 {
-    for (const char* c = a_text; *c != '\0'; ++c)
-    {
-        if (!isspace(static_cast<unsigned char>(*c)))
-        {
-            if (const Sprite* glyph = sheetSprite(a_font, letterIndex(*c)))
-                drawSprite(a_dst, a_x, a_y, *glyph, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
-        }
-        a_x += c_glyphAdvance;
-    }
+    forEachGlyph(a_font, a_x, a_text, [&](const Sprite& a_glyph, int a_at) {
+        drawSprite(a_dst, a_at, a_y, a_glyph, 255, SpriteMode::MaskConstantAlpha, 1.0f, 1.0f);
+    });
+}
+
+void drawTextClipped(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text, int a_clipX,
+                     int a_clipY, int a_clipW, int a_clipH)
+{
+    forEachGlyph(a_font, a_x, a_text, [&](const Sprite& a_glyph, int a_at) {
+        drawSpriteClipped(a_dst, a_at, a_y, a_glyph, 255, SpriteMode::MaskConstantAlpha, a_clipX, a_clipY, a_clipW,
+                          a_clipH);
+    });
 }
 
 void drawNineSlice(Image& a_dst, int a_x, int a_y, int a_w, int a_h, const SpriteSheet& a_sheet)

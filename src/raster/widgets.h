@@ -14,6 +14,10 @@ int letterIndex(char ch);
 // Text with its first glyph's top-left corner at (a_x, a_y); white space draws nothing but
 // advances the pen like any character.
 void drawText(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text);
+// The part of that text inside the rectangle (a_clipX, a_clipY, a_clipW, a_clipH): there the
+// same pixels as drawText gives, nothing outside.
+void drawTextClipped(Image& a_dst, const SpriteSheet& a_font, int a_x, int a_y, const char* a_text, int a_clipX,
+                     int a_clipY, int a_clipW, int a_clipH);
 // A nine-slice frame filling the rectangle: corners through the mask, edges and centre
 // stretched. A sheet of other than nine pieces, or a rectangle smaller than the pieces,
 // draws nothing and says so.
