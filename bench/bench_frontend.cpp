@@ -1,7 +1,8 @@
 // Cost of one play-screen frame of a 10 x 10 board, idle, in the middle of a cascade step
 // and in sequences that change part of the screen (the keyboard's marks, the slide-in, the
 // notices), and of the title's frames, beside a plain copy of the back buffer (the least any
-// frame can cost) and one blend of a whole picture (what a fade frame may cost). An idle
+// frame can cost), one blend of a whole picture, and one blend of the pictures a title frame
+// involves (what a fade frame may cost). An idle
 // frame comes three ways: as the game runs it (most frames cannot differ from the last one
 // and are not drawn), drawn in full from the ready layers (what a frame that changes only
 // the idle sparkle or the score costs), and drawn in full from nothing.
@@ -304,7 +305,8 @@ void BM_PlaySequence(benchmark::State& a_state)
 }
 BENCHMARK(BM_PlaySequence)->DenseRange(0, int(std::size(c_sequences)) - 1)->UseManualTime();
 
-// The yardstick of a fade: one blend of a whole picture (the background) over the buffer.
+// One blend of a whole picture (the background) over the buffer: the cost of a fade of one
+// picture that covers the screen.
 void BM_OneBlend(benchmark::State& a_state)
 {
     BenchWindow b;
@@ -342,6 +344,92 @@ void BM_TitleFrame(benchmark::State& a_state)
                                                                                                      : "Play button");
 }
 BENCHMARK(BM_TitleFrame)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Arg(63)->Arg(66)->Arg(100);
+
+// The yardstick a fade frame is held to: one blend of the pictures it involves. Each of the
+// frame's pictures is drawn once as the title sequence draws it (before the fade-out the
+// background copied, the title and splash blended at their alpha; in the fade-out all three
+// blended at the fade's alpha), each only over the rows and the span of each row where it
+// shows (from its first to its last pixel that passes the mask), rows of one span in one
+// blit. Nothing else: no gradient, since every pixel of the fade-out is blended over and
+// what lies under a blend does not change its cost.
+struct ShownPicture
+{
+    const Image* m_picture = nullptr;
+    bool m_copied = false;
+    uint8_t m_alpha = 0;
+    std::vector<PixelRect> m_runs;  // rows of one span: x, y, width, rows
+};
+
+void findShownRuns(ShownPicture& a_shown)
+{
+    const Image& picture = *a_shown.m_picture;
+    a_shown.m_runs.clear();
+    if (a_shown.m_copied)
+    {
+        a_shown.m_runs.push_back({0, 0, int(picture.m_width), int(picture.m_height)});
+        return;
+    }
+    for (uint32_t y = 0; y < picture.m_height; ++y)
+    {
+        const uint32_t* row = picture.m_pixels.data() + size_t(y) * picture.m_width;
+        int first = -1, last = -1;
+        for (uint32_t x = 0; x < picture.m_width; ++x)
+            if (row[x] >> 24 >= uint32_t(c_blitThreshold))
+            {
+                first = first < 0 ? int(x) : first;
+                last = int(x);
+            }
+        if (first < 0)
+            continue;
+        PixelRect* run = a_shown.m_runs.empty() ? nullptr : &a_shown.m_runs.back();
+        if (run && run->x == first && run->width == last + 1 - first && run->y + run->height == int(y))
+            run->height += 1;
+        else
+            a_shown.m_runs.push_back({first, int(y), last + 1 - first, 1});
+    }
+}
+
+void BM_TitleFrame_PicturesBlendedOnce(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const int n = int(a_state.range(0));
+    std::vector<ShownPicture> pictures;
+    if (n < c_titleFadeOutFrame)
+    {
+        const bool splash = n >= c_splashFrame;
+        pictures.push_back({&w.m_backgroundImage, true, 255, {}});
+        pictures.push_back({&w.m_titleImage, false, uint8_t(splash ? 255 : c_titleFadeStep * n), {}});
+        if (splash)
+            pictures.push_back({&w.m_splashImage, false, uint8_t(c_titleFadeStep * (n - c_splashFrame)), {}});
+    }
+    else
+    {
+        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
+        for (const Image* picture : {&w.m_backgroundImage, &w.m_titleImage, &w.m_splashImage})
+            pictures.push_back({picture, false, alpha, {}});
+    }
+    for (ShownPicture& shown : pictures)
+        findShownRuns(shown);
+    Image& buffer = w.m_backBuffer;
+    for (auto _ : a_state)
+    {
+        for (const ShownPicture& shown : pictures)
+            for (const PixelRect& run : shown.m_runs)
+            {
+                if (shown.m_copied)
+                    drawImageGeneric<BlendMode::Copy>(buffer, run.x, run.y, *shown.m_picture, 255, uint32_t(run.x),
+                                                      uint32_t(run.y), run.width, run.height);
+                else
+                    drawImageGeneric<BlendMode::MaskConstantAlpha>(buffer, run.x, run.y, *shown.m_picture,
+                                                                   shown.m_alpha, uint32_t(run.x), uint32_t(run.y),
+                                                                   run.width, run.height);
+            }
+        benchmark::DoNotOptimize(buffer.m_pixels.data());
+    }
+    a_state.SetLabel(n < c_splashFrame ? "title fading in" : n < c_titleHoldFrame ? "splash fading in" : "fading out");
+}
+BENCHMARK(BM_TitleFrame_PicturesBlendedOnce)->Arg(3)->Arg(10)->Arg(60)->Arg(63)->Arg(66);
 
 }  // namespace
 
