@@ -115,6 +115,9 @@ struct SdlView
     bool m_timerRunning = false;
     Uint64 m_timerOrigin = 0;
     Uint64 m_nextTick = 0;
+    // Set while a tick is served whose frame joins the present of the draw that follows it
+    // in the same turn (see tickFrameWaitsForDraw).
+    bool m_presentWithDraw = false;
     bool m_needsDisplay = false;
     // The display slot whose start delivers the requested draw (-1: none scheduled).
     int64_t m_drawSlot = -1;
@@ -614,24 +617,53 @@ Uint64 runPendingPresents(Uint64 a_now)
     return earliest;
 }
 
-// Fires the frame ticks that are due; returns the earliest tick still awaited, or 0.
-Uint64 runFrameTimers(Uint64 a_now)
+// Whether the frame of a tick due at a_tick can show no sooner than at the start of the
+// display slot after a_tick's, together with that slot's draw: a frame was shown in
+// a_tick's slot already (one present a slot) and the draw of the next slot is requested.
+bool tickFrameWaitsForDraw(const SdlView& a_view, Uint64 a_tick)
+{
+    const int64_t slot = displaySlotAt(a_tick);
+    return a_view.m_presentedSlot >= slot && a_view.m_needsDisplay && a_view.m_drawSlot == slot + 1;
+}
+
+// Fires the frame ticks that are due.
+void runFrameTimers(Uint64 a_now)
 {
     SdlPlatform& platform = sdlPlatform();
-    Uint64 earliest = 0;
     // By index: a tick's draw may open another window.
     for (size_t i = 0; i < platform.m_views.size(); ++i)
     {
         SdlView& view = *platform.m_views[i];
         if (!view.m_timerRunning)
             continue;
-        if (slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick) <= a_now)
-        {
-            // One tick however late the loop is: missed slots are skipped, not caught up.
-            view.m_nextTick = slotAt(view.m_timerOrigin, kTickRate, a_now) + 1;
-            dispatchWindowOnTimerEvent(view.m_owner);
-        }
-        earliest = earlierOf(earliest, slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick));
+        const Uint64 tick = slotStart(view.m_timerOrigin, kTickRate, view.m_nextTick);
+        if (tick > a_now)
+            continue;
+        view.m_presentWithDraw = displaySlotAt(tick) < displaySlotAt(a_now) && tickFrameWaitsForDraw(view, tick);
+        // One tick however late the loop is: missed slots are skipped, not caught up.
+        view.m_nextTick = slotAt(view.m_timerOrigin, kTickRate, a_now) + 1;
+        dispatchWindowOnTimerEvent(view.m_owner);
+        view.m_presentWithDraw = false;
+    }
+}
+
+// The moment the loop must wake for the next tick, or 0; asked once the turn's draws and
+// presents are done. A tick whose frame must wait for the next slot's draw anyway is not
+// woken for: it is served at that slot's start, just before the draw, or as soon as
+// anything else wakes the loop, so it still comes before every event and draw after its
+// moment. Its present then joins the draw's, and the screen shows what it would have shown
+// had the tick come on time. In cascades that spares most ticks a wake-up of their own.
+Uint64 nextTickWakeUp()
+{
+    Uint64 earliest = 0;
+    for (const std::unique_ptr<SdlView>& view : sdlPlatform().m_views)
+    {
+        if (!view->m_timerRunning)
+            continue;
+        const Uint64 tick = slotStart(view->m_timerOrigin, kTickRate, view->m_nextTick);
+        earliest = earlierOf(earliest, tickFrameWaitsForDraw(*view, tick)
+                                           ? std::max(tick, displaySlotStart(displaySlotAt(tick) + 1))
+                                           : tick);
     }
     return earliest;
 }
@@ -929,9 +961,10 @@ bool runEventLoop()
         if (s_stopRequested)
             return true;
         runWindowChanges(SDL_GetPerformanceCounter());
-        Uint64 due = runFrameTimers(SDL_GetPerformanceCounter());
-        due = earlierOf(due, runDisplayCycle(SDL_GetPerformanceCounter()));
+        runFrameTimers(SDL_GetPerformanceCounter());
+        Uint64 due = runDisplayCycle(SDL_GetPerformanceCounter());
         due = earlierOf(due, runPendingPresents(SDL_GetPerformanceCounter()));
+        due = earlierOf(due, nextTickWakeUp());
         SDL_Event event;
         if (connection >= 0)
         {
@@ -1230,9 +1263,10 @@ void platformPresent(Window& a_window)
     }
     addPending(*view, a_window);
     // At most one present per display slot: a frame drawn in a slot already presented
-    // waits for the next one, and the loop presents it then.
+    // waits for the next one, and the loop presents it then. A late tick's frame waits for
+    // the draw that follows it in this turn, as it would have waited on time.
     const int64_t slot = displaySlotAt(SDL_GetPerformanceCounter());
-    if (slot > view->m_presentedSlot)
+    if (slot > view->m_presentedSlot && !view->m_presentWithDraw)
         presentNow(*view, slot);
 }
 

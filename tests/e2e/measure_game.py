@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Measures the running game in its own 24-bit Xvfb, from /proc: CPU use of the game and
-of the X server, presents per second and onDraw calls per second, on four screens: the
-title's last frame (Play showing), the board with nothing moving, swaps setting off
-cascades, and NO MORE MOVES. Each screen is sampled for SECONDS seconds in each of RUNS
-runs (a fresh X server and game each); the report gives the median and the spread
-(lowest to highest) of the runs.
+of the X server, presents per second, onDraw calls per second and the game's wake-ups per
+second (its voluntary context switches), on four screens: the title's last frame (Play
+showing), the board with nothing moving, swaps setting off cascades, and NO MORE MOVES.
+Each screen is sampled for SECONDS seconds in each of RUNS runs (a fresh X server and game
+each); the report gives the median and the spread (lowest to highest) of the runs.
 
     measure_game.py <swapgrid> <data dir> <gameDB.db> <present counter library> <screenshot dir>
 
@@ -36,7 +36,7 @@ RUNS = int(os.environ.get("MEASURE_RUNS", "3"))
 DRAW_SECONDS = 2.0
 TICKS = os.sysconf("SC_CLK_TCK")
 SCREENS = ["title, Play showing", "board, nothing moving", "swapping, cascades", "NO MORE MOVES"]
-FIGURES = ["game CPU %", "X CPU %", "presents/s", "onDraw/s"]
+FIGURES = ["game CPU %", "X CPU %", "presents/s", "onDraw/s", "game wake-ups/s"]
 
 
 def cpu_seconds(pid):
@@ -56,6 +56,17 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def wake_ups(pid):
+    """How often the process's threads have gone to sleep and been woken: the voluntary
+    context switches the kernel counts for each of them."""
+    total = 0
+    tasks = "/proc/%d/task" % pid
+    for task in os.listdir(tasks):
+        with open(os.path.join(tasks, task, "status")) as f:
+            total += int(re.search(r"^voluntary_ctxt_switches:\s*(\d+)", f.read(), re.M).group(1))
+    return total
 
 
 class DrawProbe:
@@ -127,7 +138,7 @@ class Sample:
 
     def __init__(self, game, xserver, count_file, probe):
         self.pids, self.count_file, self.probe = (game.process.pid, xserver.process.pid), count_file, probe
-        self.totals = [0.0, 0.0, 0.0, 0]  # seconds, game CPU, X CPU, presents
+        self.totals = [0.0, 0.0, 0.0, 0, 0]  # seconds, game CPU, X CPU, presents, game wake-ups
         self.draws = [0.0, 0]  # seconds, onDraw calls; None once a count failed
         self.since = None
         self.counting = False
@@ -135,7 +146,7 @@ class Sample:
     def _now(self):
         with open(self.count_file, "rb") as f:
             presents = struct.unpack("<Q", f.read(8))[0]
-        return time.monotonic(), [cpu_seconds(p) for p in self.pids], presents
+        return time.monotonic(), [cpu_seconds(p) for p in self.pids], presents, wake_ups(self.pids[0])
 
     def open(self, count_draws=False):
         self.counting = count_draws
@@ -155,11 +166,12 @@ class Sample:
             else:
                 self.draws = [self.draws[0] + t1 - t0, self.draws[1] + d1 - d0]
         else:
-            (t0, c0, p0), (t1, c1, p1) = self.since, self._now()
+            (t0, c0, p0, w0), (t1, c1, p1, w1) = self.since, self._now()
             self.totals[0] += t1 - t0
             self.totals[1] += c1[0] - c0[0]
             self.totals[2] += c1[1] - c0[1]
             self.totals[3] += p1 - p0
+            self.totals[4] += w1 - w0
         self.since = None
 
     def elapsed(self):
@@ -168,9 +180,9 @@ class Sample:
     def figures(self):
         if self.since:
             self.close()
-        seconds, game, x, presents = self.totals
+        seconds, game, x, presents, wakes = self.totals
         draws = None if not self.draws or not self.draws[0] else self.draws[1] / self.draws[0]
-        return [100 * game / seconds, 100 * x / seconds, presents / seconds, draws]
+        return [100 * game / seconds, 100 * x / seconds, presents / seconds, draws, wakes / seconds]
 
 
 def settled(run, game, game_start):
