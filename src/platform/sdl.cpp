@@ -897,34 +897,66 @@ void handleEvent(const SDL_Event& a_event)
     }
 }
 
-// The X server's socket where SDL shows a_window through X11, else -1.
-int x11Connection(SDL_Window* a_window)
+// The X server's connection the loop sleeps on where SDL shows the window through X11
+// (m_socket -1 elsewhere), and what the loop knew of it when it last pumped SDL's events.
+struct X11Wait
 {
+    int m_socket = -1;
+#ifdef SWAPGRID_SDL_X11_WAIT
+    Display* m_display = nullptr;
+#endif
+    // Xlib's number for its next request, at the last pump.
+    unsigned long m_requestAtPump = 0;
+    Uint64 m_lastPump = 0;
+    // The socket had something to read when the last sleep ended, and no pump came since.
+    bool m_readable = true;
+};
+
+X11Wait x11Wait(SDL_Window* a_window)
+{
+    X11Wait wait;
 #ifdef SWAPGRID_SDL_X11_WAIT
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(a_window, &info) && info.subsystem == SDL_SYSWM_X11)
-        return ConnectionNumber(info.info.x11.display);
+    {
+        wait.m_display = info.info.x11.display;
+        wait.m_socket = ConnectionNumber(wait.m_display);
+    }
 #endif
     (void)a_window;
-    return -1;
+    return wait;
 }
 
-// On X11 the loop sleeps on the server's socket itself, to the nanosecond, with one pump of
-// SDL's events a turn; SDL_WaitEventTimeout pumps twice and asks the server once more before
-// it sleeps, in whole milliseconds. Nothing waits unseen behind the sleep: the pump just
-// before it takes in all that Xlib and XCB hold and sends what they buffer (an event that
-// reaches XCB during that last send waits for the next turn, at most a frame). Returns
-// whether a_event holds an event; false once the wait ends without one.
-bool waitOnConnection(int a_connection, SDL_Event& a_event, Uint64 a_due)
+// On X11 the loop sleeps on the server's socket itself, to the nanosecond, with at most one
+// pump of SDL's events a turn; SDL_WaitEventTimeout pumps twice and asks the server once
+// more before it sleeps, in whole milliseconds. Nothing waits unseen behind the sleep: a
+// pump before it takes in all that Xlib and XCB hold and sends what they buffer (an event
+// that reaches XCB during that last send waits for the next turn, at most a frame). The
+// pump is left out where it could find nothing new: the last sleep ended with nothing to
+// read, and Xlib holds no event and has made no request since the last pump (XCB reads
+// only when it sends or is asked to, and the pump is what asks). SDL's pump also runs timed
+// work of its own (keyboard focus 200 ms after the window gets it, the screen saver's
+// reset), so it still comes at least every 50 ms. Returns whether a_event holds an event;
+// false once the wait ends without one.
+bool waitOnConnection(X11Wait& a_wait, SDL_Event& a_event, Uint64 a_due)
 {
 #ifdef SWAPGRID_SDL_X11_WAIT
     if (SDL_PeepEvents(&a_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         return true;
-    SDL_PumpEvents();
-    if (SDL_PeepEvents(&a_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-        return true;
     const Uint64 frequency = SDL_GetPerformanceFrequency();
+    const bool quiet = !a_wait.m_readable && QLength(a_wait.m_display) == 0 &&
+                       NextRequest(a_wait.m_display) == a_wait.m_requestAtPump &&
+                       SDL_GetPerformanceCounter() - a_wait.m_lastPump < frequency / 20;
+    if (!quiet)
+    {
+        SDL_PumpEvents();
+        a_wait.m_requestAtPump = NextRequest(a_wait.m_display);
+        a_wait.m_lastPump = SDL_GetPerformanceCounter();
+        a_wait.m_readable = false;
+        if (SDL_PeepEvents(&a_event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            return true;
+    }
     const Uint64 now = SDL_GetPerformanceCounter();
     // Never for ever: a stop request is seen within a tenth of a second.
     Uint64 wait = frequency / 10;
@@ -936,11 +968,11 @@ bool waitOnConnection(int a_connection, SDL_Event& a_event, Uint64 a_due)
     const Uint64 second = 1000000000;
     const Uint64 nanoseconds = wait / frequency * second + (wait % frequency * second + frequency - 1) / frequency;
     const timespec timeout = {time_t(nanoseconds / second), long(nanoseconds % second)};
-    pollfd connection = {a_connection, POLLIN, 0};
-    // A signal ends the wait early (EINTR); the loop's next turn sees a stop request.
-    ppoll(&connection, 1, &timeout, nullptr);
+    pollfd connection = {a_wait.m_socket, POLLIN, 0};
+    // A signal ends the wait early (EINTR, -1); the loop's next turn sees a stop request.
+    a_wait.m_readable = ppoll(&connection, 1, &timeout, nullptr) != 0;
 #else
-    (void)a_connection;
+    (void)a_wait;
     (void)a_event;
     (void)a_due;
 #endif
@@ -955,7 +987,7 @@ bool runEventLoop()
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
     const std::vector<std::unique_ptr<SdlView>>& views = sdlPlatform().m_views;
-    const int connection = views.empty() ? -1 : x11Connection(views.front()->m_window);
+    X11Wait connection = views.empty() ? X11Wait() : x11Wait(views.front()->m_window);
     for (;;)
     {
         if (s_stopRequested)
@@ -966,7 +998,7 @@ bool runEventLoop()
         due = earlierOf(due, runPendingPresents(SDL_GetPerformanceCounter()));
         due = earlierOf(due, nextTickWakeUp());
         SDL_Event event;
-        if (connection >= 0)
+        if (connection.m_socket >= 0)
         {
             if (!waitOnConnection(connection, event, due))
                 continue;
