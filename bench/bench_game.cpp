@@ -1,17 +1,25 @@
 // Cost of one cascade step and of the move search on a 10 x 10 board with the shipped rule
-// data, the mask search beside the plain one it replaced (the *Reference cases), and what
-// a player that looks ahead pays per candidate swap. The rules print a line per step and
-// per move found; that output is discarded and the report goes to standard error.
+// data, the mask search beside the plain one it replaced (the *Reference cases), what
+// a player that looks ahead pays per candidate swap, and the game window's frames in
+// continuous play (a swap every half second at least, as scripts/measure.sh plays) beside
+// a copy of the back buffer. The rules print a line per step and per move found; that
+// output is discarded and the report goes to standard error.
 #include <benchmark/benchmark.h>
 
+#include "bench_baseline.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "fake_platform.h"
 #include "game.h"
+#include "swapgrid.h"
 #include "testdir.h"
 
 namespace
@@ -264,6 +272,113 @@ void BM_Reseed(benchmark::State& a_state, bool a_own)
 }
 BENCHMARK_CAPTURE(BM_Reseed, Library, false);
 BENCHMARK_CAPTURE(BM_Reseed, Own, true);
+
+// The game window on its first board, past the title and the slide-in. A game that sleeps
+// between frames finds little of its data in the caches (the X server and other programs ran
+// meanwhile): before each cold frame more memory than a core's caches hold is written over.
+struct PlayWindow
+{
+    explicit PlayWindow(bool a_cold) : m_evict(a_cold ? c_evictBytes / sizeof(uint64_t) : 0)
+    {
+        resetFakePlatform();
+        m_window = std::make_unique<MyWindow>();
+        m_window->setBoardDimensions(10, 10);
+        m_window->onResize(480, 650);
+        m_window->m_introFrame = -1;
+        m_window->m_boardSlideFrame = -1;
+        for (int warm = 0; warm < 30; ++warm)
+            frame();
+    }
+    // One frame; the time of its onDraw alone.
+    double frame()
+    {
+        for (size_t i = 0; i < m_evict.size(); i += 8)
+            m_evict[i] += 1;
+        benchmark::ClobberMemory();
+        const auto begin = std::chrono::steady_clock::now();
+        m_window->onDraw(0, 0, 480, 650);
+        const auto end = std::chrono::steady_clock::now();
+        // What a present takes: the binding clears these once it has shown them.
+        m_window->m_changed = PixelRect();
+        m_window->m_changedBoxes.clear();
+        // The fake platform logs every redraw request; keep its log from growing.
+        if (++m_frames % 4096 == 0)
+            resetFakePlatform();
+        return std::chrono::duration<double>(end - begin).count();
+    }
+
+    static const size_t c_evictBytes = size_t(4) << 20;
+    TempWorkDir m_dir{TempWorkDir::WithGameFiles};
+    std::unique_ptr<MyWindow> m_window;
+    std::vector<uint64_t> m_evict;
+    int64_t m_frames = 0;
+};
+
+// Continuous play as scripts/measure.sh plays it: from the first board (and the same random
+// sequence) each time, moves of the first legal swap, each followed by its cascade and then
+// by idle frames, 0.45 s (50 frames) at least and until half a second (55 frames) since the
+// swap; hot (0) or cold (1). Only the frames are timed; "per_frame_us" is the average of
+// one, and "idle_share" the part of the frames that came after a cascade. The moves stop
+// before the game ends (the save at its end writes a file). The idle sparkle's place is
+// drawn from the same random sequence, so only a fixed number of iterations plays the same
+// frames in every run.
+void BM_ContinuousPlay(benchmark::State& a_state)
+{
+    PlayWindow play(a_state.range(0) != 0);
+    MyWindow& w = *play.m_window;
+    const int c_moves = 6;
+    const int c_framesPerMove = 55;
+    const int c_idleFrames = 50;
+    const Board& board = w.m_game.m_board;
+    const std::vector<TileTypeID> start(board.m_board, board.m_board + board.m_width * board.m_height);
+    std::vector<BoardSwap> swaps;
+    int64_t frames = 0, idleFrames = 0, ended = 0;
+    double seconds = 0;
+    for (auto _ : a_state)
+    {
+        std::copy(start.begin(), start.end(), board.m_board);
+        w.m_game.m_events.clear();
+        w.m_noMoreMoves = false;
+        w.populateCanvasItems();
+        srand(1);
+        play.frame();
+        double elapsed = 0;
+        for (int move = 0; move < c_moves; ++move)
+        {
+            legalSwaps(board, swaps);
+            if (swaps.empty())
+                break;
+            swapTiles(w.m_game, swaps[0].x1, swaps[0].y1, swaps[0].x2, swaps[0].y2);
+            int idle = 0;
+            for (int f = 0; f < c_framesPerMove || idle < c_idleFrames; ++f)
+            {
+                idle += w.m_game.m_events.empty() ? 1 : 0;
+                elapsed += play.frame();
+                ++frames;
+            }
+            idleFrames += idle;
+            ended += w.m_noMoreMoves ? 1 : 0;
+        }
+        a_state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    a_state.counters["per_frame_us"] = frames > 0 ? 1e6 * seconds / double(frames) : 0.0;
+    a_state.counters["idle_share"] = frames > 0 ? double(idleFrames) / double(frames) : 0.0;
+    if (ended > 0)
+        a_state.SetLabel("a game ended");
+}
+BENCHMARK(BM_ContinuousPlay)->Arg(0)->Iterations(1000)->UseManualTime();
+BENCHMARK(BM_ContinuousPlay)->Arg(1)->Iterations(100)->UseManualTime();
+
+// The idle board alone, hot (0) or cold (1): nothing moves but the idle sparkle, and most
+// frames cannot differ from the last one.
+void BM_IdleBoard(benchmark::State& a_state)
+{
+    PlayWindow play(a_state.range(0) != 0);
+    for (auto _ : a_state)
+        a_state.SetIterationTime(play.frame());
+}
+BENCHMARK(BM_IdleBoard)->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 
