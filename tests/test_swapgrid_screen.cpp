@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,30 @@ TEST(GameScreen, ScoreLineNoMoreMovesDialogAndNewButton)
     frame(w);
     Image expected = expectedBoard(w, 0);
     EXPECT_TRUE(sameRows(w.m_backBuffer, expected, 155, 190));
+}
+
+TEST(GameScreen, ScoreLineReadsAsPrintfWritesIt)
+{
+    struct Case
+    {
+        int highest, score;
+    };
+    const Case cases[] = {{0, 0}, {7, 42}, {9999, 10000}, {-5, -1234}, {INT_MIN, INT_MAX}};
+    GameWindow g;
+    MyWindow& w = g.m_window;
+    showGameScreen(w);
+    w.m_spriteSheet.m_sprites.resize(c_firstSparkleSprite);  // no sparkles near the line
+    for (const Case& c : cases)
+    {
+        w.m_savedState.m_highestScore = c.highest;
+        w.m_game.m_score = c.score;
+        frame(w);
+        char text[64];
+        snprintf(text, sizeof(text), "Highest %04i   Score %04i", c.highest, c.score);
+        const Image actual = w.m_backBuffer;
+        w.drawText(40, 5, text);
+        EXPECT_TRUE(sameRows(actual, w.m_backBuffer, 0, 40)) << text;
+    }
 }
 
 TEST(EventPass, EmptyListNeverCallsTheRules)

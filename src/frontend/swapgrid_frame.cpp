@@ -201,11 +201,43 @@ void drawPopup(Image& a_buffer, const SpriteSheet& a_font, const TopItem& a_item
                            1.0f);
 }
 
+// printf's "%04i" of a_value at a_out (at most 11 characters, no terminator).
+char* putPadded(char* a_out, int a_value)
+{
+    char digits[10];
+    int count = 0;
+    uint32_t magnitude = a_value < 0 ? 0u - uint32_t(a_value) : uint32_t(a_value);
+    do
+    {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (a_value < 0)
+        *a_out++ = '-';
+    for (int width = count + (a_value < 0 ? 1 : 0); width < 4; ++width)
+        *a_out++ = '0';
+    while (count > 0)
+        *a_out++ = digits[--count];
+    return a_out;
+}
+
+// "Highest %04i   Score %04i", written out by hand: every frame drawn writes it, some
+// twice, and printf's machinery cost more than all the rest of the top layer's bookkeeping.
+void writeScoreLine(char* a_out, int a_highest, int a_score)
+{
+    const char highest[] = "Highest ";
+    const char score[] = "   Score ";
+    a_out = std::copy(highest, highest + sizeof(highest) - 1, a_out);
+    a_out = putPadded(a_out, a_highest);
+    a_out = std::copy(score, score + sizeof(score) - 1, a_out);
+    *putPadded(a_out, a_score) = '\0';
+}
+
 void listTopItems(const TopLayer& a_top, const FrameBase& a_base, TopItems& a_list)
 {
     const int w = int(a_base.m_width), h = int(a_base.m_height);
-    snprintf(a_list.m_scoreLine, sizeof(a_list.m_scoreLine), "Highest %04i   Score %04i", a_top.m_highestScore,
-             a_top.m_score);
+    static_assert(sizeof(a_list.m_scoreLine) >= 8 + 11 + 9 + 11 + 1, "the score line's room");
+    writeScoreLine(a_list.m_scoreLine, a_top.m_highestScore, a_top.m_score);
     a_list.m_count = 0;
     auto add = [&](const TopItem& a_item) { a_list.m_items[a_list.m_count++] = a_item; };
     add({TopItem::Text, {c_scoreLineX, c_scoreLineY, 0, 0}, a_list.m_scoreLine});
