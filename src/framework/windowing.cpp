@@ -229,19 +229,6 @@ void Window::refresh()
     platformMarkNeedsDisplay(*this);
 }
 
-PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second)
-{
-    if (a_first.width <= 0 || a_first.height <= 0)
-        return a_second;
-    if (a_second.width <= 0 || a_second.height <= 0)
-        return a_first;
-    const int x1 = std::min(a_first.x, a_second.x);
-    const int y1 = std::min(a_first.y, a_second.y);
-    const int x2 = std::max(a_first.x + a_first.width, a_second.x + a_second.width);
-    const int y2 = std::max(a_first.y + a_first.height, a_second.y + a_second.height);
-    return {x1, y1, x2 - x1, y2 - y1};
-}
-
 void Window::flush()
 {
     platformPresent(*this);

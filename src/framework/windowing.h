@@ -8,6 +8,7 @@
 // Limits: one thread; the platform window, view and timer are never released.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "audio_pull.h"
@@ -65,8 +66,20 @@ struct PixelRect
     int height = 0;
 };
 
-// The smallest rectangle holding both; an empty one adds nothing.
-PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second);
+// The smallest rectangle holding both; an empty one adds nothing. Inline: the frames'
+// boxes are merged with it many times a frame.
+inline PixelRect unionRect(const PixelRect& a_first, const PixelRect& a_second)
+{
+    if (a_first.width <= 0 || a_first.height <= 0)
+        return a_second;
+    if (a_second.width <= 0 || a_second.height <= 0)
+        return a_first;
+    const int x1 = std::min(a_first.x, a_second.x);
+    const int y1 = std::min(a_first.y, a_second.y);
+    const int x2 = std::max(a_first.x + a_first.width, a_second.x + a_second.width);
+    const int y2 = std::max(a_first.y + a_first.height, a_second.y + a_second.height);
+    return {x1, y1, x2 - x1, y2 - y1};
+}
 
 // Tells the platform that the player's record files have just been written, so that a
 // platform keeping them elsewhere (a page's IndexedDB) keeps them now.

@@ -30,6 +30,18 @@ bool sameBase(const FrameRecord& a, const FrameRecord& b)
            a.m_base == b.m_base && a.m_title == b.m_title;
 }
 
+// sameBackdrop and sameTop where a_sameBase already says whether the bases are equal: a
+// frame compares its bases (every sprite of the sheets) with the last frame's once, not at
+// each question it asks about the two records.
+bool sameBackdropGiven(const FrameRecord& a, const FrameRecord& b, bool a_sameBase)
+{
+    return a_sameBase && a.m_titlePhase < 0 && a.m_backdrop == b.m_backdrop;
+}
+bool sameTopGiven(const FrameRecord& a, const FrameRecord& b, bool a_sameBase)
+{
+    return sameBackdropGiven(a, b, a_sameBase) && a.m_board == b.m_board && a.m_top == b.m_top;
+}
+
 // A one-pixel rectangle outline, clipped to the image.
 void drawOutline(Image& a_image, int a_x, int a_y, int a_w, int a_h, uint32_t a_colour)
 {
@@ -87,7 +99,8 @@ void drawKeyboardMarks(Image& a_buffer, const FrameRecord& a_record, const Sprit
 // The backdrop and the board's frame, from the ready layer where it was made for the same
 // values. A layer is made once the same values come twice in a row, so frames that keep
 // changing (a slide, a cascade) pay no copy for it.
-void drawBackdrop(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory, Image& a_buffer)
+void drawBackdrop(const FrameRecord& a_record, const PlayPictures& a_pictures, FrameMemory& a_memory, bool a_baseAsLast,
+                  Image& a_buffer)
 {
     if (sameBackdrop(a_memory.m_backdropFor, a_record))
     {
@@ -98,7 +111,7 @@ void drawBackdrop(const FrameRecord& a_record, const PlayPictures& a_pictures, F
     drawTestGradient(a_buffer);
     drawImageWithAlpha(a_buffer, backdrop.m_offset + backdrop.m_boardX - c_gridFrameMargin,
                        backdrop.m_boardY - c_gridFrameMargin, a_pictures.m_grid);
-    if (sameBackdrop(a_memory.m_last, a_record))
+    if (sameBackdropGiven(a_memory.m_last, a_record, a_baseAsLast))
     {
         a_memory.m_backdrop = a_buffer;
         a_memory.m_backdropFor = a_record;
@@ -398,12 +411,12 @@ void markSheet(SheetMark& a_mark, const SpriteSheet& a_sheet)
 
 bool sameBackdrop(const FrameRecord& a, const FrameRecord& b)
 {
-    return sameBase(a, b) && a.m_titlePhase < 0 && a.m_backdrop == b.m_backdrop;
+    return sameBackdropGiven(a, b, sameBase(a, b));
 }
 
 bool sameTop(const FrameRecord& a, const FrameRecord& b)
 {
-    return sameBackdrop(a, b) && a.m_board == b.m_board && a.m_top == b.m_top;
+    return sameTopGiven(a, b, sameBase(a, b));
 }
 
 bool sameButSparkle(const FrameRecord& a, const FrameRecord& b)
@@ -534,28 +547,29 @@ void addTopChanges(std::vector<PixelRect>& a_boxes, const TopItems& a_items, con
     }
 }
 
-// The same backdrop but perhaps for the slide's offset.
-bool sameBackdropBesidesOffset(const FrameRecord& a, const FrameRecord& b)
+// The same backdrop but perhaps for the slide's offset (a_sameBase: the same bases).
+bool sameBackdropBesidesOffset(const FrameRecord& a, const FrameRecord& b, bool a_sameBase)
 {
     BackdropLayer unslid = b.m_backdrop;
     unslid.m_offset = a.m_backdrop.m_offset;
-    return sameBase(a, b) && a.m_titlePhase < 0 && unslid == a.m_backdrop;
+    return a_sameBase && a.m_titlePhase < 0 && unslid == a.m_backdrop;
 }
 
 // The boxes that cover every pixel in which a_record's frame differs from a_last's, when
 // the two differ only in the board's offset, tiles, selected tile, keyboard marks, top
-// layer's items and sparkles; false otherwise. a_itemBounds ends as itemBounds of each of
-// a_record's canvas items; where a_boundsOfLast says it holds a_last's, only the items
-// that changed are measured again.
-bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, const PlayPictures& a_pictures,
-                  std::vector<PixelRect>& a_boxes, std::vector<PixelRect>& a_itemBounds, bool a_boundsOfLast)
+// layer's items and sparkles; false otherwise. a_sameBase says whether their bases are
+// equal. a_itemBounds ends as itemBounds of each of a_record's canvas items; where
+// a_boundsOfLast says it holds a_last's, only the items that changed are measured again.
+bool changedBoxes(const FrameRecord& a_last, const FrameRecord& a_record, bool a_sameBase,
+                  const PlayPictures& a_pictures, std::vector<PixelRect>& a_boxes,
+                  std::vector<PixelRect>& a_itemBounds, bool a_boundsOfLast)
 {
     a_boxes.clear();
     const BoardLayer& was = a_last.m_board;
     const BoardLayer& now = a_record.m_board;
     // A sheet that is no nine-slice says so at every frame that draws it: such frames are
     // drawn whole.
-    if (!sameBackdropBesidesOffset(a_last, a_record) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
+    if (!sameBackdropBesidesOffset(a_last, a_record, a_sameBase) || !(a_last.m_top.m_dialog == a_record.m_top.m_dialog) ||
         was.m_cellSize != now.m_cellSize || a_record.m_top.m_dialog.m_sprites.size() != c_nineSlicePieces ||
         a_record.m_base.m_button.m_sprites.size() != c_nineSlicePieces)
         return false;
@@ -722,8 +736,8 @@ bool boxHoldsItsDrawing(const FrameRecord& a_record, const TopItems& a_top, cons
     };
     // Tiles and texts are drawn only inside the box where they can be.
     const std::vector<CanvasItem>& items = a_record.m_board.m_tiles.m_items;
-    for (uint32_t i : a_memory.m_touchedItems)
-        if (!drawnWithin(*items[i].m_sprite, items[i].m_mode) && !held(itemBounds[i]))
+    for (uint32_t i : a_memory.m_boxItems)
+        if (!drawnWithin(*items[i].m_sprite, items[i].m_mode) && !inBox(itemBounds[i]))
             return false;
     for (int i = 0; i < a_top.m_count; ++i)
         if (a_top.m_items[i].kind != TopItem::Text && !groupHeld(a_bounds.m_top[i]))
@@ -736,8 +750,8 @@ bool boxHoldsItsDrawing(const FrameRecord& a_record, const TopItems& a_top, cons
 // a_box of the frame drawn into a_scratch from the backdrop layer up, with everything whose
 // drawing touches the box drawn whole and in the full drawing's order, so that every pixel
 // of the box comes out as the full drawing makes it.
-// a_memory holds the frame's item and sparkle bounds and its touched items. a_scratch may be
-// the buffer itself where the box holds all that is drawn for it.
+// a_memory holds the frame's item and sparkle bounds and the items the box overlaps.
+// a_scratch may be the buffer itself where the box holds all that is drawn for it.
 void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const FrameMemory& a_memory,
              const TopItems& a_top, const FrameBounds& a_bounds, bool a_topBelowSparkles, const PixelRect& a_box,
              Image& a_scratch)
@@ -757,12 +771,11 @@ void drawBox(const FrameRecord& a_record, const PlayPictures& a_pictures, const 
     const BoardLayer& board = a_record.m_board;
     const int offset = a_record.m_backdrop.m_offset;
     const std::vector<CanvasItem>& items = board.m_tiles.m_items;
-    for (uint32_t i : a_memory.m_touchedItems)
+    for (uint32_t i : a_memory.m_boxItems)
     {
         const CanvasItem& item = items[i];
-        if (overlaps(a_memory.m_itemBounds[i], a_box))
-            drawSpriteWithin(a_scratch, a_box, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha,
-                             item.m_mode, item.m_scaleX, item.m_scaleY);
+        drawSpriteWithin(a_scratch, a_box, offset + item.m_x, item.m_y, *item.m_sprite, item.m_alpha, item.m_mode,
+                         item.m_scaleX, item.m_scaleY);
     }
     if (overlaps(a_bounds.m_selected, a_box))
         drawSelectedTile(a_scratch, board.m_tiles, a_pictures.m_font, board.m_selectedItem);
@@ -835,9 +848,13 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
     findFrameBounds(a_record, a_pictures, top, bounds);
     const bool topBelowSparkles =
         sparklesClearOfTop(a_record.m_sparkles, bounds.m_top, top.m_count, a_pictures.m_font);
-    if (!(topBelowSparkles && sameTop(a_memory.m_topFor, a_record)) &&
-        changedBoxes(a_memory.m_last, a_record, a_pictures, a_memory.m_boxes, a_memory.m_itemBounds,
-                     a_memory.m_itemBoundsOfLast))
+    // Each pair of records is compared once: the ready top layer's with this one, and the
+    // last frame's bases with this one's.
+    const FrameRecord& last = a_memory.m_last;
+    const bool topReady = topBelowSparkles && sameTop(a_memory.m_topFor, a_record);
+    const bool baseAsLast = sameBase(last, a_record);
+    if (!topReady && changedBoxes(last, a_record, baseAsLast, a_pictures, a_memory.m_boxes, a_memory.m_itemBounds,
+                                  a_memory.m_itemBoundsOfLast))
     {
         Image& scratch = a_memory.m_scratch;
         if (scratch.m_width != a_buffer.m_width || scratch.m_height != a_buffer.m_height)
@@ -854,7 +871,7 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         if (!bounds.m_backdropReady)
         {
             const Image& gradient = readyGradient(a_memory, a_buffer);
-            if (sameBackdrop(a_memory.m_last, a_record))
+            if (sameBackdropGiven(last, a_record, baseAsLast))
             {
                 a_memory.m_backdrop = gradient;
                 drawImageWithAlpha(a_memory.m_backdrop, gridBounds(a_record).x, gridBounds(a_record).y,
@@ -865,6 +882,10 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         }
         for (const PixelRect& box : a_memory.m_boxes)
         {
+            a_memory.m_boxItems.clear();
+            for (uint32_t i : a_memory.m_touchedItems)
+                if (overlaps(a_memory.m_itemBounds[i], box))
+                    a_memory.m_boxItems.push_back(i);
             const bool held = boxHoldsItsDrawing(a_record, top, bounds, box, a_memory);
             drawBox(a_record, a_pictures, a_memory, top, bounds, topBelowSparkles, box, held ? a_buffer : scratch);
             if (!held)
@@ -873,10 +894,9 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         a_memory.m_boxesOnly = true;
         return;
     }
-    if (topBelowSparkles && sameTop(a_memory.m_topFor, a_record))
+    if (topReady)
     {
-        const FrameRecord& last = a_memory.m_last;
-        if (sameTop(last, a_record) &&
+        if (sameTopGiven(last, a_record, baseAsLast) &&
             sparklesClearOfTop(last.m_sparkles, bounds.m_top, top.m_count, a_pictures.m_font))
         {
             // The buffer holds the ready layer under the last frame's sparkles: only what
@@ -891,7 +911,7 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
         return;
     }
-    drawBackdrop(a_record, a_pictures, a_memory, a_buffer);
+    drawBackdrop(a_record, a_pictures, a_memory, baseAsLast, a_buffer);
     drawBoard(a_record, a_pictures, a_buffer);
     if (!topBelowSparkles)
         drawSparkleLayer(a_record.m_sparkles, a_pictures, a_buffer);
@@ -899,7 +919,7 @@ void drawPlayFrame(const FrameRecord& a_record, const PlayPictures& a_pictures, 
         drawTopItem(a_buffer, a_pictures, top.m_items[i]);
     if (!topBelowSparkles)
         return;
-    if (sameTop(a_memory.m_last, a_record))
+    if (sameTopGiven(last, a_record, baseAsLast))
     {
         a_memory.m_top = a_buffer;
         a_memory.m_topFor = a_record;

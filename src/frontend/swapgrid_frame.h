@@ -274,13 +274,15 @@ struct FrameMemory
     bool m_boxesOnly = false;
     std::vector<PixelRect> m_boxes;
     Image m_scratch;
-    // While a frame is drawn in boxes: what its canvas items and its sparkles cover, and the
-    // items some box touches. m_itemBoundsOfLast says m_itemBounds holds m_last's (the next
-    // frame then measures only the items that changed).
+    // While a frame is drawn in boxes: what its canvas items and its sparkles cover, the
+    // items some box touches, and those the box being drawn touches. m_itemBoundsOfLast
+    // says m_itemBounds holds m_last's (the next frame then measures only the items that
+    // changed).
     std::vector<PixelRect> m_itemBounds;
     bool m_itemBoundsOfLast = false;
     std::vector<PixelRect> m_sparkleBounds;
     std::vector<uint32_t> m_touchedItems;
+    std::vector<uint32_t> m_boxItems;
 };
 
 ImageMark markImage(const Image& a_image);
