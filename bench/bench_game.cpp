@@ -368,7 +368,7 @@ void BM_ContinuousPlay(benchmark::State& a_state)
         a_state.SetLabel("a game ended");
 }
 BENCHMARK(BM_ContinuousPlay)->Arg(0)->Iterations(1000)->UseManualTime();
-BENCHMARK(BM_ContinuousPlay)->Arg(1)->Iterations(100)->UseManualTime();
+BENCHMARK(BM_ContinuousPlay)->Arg(1)->Iterations(25)->UseManualTime();
 
 // The idle board alone, hot (0) or cold (1): nothing moves but the idle sparkle, and most
 // frames cannot differ from the last one.
