@@ -1,15 +1,17 @@
 // Cost of one present through the SDL binding under a real X server (run it with DISPLAY
 // at an Xvfb: scripts/measure.sh does): the whole 480 x 650 frame, and a small rectangle
-// the size the idle sparkle changes, and the boxes of a cascade frame (beside a raw
-// shared-memory put of the same boxes, present_floor.cpp, and through SDL's renderer), all
-// beside a memcpy of the back buffer. The X server's share is included: SDL waits for it to take each image.
+// the size the idle sparkle changes, and the boxes of a cascade frame (beside raw puts of
+// the same boxes, present_floor.cpp: through shared memory with a round trip, and through
+// the socket without one; and through SDL's renderer), all beside a memcpy of the back
+// buffer. A present's wall time includes waiting for the server
+// where it waits; the server's own CPU per present is reported as server_us.
 #include <benchmark/benchmark.h>
 
 #include "bench_baseline.h"
 
 #include <vector>
 
-#include "cascade_boxes.h"
+#include "present_bench.h"
 #include "sdl_present.h"
 #include "windowing.h"
 
@@ -77,12 +79,15 @@ void presentCascadeBoxes(benchmark::State& a_state, BenchWindow* a_window)
     BenchWindow* w = tracking(a_state, a_window, true);
     if (!w)
         return;
+    const double start = xServerSeconds();
     for (auto _ : a_state)
     {
+        pauseBetweenPresents(a_state);
         for (const CascadeBox& box : c_cascadeBoxes)
             w->markChanged({box.x, box.y, box.width, box.height});
         sdlPresentImmediately(*w);
     }
+    reportServerTime(a_state, start);
 }
 
 void BM_PresentWhole(benchmark::State& a_state)
@@ -114,14 +119,14 @@ void BM_PresentCascadeBoxes(benchmark::State& a_state)
 {
     presentCascadeBoxes(a_state, window());
 }
-BENCHMARK(BM_PresentCascadeBoxes);
+BENCHMARK(BM_PresentCascadeBoxes)->Iterations(c_presents);
 
 // The same boxes through the renderer: uploaded into the texture, which is drawn whole.
 void BM_RendererCascadeBoxes(benchmark::State& a_state)
 {
     presentCascadeBoxes(a_state, rendererWindow());
 }
-BENCHMARK(BM_RendererCascadeBoxes);
+BENCHMARK(BM_RendererCascadeBoxes)->Iterations(c_presents);
 
 }  // namespace
 
