@@ -17,7 +17,8 @@
 #
 # Presents are counted without touching the game: a small library preloaded into it wraps
 # SDL's present calls (the window surface's updates, or the renderer's present where a
-# GPU draws), keeps the count in a file and the moment of the first present beside it.
+# GPU draws; on X11 the flush after the game's own put of boxes), keeps the count in a file
+# and the moment of the first present beside it.
 # onDraw calls are counted by a uprobe (placed by perf, as root) whose hits the kernel
 # keeps, in windows apart from those of the CPU figures (each hit is a trap in the game).
 set -euo pipefail
@@ -32,6 +33,7 @@ cc -shared -fPIC -O2 -o "$counter" -x c - -ldl <<'C'
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <time.h>
@@ -78,6 +80,29 @@ int SDL_UpdateWindowSurface(void* a_window)
     int result = s_own(a_window);
     presented();
     return result;
+}
+
+/* On X11 the game shows boxes with Xlib's calls, taken through SDL_LoadFunction: each
+   flush of those is a present. */
+static int (*s_xlibFlush)(void*);
+
+static int countedFlush(void* a_display)
+{
+    int result = s_xlibFlush(a_display);
+    presented();
+    return result;
+}
+
+void* SDL_LoadFunction(void* a_library, const char* a_name)
+{
+    static void* (*s_own)(void*, const char*);
+    if (!s_own)
+        s_own = (void* (*)(void*, const char*))dlsym(RTLD_NEXT, "SDL_LoadFunction");
+    void* function = s_own(a_library, a_name);
+    if (!function || strcmp(a_name, "XFlush") != 0)
+        return function;
+    s_xlibFlush = (int (*)(void*))function;
+    return (void*)countedFlush;
 }
 
 int SDL_UpdateWindowSurfaceRects(void* a_window, const void* a_rects, int a_count)

@@ -2,9 +2,10 @@
 // resizable SDL window titled "swapgrid". The back buffer is shown through the window's
 // own surface (SDL's shared-memory image on X11), converted from the buffer's byte order
 // by our own loops and only where it changed (each rectangle the window marked, converted
-// and shown on its own, or the one around them); where SDL has an accelerated renderer on a
-// real GPU, through a texture in the buffer's own byte order instead (the marked rectangles
-// uploaded each where that costs less than the one around them). The event loop
+// and shown on its own, or the one around them; on X11 small rectangles go to the server
+// in the requests themselves, with no round trip); where SDL has an accelerated renderer
+// on a real GPU, through a texture in the buffer's own byte order instead (the marked
+// rectangles uploaded each where that costs less than the one around them). The event loop
 // keeps two grids of its own: the 20 ms frame timer, and a 60 Hz display cycle on which
 // draw requests are delivered as one draw event per slot and presents are spaced to at
 // most one per slot. Presentation never waits for vertical sync, and the display's own
@@ -65,6 +66,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -86,6 +88,24 @@ struct Presentation
     int m_shownWidth = 0;
     int m_shownHeight = 0;
 };
+
+#ifdef SWAPGRID_SDL_X11_WAIT
+// The window surface described to Xlib, so that its boxes go to the server in the requests
+// themselves (see putBoxesThroughSocket). Made again whenever the surface changes; m_image
+// stays null where the surface cannot be described exactly.
+struct SocketPut
+{
+    const SDL_Surface* m_surface = nullptr;
+    void* m_pixels = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_pitch = 0;
+    Display* m_display = nullptr;
+    XlibWindow m_window = 0;
+    GC m_gc = nullptr;
+    XImage* m_image = nullptr;
+};
+#endif
 
 // The SDL objects behind one Window, and its share of the event loop's state: what the
 // content view is to the AppKit binding.
@@ -109,6 +129,9 @@ struct SdlView
     std::vector<PixelRect> m_pendingBoxes;
     // The window rectangles of the last present of boxes, kept for their storage.
     std::vector<SDL_Rect> m_shownRects;
+#ifdef SWAPGRID_SDL_X11_WAIT
+    SocketPut m_socketPut;
+#endif
     // The display slot of the last present (-1: none yet).
     int64_t m_presentedSlot = -1;
     // The frame timer: running, and the next tick's slot on its 20 ms grid.
@@ -472,6 +495,141 @@ void stretchInto(SDL_Surface& a_surface, const Image& a_buffer, const Presentati
     SDL_FreeSurface(copy);
 }
 
+#ifdef SWAPGRID_SDL_X11_WAIT
+// Xlib's calls for putting boxes through the socket, taken at run time from the Xlib that
+// SDL itself shows windows with: the program links no Xlib of its own.
+struct XlibCalls
+{
+    decltype(&XGetWindowAttributes) m_getWindowAttributes = nullptr;
+    decltype(&XCreateGC) m_createGc = nullptr;
+    decltype(&XFreeGC) m_freeGc = nullptr;
+    decltype(&XCreateImage) m_createImage = nullptr;
+    decltype(&XPutImage) m_putImage = nullptr;
+    decltype(&XFlush) m_flush = nullptr;
+};
+
+// Null where the library or one of its calls cannot be found.
+const XlibCalls* xlibCalls()
+{
+    static XlibCalls s_calls;
+    static const bool s_found = [] {
+        void* library = SDL_LoadObject("libX11.so.6");
+        const auto find = [library](auto& a_call, const char* a_name) {
+            a_call = reinterpret_cast<std::remove_reference_t<decltype(a_call)>>(SDL_LoadFunction(library, a_name));
+            return a_call != nullptr;
+        };
+        return library && find(s_calls.m_getWindowAttributes, "XGetWindowAttributes") &&
+               find(s_calls.m_createGc, "XCreateGC") && find(s_calls.m_freeGc, "XFreeGC") &&
+               find(s_calls.m_createImage, "XCreateImage") && find(s_calls.m_putImage, "XPutImage") &&
+               find(s_calls.m_flush, "XFlush");
+    }();
+    return s_found ? &s_calls : nullptr;
+}
+
+void forgetImage(SocketPut& a_put)
+{
+    if (!a_put.m_image)
+        return;
+    // The pixels are the surface's, SDL's to free.
+    a_put.m_image->data = nullptr;
+    a_put.m_image->f.destroy_image(a_put.m_image);
+    a_put.m_image = nullptr;
+}
+
+// Describes a_surface to Xlib as SDL's own X11 surface image is made: the window's visual
+// and depth, the surface's pitch, this machine's byte order. False where the window is not
+// shown through X11, or the surface is not the window's image in the visual's own format at
+// 32 bits a pixel (then SDL's put shows it).
+bool describeSurface(SdlView& a_view, SDL_Surface& a_surface)
+{
+    SocketPut& put = a_view.m_socketPut;
+    if (put.m_surface == &a_surface && put.m_pixels == a_surface.pixels && put.m_width == a_surface.w &&
+        put.m_height == a_surface.h && put.m_pitch == a_surface.pitch)
+        return put.m_image != nullptr;
+    forgetImage(put);
+    put.m_surface = &a_surface;
+    put.m_pixels = a_surface.pixels;
+    put.m_width = a_surface.w;
+    put.m_height = a_surface.h;
+    put.m_pitch = a_surface.pitch;
+    const XlibCalls* calls = xlibCalls();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    // Where the player asks for a surface kept in a texture, SDL's surface is not the
+    // window's image.
+    if (!calls || SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE) ||
+        !SDL_GetWindowWMInfo(a_view.m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    const XlibWindow window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!calls->m_getWindowAttributes(display, window, &attributes) || !attributes.visual)
+        return false;
+    const Visual& visual = *attributes.visual;
+    const SDL_PixelFormat& format = *a_surface.format;
+    // SDL picks a DirectColor visual where there is one, else TrueColor; either way the
+    // window takes the same pixel values from our put as from SDL's.
+    const bool masked = visual.c_class == TrueColor || visual.c_class == DirectColor;
+    if (!masked || format.BytesPerPixel != 4 || visual.red_mask != format.Rmask || visual.green_mask != format.Gmask ||
+        visual.blue_mask != format.Bmask)
+        return false;
+    if (put.m_gc && (put.m_display != display || put.m_window != window))
+    {
+        calls->m_freeGc(put.m_display, put.m_gc);
+        put.m_gc = nullptr;
+    }
+    if (!put.m_gc)
+    {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        put.m_gc = calls->m_createGc(display, window, GCGraphicsExposures, &values);
+        put.m_display = display;
+        put.m_window = window;
+    }
+    XImage* image = calls->m_createImage(display, attributes.visual, unsigned(attributes.depth), ZPixmap, 0, nullptr,
+                                         unsigned(a_surface.w), unsigned(a_surface.h), 32, a_surface.pitch);
+    if (!image)
+        return false;
+    put.m_image = image;
+    if (image->bits_per_pixel != 32 || image->bytes_per_line != a_surface.pitch)
+    {
+        forgetImage(put);
+        return false;
+    }
+    image->data = static_cast<char*>(a_surface.pixels);
+    image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    return true;
+}
+
+// Boxes of more pixels than this together go through SDL's shared memory: the socket's
+// copies (ours into the kernel, the server's out of it) grow with the pixels, the round
+// trip does not. Measured under Xvfb, one square a present, this process's CPU and the
+// server's together: 16k pixels 97 us by the socket against 108 us shared, 25.6k pixels
+// 119 against 114, 65k pixels 255 against 135.
+const int64_t c_socketPutPixels = 20000;
+
+// Shows the window surface's rectangles a_rects with their pixels in the requests
+// themselves (plain XPutImage, which copies them out at the call, so the surface is free
+// at once), then one flush. SDL's put of its shared-memory image must wait for the server
+// to take it: a round trip per present that woke both processes and cost each of them more
+// than the pixels. False where the surface cannot be put so; SDL then shows the rectangles.
+bool putBoxesThroughSocket(SdlView& a_view, SDL_Surface& a_surface, const std::vector<SDL_Rect>& a_rects)
+{
+    int64_t pixels = 0;
+    for (const SDL_Rect& rect : a_rects)
+        pixels += int64_t(rect.w) * int64_t(rect.h);
+    if (pixels > c_socketPutPixels || !describeSurface(a_view, a_surface))
+        return false;
+    const XlibCalls& calls = *xlibCalls();
+    const SocketPut& put = a_view.m_socketPut;
+    for (const SDL_Rect& rect : a_rects)
+        calls.m_putImage(put.m_display, put.m_window, put.m_gc, put.m_image, rect.x, rect.y, rect.x, rect.y,
+                         unsigned(rect.w), unsigned(rect.h));
+    calls.m_flush(put.m_display);
+    return true;
+}
+#endif
+
 void presentToSurface(SdlView& a_view, const Image& a_buffer)
 {
     SDL_Surface* surface = SDL_GetWindowSurface(a_view.m_window);
@@ -522,8 +680,13 @@ void presentToSurface(SdlView& a_view, const Image& a_buffer)
             if (rect.w > 0 && rect.h > 0)
                 rects.push_back(rect);
         }
-        if (!rects.empty())
-            SDL_UpdateWindowSurfaceRects(a_view.m_window, rects.data(), int(rects.size()));
+        if (rects.empty())
+            return;
+#ifdef SWAPGRID_SDL_X11_WAIT
+        if (putBoxesThroughSocket(a_view, *surface, rects))
+            return;
+#endif
+        SDL_UpdateWindowSurfaceRects(a_view.m_window, rects.data(), int(rects.size()));
     }
 }
 

@@ -72,6 +72,30 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* a_window, const SDL_Rect
     return s_own(a_window, a_rects, a_count);
 }
 
+// On X11 the binding shows boxes with Xlib's calls, which it takes through SDL_LoadFunction:
+// each flush of those is a present.
+namespace
+{
+using XFlushCall = int (*)(void*);
+XFlushCall xlibsFlush = nullptr;
+
+int countedFlush(void* a_display)
+{
+    ++presentCount;
+    return xlibsFlush(a_display);
+}
+}  // namespace
+
+extern "C" void* SDL_LoadFunction(void* a_library, const char* a_name)
+{
+    static const auto s_own = sdlsOwn<void* (*)(void*, const char*)>("SDL_LoadFunction");
+    void* function = s_own(a_library, a_name);
+    if (!function || strcmp(a_name, "XFlush") != 0)
+        return function;
+    xlibsFlush = reinterpret_cast<XFlushCall>(function);
+    return reinterpret_cast<void*>(&countedFlush);
+}
+
 // With --display-rate the display claims that refresh rate, as a 75 or 144 Hz screen would.
 int claimedRate = 0;
 
