@@ -18,7 +18,7 @@ const CascadeBox c_cascadeBoxes[] = {
 
 // Presents a paused benchmark makes: a fixed count, since the pauses are not timed and a
 // minimum time would wait twenty times longer than it measures.
-const int c_presents = 2000;
+const int c_presents = 1000;
 
 // The game presents at most once a display slot, so the X server has taken a present's
 // requests before the next: each timed present starts after an untimed pause of a

@@ -215,11 +215,11 @@ void BM_RawShmPutSquare(benchmark::State& a_state)
 {
     putSquare<true>(a_state);
 }
-BENCHMARK(BM_RawShmPutSquare)->Iterations(c_presents)->Arg(64)->Arg(128)->Arg(160)->Arg(192)->Arg(256)->Arg(480);
+BENCHMARK(BM_RawShmPutSquare)->Iterations(c_presents)->Arg(64)->Arg(128)->Arg(160)->Arg(256);
 
 void BM_RawSocketPutSquare(benchmark::State& a_state)
 {
     putSquare<false>(a_state);
 }
-BENCHMARK(BM_RawSocketPutSquare)->Iterations(c_presents)->Arg(64)->Arg(128)->Arg(160)->Arg(192)->Arg(256)->Arg(480);
+BENCHMARK(BM_RawSocketPutSquare)->Iterations(c_presents)->Arg(64)->Arg(128)->Arg(160)->Arg(256);
 }  // namespace

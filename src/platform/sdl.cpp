@@ -104,6 +104,11 @@ struct SocketPut
     XlibWindow m_window = 0;
     GC m_gc = nullptr;
     XImage* m_image = nullptr;
+
+    SocketPut() = default;
+    SocketPut(const SocketPut&) = delete;
+    SocketPut& operator=(const SocketPut&) = delete;
+    ~SocketPut();
 };
 #endif
 
@@ -536,6 +541,14 @@ void forgetImage(SocketPut& a_put)
     a_put.m_image = nullptr;
 }
 
+// The views go at the process's end, while SDL's display is still open (nothing closes it).
+SocketPut::~SocketPut()
+{
+    forgetImage(*this);
+    if (m_gc)
+        xlibCalls()->m_freeGc(m_display, m_gc);
+}
+
 // Describes a_surface to Xlib as SDL's own X11 surface image is made: the window's visual
 // and depth, the surface's pitch, this machine's byte order. False where the window is not
 // shown through X11, or the surface is not the window's image in the visual's own format at
@@ -603,9 +616,9 @@ bool describeSurface(SdlView& a_view, SDL_Surface& a_surface)
 
 // Boxes of more pixels than this together go through SDL's shared memory: the socket's
 // copies (ours into the kernel, the server's out of it) grow with the pixels, the round
-// trip does not. Measured under Xvfb, one square a present, this process's CPU and the
-// server's together: 16k pixels 97 us by the socket against 108 us shared, 25.6k pixels
-// 119 against 114, 65k pixels 255 against 135.
+// trip does not. Measured under Xvfb (bench_present's squares), this process's CPU and
+// the server's together per present: 16k pixels 97 us by the socket against 108 us
+// shared, 25.6k pixels 119 against 114, 65k pixels 255 against 135.
 const int64_t c_socketPutPixels = 20000;
 
 // Shows the window surface's rectangles a_rects with their pixels in the requests
