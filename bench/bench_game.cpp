@@ -378,7 +378,9 @@ void BM_IdleBoard(benchmark::State& a_state)
     for (auto _ : a_state)
         a_state.SetIterationTime(play.frame());
 }
-BENCHMARK(BM_IdleBoard)->Arg(0)->Arg(1)->UseManualTime();
+// Cold frames pay their writing over the caches untimed: a fixed number of them.
+BENCHMARK(BM_IdleBoard)->Arg(0)->UseManualTime();
+BENCHMARK(BM_IdleBoard)->Arg(1)->Iterations(4000)->UseManualTime();
 
 }  // namespace
 
