@@ -406,7 +406,10 @@ ImageMark markImage(const Image& a_image)
 void markSheet(SheetMark& a_mark, const SpriteSheet& a_sheet)
 {
     a_mark.m_image = markImage(a_sheet.m_image);
-    a_mark.m_sprites = a_sheet.m_sprites;
+    // The record being filled held a frame before the last one, whose sprites are nearly
+    // always the sheet's still: they are kept then instead of written again.
+    if (!sameSprites(a_mark.m_sprites, a_sheet.m_sprites))
+        a_mark.m_sprites = a_sheet.m_sprites;
 }
 
 bool sameBackdrop(const FrameRecord& a, const FrameRecord& b)

@@ -91,14 +91,16 @@ struct SheetMark
     ImageMark m_image;
     std::vector<Sprite> m_sprites;
 };
-// Every frame compares each sheet's sprites several times, equal nearly always: their bytes
-// are compared at once (a sprite has no padding, so equal bytes are equal fields).
+// Every frame compares each sheet's sprites, equal nearly always: their bytes are compared
+// at once (a sprite has no padding, so equal bytes are equal fields).
 static_assert(sizeof(Sprite) == sizeof(const Image*) + 4 * sizeof(uint32_t), "a sprite has padding");
+inline bool sameSprites(const std::vector<Sprite>& a, const std::vector<Sprite>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Sprite)) == 0);
+}
 inline bool operator==(const SheetMark& a, const SheetMark& b)
 {
-    return a.m_image == b.m_image && a.m_sprites.size() == b.m_sprites.size() &&
-           (a.m_sprites.empty() ||
-            std::memcmp(a.m_sprites.data(), b.m_sprites.data(), a.m_sprites.size() * sizeof(Sprite)) == 0);
+    return a.m_image == b.m_image && sameSprites(a.m_sprites, b.m_sprites);
 }
 
 // One call of the sparkle drawing.
