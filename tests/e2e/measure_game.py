@@ -10,7 +10,8 @@ each); the report gives the median and the spread (lowest to highest) of the run
 
 The swapping figures cover the windows from each drag to the end of its cascade (half a
 second at least); the screenshots that find the next legal swap are taken between them,
-as are all others, so the X server's figure is the game's alone. Presents are counted by
+as are all others, and the drags come through one XTest connection held for the run (not a
+new xdotool client per swap), so the X server's figure is the game's alone. Presents are counted by
 the preloaded counter library, which keeps its count in a file this script reads. onDraw
 calls are counted with a uprobe on MyWindow::onDraw, placed by perf where it may add one
 (root), in windows of their own (two seconds after each still screen's, one more swap after
@@ -18,6 +19,7 @@ the swapping's), since its breakpoint costs the game CPU time; elsewhere that co
 n/a. Environment: MEASURE_SECONDS (default 20), MEASURE_RUNS (default 3), MEASURE_LABEL (a
 heading for the report).
 """
+import ctypes
 import os
 import re
 import statistics
@@ -29,7 +31,7 @@ import time
 
 import board
 import player
-from play_e2e import Run, drag_swap, read_whole_board, wait_until_press_counts
+from play_e2e import Run, cell_centre, drag_swap, read_whole_board, wait_until_press_counts
 
 SECONDS = float(os.environ.get("MEASURE_SECONDS", "20"))
 RUNS = int(os.environ.get("MEASURE_RUNS", "3"))
@@ -202,7 +204,51 @@ def settled_shot(run, game, game_start):
     return player.wait_until("the cascade to end", lambda: settled(run, game, game_start), 10)
 
 
-def measured_swap(run, game, shot, sample, count_draws=False):
+class Pointer:
+    """The player's hand in the measured swaps: one X connection kept for the whole run that
+    moves the pointer and presses its button through XTest, as a mouse's events reach the
+    server. xdotool opens a connection of its own for every swap, and setting one up costs
+    the X server about a millisecond here: the tool's cost, not the game's."""
+
+    def __init__(self, game):
+        self.xlib, self.xtst = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXtst.so.6")
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XFlush.argtypes = self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.xlib.XOpenDisplay(game.env["DISPLAY"].encode())
+        if not self.display:
+            raise player.Failure("cannot open the X display for the pointer")
+        fields = dict(line.split("=") for line in game.xdotool("getwindowgeometry", "--shell", game.window).split())
+        self.origin = int(fields["X"]), int(fields["Y"])
+
+    def _move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, self.origin[0] + x, self.origin[1] + y, 0)
+        self.xlib.XFlush(self.display)
+
+    def _button(self, pressed):
+        self.xtst.XTestFakeButtonEvent(self.display, 1, pressed, 0)
+        self.xlib.XFlush(self.display)
+
+    def swap(self, a, b, steps=5):
+        """The drag of player.Game.drag from the centre of cell a to that of cell b."""
+        (x, y), (bx, by) = cell_centre(*a), cell_centre(*b)
+        dx, dy = bx - x, by - y
+        self._move(x, y)
+        self._button(True)
+        for k in range(1, steps + 1):
+            time.sleep(0.02)
+            self._move(x + dx * k // steps, y + dy * k // steps)
+        time.sleep(0.02)
+        self._button(False)
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.display)
+
+
+def measured_swap(run, game, shot, sample, pointer, count_draws=False):
     """One legal swap on the board of the screenshot, measured from the drag to the end of
     its cascade and for half a second at least: the swap and every step scored are printed
     ("new score"), and a step plays for about 0.3 s, so the cascade is over once 0.45 s pass
@@ -211,7 +257,7 @@ def measured_swap(run, game, shot, sample, count_draws=False):
     legal = board.legal_swaps(read_whole_board(run, shot, 10, 10, "the board between swaps"))
     sample.open(count_draws)
     started = time.monotonic()
-    drag_swap(game, *legal[0])
+    pointer.swap(*legal[0])
     game.wait_line(r"new score: \d+", mark)
     scores = 0
     quiet_since = time.monotonic()
@@ -256,6 +302,7 @@ def one_run(run, counter, count_file, probe, number):
 
         game_start = 0
         sample = Sample(game, xserver, count_file, probe)
+        pointer = Pointer(game)
         while sample.elapsed() < SECONDS:
             if game.lines_matching(r"no more moves", game_start):
                 mark = game.line_count()
@@ -263,12 +310,13 @@ def one_run(run, counter, count_file, probe, number):
                 game_start, _ = game.wait_line(r"New match3 board \[10x10\] 12", mark)
                 shot = player.wait_until("the new board", lambda: settled(run, game, game_start), 10)
                 continue
-            measured_swap(run, game, shot, sample)
+            measured_swap(run, game, shot, sample, pointer)
             shot = settled_shot(run, game, game_start)
         if not game.lines_matching(r"no more moves", game_start):
-            measured_swap(run, game, shot, sample, count_draws=True)
+            measured_swap(run, game, shot, sample, pointer, count_draws=True)
             shot = settled_shot(run, game, game_start)
         figures[SCREENS[2]] = sample.figures()
+        pointer.close()
 
         # Play on until no move is left, then sample the notice.
         deadline = time.monotonic() + 300
