@@ -389,47 +389,108 @@ void findShownRuns(ShownPicture& a_shown)
     }
 }
 
+// The pictures title frame a_n involves, with where each shows.
+std::vector<ShownPicture> titlePicturesShown(MyWindow& a_window, int a_n)
+{
+    std::vector<ShownPicture> pictures;
+    if (a_n < c_titleFadeOutFrame)
+    {
+        const bool splash = a_n >= c_splashFrame;
+        pictures.push_back({&a_window.m_backgroundImage, true, 255, {}});
+        pictures.push_back({&a_window.m_titleImage, false, uint8_t(splash ? 255 : c_titleFadeStep * a_n), {}});
+        if (splash)
+            pictures.push_back(
+                {&a_window.m_splashImage, false, uint8_t(c_titleFadeStep * (a_n - c_splashFrame)), {}});
+    }
+    else
+    {
+        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - a_n));
+        for (const Image* picture : {&a_window.m_backgroundImage, &a_window.m_titleImage, &a_window.m_splashImage})
+            pictures.push_back({picture, false, alpha, {}});
+    }
+    for (ShownPicture& shown : pictures)
+        findShownRuns(shown);
+    return pictures;
+}
+
+void drawPicturesOnce(Image& a_buffer, const std::vector<ShownPicture>& a_pictures)
+{
+    for (const ShownPicture& shown : a_pictures)
+        for (const PixelRect& run : shown.m_runs)
+        {
+            if (shown.m_copied)
+                drawImageGeneric<BlendMode::Copy>(a_buffer, run.x, run.y, *shown.m_picture, 255, uint32_t(run.x),
+                                                  uint32_t(run.y), run.width, run.height);
+            else
+                drawImageGeneric<BlendMode::MaskConstantAlpha>(a_buffer, run.x, run.y, *shown.m_picture,
+                                                               shown.m_alpha, uint32_t(run.x), uint32_t(run.y),
+                                                               run.width, run.height);
+        }
+}
+
+const char* titleFadeName(int a_n)
+{
+    return a_n < c_splashFrame ? "title fading in" : a_n < c_titleHoldFrame ? "splash fading in" : "fading out";
+}
+
 void BM_TitleFrame_PicturesBlendedOnce(benchmark::State& a_state)
 {
     BenchWindow b;
     MyWindow& w = *b.m_window;
     const int n = int(a_state.range(0));
-    std::vector<ShownPicture> pictures;
-    if (n < c_titleFadeOutFrame)
-    {
-        const bool splash = n >= c_splashFrame;
-        pictures.push_back({&w.m_backgroundImage, true, 255, {}});
-        pictures.push_back({&w.m_titleImage, false, uint8_t(splash ? 255 : c_titleFadeStep * n), {}});
-        if (splash)
-            pictures.push_back({&w.m_splashImage, false, uint8_t(c_titleFadeStep * (n - c_splashFrame)), {}});
-    }
-    else
-    {
-        const uint8_t alpha = uint8_t(c_titleFadeStep * (c_playButtonFrame - n));
-        for (const Image* picture : {&w.m_backgroundImage, &w.m_titleImage, &w.m_splashImage})
-            pictures.push_back({picture, false, alpha, {}});
-    }
-    for (ShownPicture& shown : pictures)
-        findShownRuns(shown);
-    Image& buffer = w.m_backBuffer;
+    const std::vector<ShownPicture> pictures = titlePicturesShown(w, n);
     for (auto _ : a_state)
     {
-        for (const ShownPicture& shown : pictures)
-            for (const PixelRect& run : shown.m_runs)
-            {
-                if (shown.m_copied)
-                    drawImageGeneric<BlendMode::Copy>(buffer, run.x, run.y, *shown.m_picture, 255, uint32_t(run.x),
-                                                      uint32_t(run.y), run.width, run.height);
-                else
-                    drawImageGeneric<BlendMode::MaskConstantAlpha>(buffer, run.x, run.y, *shown.m_picture,
-                                                                   shown.m_alpha, uint32_t(run.x), uint32_t(run.y),
-                                                                   run.width, run.height);
-            }
-        benchmark::DoNotOptimize(buffer.m_pixels.data());
+        drawPicturesOnce(w.m_backBuffer, pictures);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
     }
-    a_state.SetLabel(n < c_splashFrame ? "title fading in" : n < c_titleHoldFrame ? "splash fading in" : "fading out");
+    a_state.SetLabel(titleFadeName(n));
 }
 BENCHMARK(BM_TitleFrame_PicturesBlendedOnce)->Arg(3)->Arg(10)->Arg(60)->Arg(63)->Arg(66);
+
+// A fade frame and both its yardsticks in turn at every iteration, each timed alone: on a
+// machine whose other work changes the cost of a pass over memory from one second to the
+// next, the three see the same conditions. The iteration's time is the frame's; the ratios
+// are of the summed times: x_once against its pictures blended once, x_one_blend against
+// one blend of the background.
+void BM_TitleFadeSideBySide(benchmark::State& a_state)
+{
+    BenchWindow b;
+    MyWindow& w = *b.m_window;
+    const int n = int(a_state.range(0));
+    const std::vector<ShownPicture> pictures = titlePicturesShown(w, n);
+    using Clock = std::chrono::steady_clock;
+    double frame = 0, once = 0, oneBlend = 0;
+    int count = 0;
+    for (auto _ : a_state)
+    {
+        const auto start = Clock::now();
+        w.m_introFrame = n;
+        w.m_frames.m_last = FrameRecord();
+        w.onDraw(0, 0, 480, 650);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        const auto drawn = Clock::now();
+        drawPicturesOnce(w.m_backBuffer, pictures);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        const auto blendedOnce = Clock::now();
+        drawImageWithMaskWithConstantAlpha(w.m_backBuffer, 0, 0, w.m_backgroundImage, 144);
+        benchmark::DoNotOptimize(w.m_backBuffer.m_pixels.data());
+        const auto blended = Clock::now();
+        const double frameSeconds = std::chrono::duration<double>(drawn - start).count();
+        frame += frameSeconds;
+        once += std::chrono::duration<double>(blendedOnce - drawn).count();
+        oneBlend += std::chrono::duration<double>(blended - blendedOnce).count();
+        a_state.SetIterationTime(frameSeconds);
+        if (++count % 4096 == 0)
+            resetFakePlatform();
+    }
+    a_state.counters["x_once"] = once > 0 ? frame / once : 0.0;
+    a_state.counters["x_one_blend"] = oneBlend > 0 ? frame / oneBlend : 0.0;
+    a_state.counters["once_us"] = count > 0 ? 1e6 * once / count : 0.0;
+    a_state.counters["one_blend_us"] = count > 0 ? 1e6 * oneBlend / count : 0.0;
+    a_state.SetLabel(titleFadeName(n));
+}
+BENCHMARK(BM_TitleFadeSideBySide)->Arg(3)->Arg(10)->Arg(60)->Arg(63)->Arg(66)->UseManualTime();
 
 }  // namespace
 
