@@ -1,7 +1,8 @@
 // Rows of layers: a base row with pictures blended over it in turn, each as the masked
 // constant-alpha blit blends it. The base is read once: the first layer is blended as the
 // base is copied (portable, SSE2, AVX2 and AVX-512, with the blit's arithmetic), the others
-// by the blit's own row loop over the row while it is still in the cache.
+// over the row while it is still in the cache, by the blit's own row loop or, on AVX-512,
+// by the first layer's loop in place within the same call.
 #include "canvas.h"
 
 #include <algorithm>
@@ -116,34 +117,51 @@ SWAPGRID_LAYERS_AVX512 inline __m512i blend16Avx512(__m512i a_dst, __m512i a_src
 }
 
 // Sixteen pixels at a time; a row's last pixels are one masked load and store.
-SWAPGRID_LAYERS_AVX512 void blendOntoAvx512(uint32_t* a_dst, const uint32_t* a_base, const uint32_t* a_src,
-                                            uint64_t a_count, uint8_t a_alpha)
+SWAPGRID_LAYERS_AVX512 inline void blendRunAvx512(uint32_t* a_dst, const uint32_t* a_base, const uint32_t* a_src,
+                                                  uint64_t a_count, const WeightsAvx512& a_w)
 {
-    const WeightsAvx512 w = {_mm512_set1_epi16(a_alpha), _mm512_set1_epi16(int16_t(256 - a_alpha)),
-                             _mm512_set1_epi32(int(0xFF00FF00u)), _mm512_set1_epi32(int(0xFF000000u)),
-                             _mm512_set1_epi32(int(c_passAtLeast))};
     uint64_t x = 0;
     for (; x + 16 <= a_count; x += 16)
-        _mm512_storeu_si512(a_dst + x, blend16Avx512(_mm512_loadu_si512(a_base + x), _mm512_loadu_si512(a_src + x), w));
+        _mm512_storeu_si512(a_dst + x,
+                            blend16Avx512(_mm512_loadu_si512(a_base + x), _mm512_loadu_si512(a_src + x), a_w));
     if (x < a_count)
     {
         const __mmask16 lanes = __mmask16((1u << (a_count - x)) - 1);
         const __m512i d = _mm512_maskz_loadu_epi32(lanes, a_base + x);
         const __m512i s = _mm512_maskz_loadu_epi32(lanes, a_src + x);
-        _mm512_mask_storeu_epi32(a_dst + x, lanes, blend16Avx512(d, s, w));
+        _mm512_mask_storeu_epi32(a_dst + x, lanes, blend16Avx512(d, s, a_w));
+    }
+}
+
+// A whole row of layers in one call: the weights are set once for all its layers, and the
+// later layers are blended in place by the same loop, with no call or dispatch of their own
+// (a fade's row has up to three layers, some of them short spans).
+SWAPGRID_LAYERS_AVX512 void drawLayersAvx512(uint32_t* a_dst, const uint32_t* a_base, const LayerRow* a_layers,
+                                             size_t a_layerCount, uint8_t a_alpha)
+{
+    const WeightsAvx512 w = {_mm512_set1_epi16(a_alpha), _mm512_set1_epi16(int16_t(256 - a_alpha)),
+                             _mm512_set1_epi32(int(0xFF00FF00u)), _mm512_set1_epi32(int(0xFF000000u)),
+                             _mm512_set1_epi32(int(c_passAtLeast))};
+    const uint64_t begin = a_layers[0].m_begin;
+    blendRunAvx512(a_dst + begin, a_base + begin, a_layers[0].m_pixels + begin, a_layers[0].m_end - begin, w);
+    for (size_t k = 1; k < a_layerCount; ++k)
+    {
+        const LayerRow& layer = a_layers[k];
+        blendRunAvx512(a_dst + layer.m_begin, a_dst + layer.m_begin, layer.m_pixels + layer.m_begin,
+                       layer.m_end - layer.m_begin, w);
     }
     // As after AVX2: the SSE code that may follow must find the upper halves clean.
     _mm256_zeroupper();
 }
+
 #pragma GCC diagnostic pop
 #endif
 
+// The first layer on the paths below AVX-512, whose rows drawLayersAvx512 draws whole.
 void blendOnto(uint32_t* a_dst, const uint32_t* a_base, const uint32_t* a_src, uint64_t a_count, uint8_t a_alpha)
 {
 #ifdef SWAPGRID_LAYERS_X86
     const details::BlendPath path = details::blendPath();
-    if (path == details::BlendPath::Avx512)
-        return blendOntoAvx512(a_dst, a_base, a_src, a_count, a_alpha);
     if (path == details::BlendPath::Avx2)
         return blendOntoAvx2(a_dst, a_base, a_src, a_count, a_alpha);
     if (path == details::BlendPath::Sse2)
@@ -170,8 +188,12 @@ void drawLayeredLine(uint32_t* a_dst, const uint32_t* a_base, uint64_t a_count, 
     }
     const uint64_t begin = a_layers[0].m_begin, end = a_layers[0].m_end;
     copyPixels(a_dst, a_base, begin);
-    blendOnto(a_dst + begin, a_base + begin, a_layers[0].m_pixels + begin, end - begin, a_alpha);
     copyPixels(a_dst + end, a_base + end, a_count - end);
+#ifdef SWAPGRID_LAYERS_X86
+    if (details::blendPath() == details::BlendPath::Avx512)
+        return drawLayersAvx512(a_dst, a_base, a_layers, a_layerCount, a_alpha);
+#endif
+    blendOnto(a_dst + begin, a_base + begin, a_layers[0].m_pixels + begin, end - begin, a_alpha);
     for (size_t k = 1; k < a_layerCount; ++k)
     {
         const LayerRow& layer = a_layers[k];
