@@ -2,10 +2,11 @@
 # Measures the game as players run it, each time in a private 24-bit Xvfb. First start-up:
 # the time from starting the program to its first present, and its resident memory once
 # the title has settled (five runs, median and spread). Then CPU use of the game and of
-# the X server from /proc, presents and onDraw calls per second, on the title's last
-# frame, the idle board, while swaps set off cascades (from each drag to the end of its
-# cascade, half a second at least) and on NO MORE MOVES; three runs of 20 s each, reported
-# as median and spread; screenshots are taken only between the windows measured, so the X
+# the X server from /proc, presents and onDraw calls per second and the game's wake-ups a
+# second, on the title's last frame, the idle board, while swaps set off cascades (from each
+# drag to the end of its cascade, half a second at least) and on NO MORE MOVES; three runs of
+# 20 s each, reported as median and spread; screenshots are taken only between the windows
+# measured and the drags come through one XTest connection held for the run, so the X
 # figure is the game's alone. Then all of it again pinned to two cores (taskset -c 0,1).
 # Last, the presentation benchmark (one present of a whole frame, of a small rectangle and of
 # a cascade frame's boxes, beside a memcpy of the back buffer and a raw shared-memory put of

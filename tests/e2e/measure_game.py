@@ -83,6 +83,7 @@ class DrawProbe:
     def __init__(self, executable):
         self.event = None
         self.name = "sgdraw%d" % os.getpid()
+        self.remove_stale()
         try:
             added = subprocess.run(["perf", "probe", "-x", executable, "--no-demangle", "-a",
                                     "%s=_ZN8MyWindow6onDrawEiiii" % self.name],
@@ -118,6 +119,27 @@ class DrawProbe:
                 if len(fields) == 3 and fields[1] == self.name:
                     return int(fields[2])
         return None
+
+    @classmethod
+    def remove_stale(cls):
+        """Takes out the probes of runs of this script that ended without removing theirs
+        (killed mid-way): the kernel keeps a probe after its placer is gone, armed as that run
+        left it, and every probe on the same program counts its calls once more."""
+        try:
+            listed = subprocess.run(["perf", "probe", "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    text=True, timeout=60).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            return
+        for group, name, pid in set(re.findall(r"^\s*(\S+):(sgdraw(\d+))\s", listed, re.M)):
+            if os.path.exists("/proc/%s" % pid):
+                continue
+            try:
+                with open(os.path.join(cls.TRACING, "events", group, name, "enable"), "w") as f:
+                    f.write("0")
+            except OSError:
+                pass
+            subprocess.run(["perf", "probe", "-q", "-d", "%s:%s" % (group, name)], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=60)
 
     def remove(self):
         if not self.event:
