@@ -501,6 +501,18 @@ void stretchInto(SDL_Surface& a_surface, const Image& a_buffer, const Presentati
 }
 
 #ifdef SWAPGRID_SDL_X11_WAIT
+// The X display and window SDL shows a_window with; false where it is not shown through X11.
+bool x11Handles(SDL_Window* a_window, Display*& a_display, XlibWindow& a_x11Window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(a_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    a_display = info.info.x11.display;
+    a_x11Window = info.info.x11.window;
+    return true;
+}
+
 // Xlib's calls for putting boxes through the socket, taken at run time from the Xlib that
 // SDL itself shows windows with: the program links no Xlib of its own.
 struct XlibCalls
@@ -566,15 +578,13 @@ bool describeSurface(SdlView& a_view, SDL_Surface& a_surface)
     put.m_height = a_surface.h;
     put.m_pitch = a_surface.pitch;
     const XlibCalls* calls = xlibCalls();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
+    Display* display = nullptr;
+    XlibWindow window = 0;
     // Where the player asks for a surface kept in a texture, SDL's surface is not the
     // window's image.
     if (!calls || SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE) ||
-        !SDL_GetWindowWMInfo(a_view.m_window, &info) || info.subsystem != SDL_SYSWM_X11)
+        !x11Handles(a_view.m_window, display, window))
         return false;
-    Display* display = info.info.x11.display;
-    const XlibWindow window = info.info.x11.window;
     XWindowAttributes attributes;
     if (!calls->m_getWindowAttributes(display, window, &attributes) || !attributes.visual)
         return false;
@@ -1092,13 +1102,9 @@ X11Wait x11Wait(SDL_Window* a_window)
 {
     X11Wait wait;
 #ifdef SWAPGRID_SDL_X11_WAIT
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(a_window, &info) && info.subsystem == SDL_SYSWM_X11)
-    {
-        wait.m_display = info.info.x11.display;
+    XlibWindow window = 0;
+    if (x11Handles(a_window, wait.m_display, window))
         wait.m_socket = ConnectionNumber(wait.m_display);
-    }
 #endif
     (void)a_window;
     return wait;
